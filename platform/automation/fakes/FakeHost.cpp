@@ -153,6 +153,9 @@ WireReply CFakeHost::Answer(const WireRequest& request)
     WireReply reply;
     reply.id = request.id;
     reply.ok = true;
+    // Objects released along with this request go first.
+    for (const uint64_t released : request.released)
+        m_handles.erase(released);
     if (request.op == "create") {
         const std::string progId = platform::Utf16ToUtf8(request.progId).value_or("");
         const Json& ids = m_model->json.contains("progIds") ? m_model->json["progIds"] : Json::object();

@@ -63,7 +63,16 @@ def points(hmm):
 
 # Values on the wire.
 class Obj:
-    """An object handed to the caller: members by name."""
+    """An object handed to the caller: members by name. With the object go
+    the values of the gets it offers (cheap ones that no mapped member
+    changes) and the names of its puts that change nothing: the caller
+    answers those itself."""
+    INERT = ()
+
+    def offers(self):
+        """(member, arguments, value) of the gets answered with the object."""
+        return ()
+
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
         if fn is None and op == "call":
@@ -161,7 +170,7 @@ class Office:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     self.stop()
                     raise AutoError(HOST_FAILED, "the office did not start")
-                time.sleep(0.1)
+                time.sleep(0.02)
         self.desktop = self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
 
@@ -319,27 +328,44 @@ def page_range(first, last):
 
 # ------------------------------------------------------------------- Writer
 class TextLayout:
-    """Positions through the view cursor of a loaded text document."""
+    """Positions through the view cursor of a loaded text document. The
+    document is read-only, so what is measured once holds: page origins and
+    page styles by name, and the place of the range measured last."""
     def __init__(self, doc):
         self.doc = doc
         self.controller = doc.getCurrentController()
         self.view = self.controller.getViewCursor()
         self.pages = {}
+        self.styles = {}
+        self.last = None
 
     def page_of(self, point):
         self.view.gotoRange(point, False)
         return self.view.getPage()
 
+    def page_style(self):
+        """(left, top, right, bottom) of the text area and the page's width
+        and height, of the page style at the view cursor."""
+        name = self.view.PageStyleName
+        found = self.styles.get(name)
+        if found is None:
+            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            found = (style.LeftMargin, style.TopMargin, style.Width - style.RightMargin,
+                     style.Height - style.BottomMargin)
+            self.styles[name] = found
+        return found
+
     def page_origin(self, page):
         """The top left of a page in the view's coordinates (1/100 mm): the
         first line of the page lies the top margin below it, and the space
-        above that line's paragraph when the page begins with one."""
+        above that line's paragraph when the page begins with one. Moves the
+        view cursor the first time a page is asked for."""
         if page in self.pages:
             return self.pages[page]
         self.view.jumpToPage(page)
         self.view.jumpToStartOfPage()
         at = self.view.getPosition()
-        style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
+        left, top, _, _ = self.page_style()
         above = 0
         try:
             cursor = self.view.getText().createTextCursorByRange(self.view.getStart())
@@ -347,20 +373,31 @@ class TextLayout:
                 above = cursor.ParaTopMargin
         except Exception:
             pass
-        origin = (at.X - style.LeftMargin, at.Y - style.TopMargin - above)
+        origin = (at.X - left, at.Y - top - above)
         self.pages[page] = origin
         return origin
 
     def place(self, point):
-        """Page and position (points from the page's top left) of a text point."""
+        """Page and position (points from the page's top left) of a text
+        point; the view cursor is left there."""
         page = self.page_of(point)
         at = self.view.getPosition()
-        origin = self.page_origin(page)
-        self.view.gotoRange(point, False)
+        if page not in self.pages:
+            self.page_origin(page)
+            self.view.gotoRange(point, False)
+        origin = self.pages[page]
         return page, points(at.X - origin[0]), points(at.Y - origin[1])
 
-    def line_height(self, point):
-        self.view.gotoRange(point, False)
+    def start_place(self, rng):
+        """place() of the range's start, once for the range measured last."""
+        if self.last is not None and self.last[0] is rng:
+            return self.last[1]
+        found = self.place(rng.getStart())
+        self.last = (rng, found)
+        return found
+
+    def line_height(self):
+        """The height of a line at the view cursor."""
         try:
             size = float(self.view.CharHeight)
         except Exception:
@@ -371,12 +408,12 @@ class TextLayout:
         """The rectangle of a range in points: (page, left, top, right, bottom)."""
         page, x0, y0 = self.place(rng.getStart())
         page1, x1, y1 = self.place(rng.getEnd())
-        height = self.line_height(rng.getEnd())
+        height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
-            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
-            left = min(x0, points(style.LeftMargin))
-            right = max(x1, points(style.Width - style.RightMargin))
-            bottom = (y1 if page1 == page else points(style.Height - style.BottomMargin)) + height
+            left, _, right, bottom = self.page_style()
+            left = min(x0, points(left))
+            right = max(x1, points(right))
+            bottom = (y1 if page1 == page else points(bottom)) + height
             return page, left, y0, right, bottom
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
 
@@ -480,6 +517,7 @@ class WordDocument(Obj):
         self.paragraph_list = None
         self.link_list = None
         self.selected = None
+        self.selected_single = False
 
     def live(self):
         if self.doc is None:
@@ -604,8 +642,13 @@ class WordDocument(Obj):
 
 
 class WordWindow(Obj):
+    INERT = ("DocumentMap", "WindowState")
+
     def __init__(self, document):
         self.document = document
+
+    def offers(self):
+        return (("DocumentMap", (), False), ("WindowState", (), 0))
 
     def get_View(self):
         return WordView()
@@ -632,6 +675,11 @@ class WordWindow(Obj):
 
 
 class WordView(Obj):
+    INERT = ("Type",)
+
+    def offers(self):
+        return (("Type", (), 3),)
+
     def get_Type(self):
         return 3
 
@@ -643,6 +691,11 @@ class WordView(Obj):
 
 
 class WordZoom(Obj):
+    INERT = ("Percentage",)
+
+    def offers(self):
+        return (("Percentage", (), 100),)
+
     def get_Percentage(self):
         return 100
 
@@ -651,9 +704,14 @@ class WordZoom(Obj):
 
 
 class WordParagraphs(Obj):
-    def __init__(self, document, within=None):
+    # single: the range lies inside one paragraph (a link's, a character's).
+    def __init__(self, document, within=None, single=False):
         self.document = document
         self.within = within
+        self.single = single
+
+    def offers(self):
+        return (("Count", (), 1),) if self.single else ()
 
     def items(self):
         if self.within is None:
@@ -665,6 +723,8 @@ class WordParagraphs(Obj):
         return found
 
     def get_Count(self):
+        if self.single:
+            return 1
         if self.within is not None:
             # A range inside one paragraph, as links and characters are.
             try:
@@ -696,6 +756,9 @@ class WordParagraph(Obj):
         self.index = index
         self.element = element if element is not None else document.paragraphs()[index][0]
         self.in_table = document.paragraphs()[index][1] if index is not None else False
+
+    def offers(self):
+        return (("OutlineLevel", (), self.get_OutlineLevel()),)
 
     def get_Range(self):
         return WordRange(self.document, self.element, self.in_table, "\r")
@@ -732,14 +795,21 @@ class WordParagraph(Obj):
 class WordRange(Obj):
     # mark: what Word's text of the range ends with (a paragraph's "\r", a
     # cell's "\r\a").
-    def __init__(self, document, rng, in_table=None, mark=""):
+    def __init__(self, document, rng, in_table=None, mark="", single=False):
         self.document = document
         self.rng = rng
         self.mark = mark
         self.in_table_known = in_table
+        self.single = single
 
     def text_range(self):
         return self.rng
+
+    def offers(self):
+        # A paragraph's or a cell's range: its text and whether it is in a table.
+        if self.in_table_known is None:
+            return ()
+        return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -755,6 +825,7 @@ class WordRange(Obj):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
         self.document.selected = self.rng
+        self.document.selected_single = self.single
         return None
 
     def call_Information(self, what):
@@ -778,7 +849,7 @@ class WordRange(Obj):
         return WordFont(self.rng)
 
     def get_Paragraphs(self):
-        return WordParagraphs(self.document, self.rng)
+        return WordParagraphs(self.document, self.rng, self.single)
 
 
 def information(document, rng, what, in_table):
@@ -790,7 +861,7 @@ def information(document, rng, what, in_table):
         layout.view.jumpToLastPage()
         return layout.view.getPage()
     if what in (5, 6):
-        _, x, y = layout.place(rng.getStart())
+        _, x, y = layout.start_place(rng)
         return x if what == 5 else y
     if what == 12:
         return bool(in_table)
@@ -800,6 +871,9 @@ def information(document, rng, what, in_table):
 class WordListFormat(Obj):
     def __init__(self, rng):
         self.rng = rng
+
+    def offers(self):
+        return (("ListString", (), self.get_ListString()),)
 
     def get_ListString(self):
         try:
@@ -825,14 +899,17 @@ class WordCharacters(Obj):
         self.document = document
         self.rng = rng
 
+    def offers(self):
+        return (("Count", (), self.get_Count()),)
+
     def get_Count(self):
         return len(self.rng.getString())
 
     def call_Item(self, index):
         i = want_int(index)
-        if i < 1 or i > self.get_Count():
-            raise AutoError(DISP_EXCEPTION, "no character %d" % i)
         count = self.get_Count()
+        if i < 1 or i > count:
+            raise AutoError(DISP_EXCEPTION, "no character %d" % i)
         if i <= count // 2:
             cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
             cursor.goRight(i - 1, False)
@@ -841,7 +918,7 @@ class WordCharacters(Obj):
             cursor = self.rng.getText().createTextCursorByRange(self.rng.getEnd())
             cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
-        return WordRange(self.document, cursor)
+        return WordRange(self.document, cursor, single=True)
 
     def get_First(self):
         return self.call_Item(1)
@@ -877,7 +954,8 @@ class WordSelection(Obj):
         return WordFont(self.current())
 
     def get_Paragraphs(self):
-        return WordParagraphs(self.document, self.current())
+        single = self.document.selected is not None and self.document.selected_single
+        return WordParagraphs(self.document, self.current(), single)
 
     def get_Start(self):
         return offset_of(self.document.live().getText(), self.current().getStart())
@@ -945,6 +1023,9 @@ class WordHyperlink(Obj):
         cursor.gotoRange(self.last.getEnd(), True)
         return cursor
 
+    def offers(self):
+        return (("Address", (), self.get_Address()), ("SubAddress", (), self.get_SubAddress()))
+
     def get_Address(self):
         return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
 
@@ -952,7 +1033,8 @@ class WordHyperlink(Obj):
         return self.url.split("#", 1)[1] if "#" in self.url else ""
 
     def get_Range(self):
-        return WordRange(self.document, self.text())
+        # A link's text portions lie in one paragraph.
+        return WordRange(self.document, self.text(), single=True)
 
     def get_TextToDisplay(self):
         return self.text().getString()
@@ -995,6 +1077,9 @@ class WordBookmark(Obj):
     def __init__(self, document, mark):
         self.document = document
         self.mark = mark
+
+    def offers(self):
+        return (("Name", (), self.get_Name()),)
 
     def get_Name(self):
         return self.mark.getName()
@@ -1535,6 +1620,12 @@ class Server:
             del self.ids[id(entry[0])]
 
     def serve(self, request):
+        # Objects the caller released since its last request.
+        released = request.get("release", [])
+        if isinstance(released, list):
+            for h in released:
+                if isinstance(h, int):
+                    self.release(h)
         op = request.get("op")
         if op == "create":
             prog = request.get("progid", "")
@@ -1579,6 +1670,26 @@ class Server:
         return result, {}
 
 
+# The longest text offered with an object (a longer one is asked for).
+OFFER_TEXT_LIMIT = 4096
+
+
+def offers_of(obj):
+    """The offered gets on the wire; an offer that fails is left out (the
+    caller then asks, and gets the error)."""
+    found = []
+    try:
+        for member, args, value in obj.offers():
+            if isinstance(value, str) and len(value) > OFFER_TEXT_LIMIT:
+                continue
+            if value is None or isinstance(value, Obj):
+                continue
+            found.append({"m": member, "a": [wire(a) for a in args], "v": wire(value)})
+    except Exception:
+        pass
+    return found
+
+
 def answer(server, raw):
     """The reply line to one request line."""
     try:
@@ -1593,6 +1704,12 @@ def answer(server, raw):
         reply = {"id": rid, "ok": True, "result": wire(result)}
         if written:
             reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
+        if isinstance(result, Obj):
+            offered = offers_of(result)
+            if offered:
+                reply["offer"] = offered
+            if result.INERT:
+                reply["inert"] = list(result.INERT)
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:
