@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/PrintServer.h"
 #include "platform/Process.h"
 #include "platform/TempNames.h"
 #include "platform/automation/HostSteps.h"
@@ -398,6 +399,41 @@ TEST_F(LibreOfficeHostTest, PrintingToAPrinterWithoutAQueueIsAnAutomationError)
     app.Put(66, "ActivePrinter", AutoVariant(u""));
     for (const auto& e : fs::directory_iterator(officeFolder))
         EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+}
+
+// Printing to a printer: the office's export reaches the private print
+// server's queue whose description the active printer names, and completes.
+TEST_F(LibreOfficeHostTest, PrintingReachesTheActivePrintersQueue)
+{
+    const std::string socket = platform::PrivatePrintServerSocket();
+    if (socket.empty())
+        GTEST_SKIP() << "needs the private print server (the print_server fixture)";
+    const std::string queue = "dravo_lo_word_" + std::to_string(::getpid());
+    ASSERT_TRUE(Output({"lpadmin", "-h", socket, "-p", queue, "-D", "Korrind LibreOffice Test Printer", "-E", "-v",
+                        "file:/dev/null"},
+                       folder));
+    app.Put(66, "ActivePrinter", AutoVariant(u"Korrind LibreOffice Test Printer"));
+    std::vector<AutoArg> print(6, AutoArg{AutoVariant::MissingArgument(), false});
+    print[0].value = false;
+    // Pages 2 to 3 of the document.
+    print[4].value = std::u16string(u"2");
+    print[5].value = std::u16string(u"3");
+    EXPECT_NO_THROW(document.Call(445, "PrintOut", print));
+    app.Put(66, "ActivePrinter", AutoVariant(u""));
+    // One job completes, a PDF of the two pages (the queue's size in bytes).
+    std::string completed;
+    for (int k = 0; k < 150 && completed.find(queue + "-") == std::string::npos; ++k) {
+        completed = Output({"lpstat", "-h", socket, "-W", "completed", "-o", queue}, folder).value_or("");
+        if (completed.find(queue + "-") == std::string::npos)
+            ::usleep(100000);
+    }
+    const std::vector<std::string> fields = Words(completed);
+    ASSERT_GE(fields.size(), 3u) << completed;
+    EXPECT_EQ(fields[0].rfind(queue + "-", 0), 0u) << completed;
+    EXPECT_GT(std::stoll(fields[2]), 1000) << completed;
+    for (const auto& e : fs::directory_iterator(officeFolder))
+        EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+    Output({"lpadmin", "-h", socket, "-x", queue}, folder);
 }
 
 // The file run of the Word structure library (docinfo-tool extract) through
