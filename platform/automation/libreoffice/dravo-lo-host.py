@@ -343,6 +343,23 @@ class TextLayout:
         self.view.gotoRange(point, False)
         return self.view.getPage()
 
+    def visit(self, rng, end):
+        """The view cursor to the range's start or end: over the range and
+        collapsed, which spares making a text point (an office object)."""
+        try:
+            self.view.gotoRange(rng, False)
+            if end:
+                self.view.collapseToEnd()
+            else:
+                self.view.collapseToStart()
+        except Exception:
+            self.view.gotoRange(rng.getEnd() if end else rng.getStart(), False)
+
+    def page_at(self, rng, end):
+        """The page of the range's start or end."""
+        self.visit(rng, end)
+        return self.view.getPage()
+
     def page_style(self):
         """(left, top, right, bottom) of the text area and the page's width
         and height, of the page style at the view cursor."""
@@ -377,14 +394,15 @@ class TextLayout:
         self.pages[page] = origin
         return origin
 
-    def place(self, point):
-        """Page and position (points from the page's top left) of a text
-        point; the view cursor is left there."""
-        page = self.page_of(point)
+    def place(self, rng, end=False):
+        """Page and position (points from the page's top left) of the
+        range's start or end; the view cursor is left there."""
+        self.visit(rng, end)
+        page = self.view.getPage()
         at = self.view.getPosition()
         if page not in self.pages:
             self.page_origin(page)
-            self.view.gotoRange(point, False)
+            self.visit(rng, end)
         origin = self.pages[page]
         return page, points(at.X - origin[0]), points(at.Y - origin[1])
 
@@ -392,7 +410,7 @@ class TextLayout:
         """place() of the range's start, once for the range measured last."""
         if self.last is not None and self.last[0] is rng:
             return self.last[1]
-        found = self.place(rng.getStart())
+        found = self.place(rng)
         self.last = (rng, found)
         return found
 
@@ -406,8 +424,8 @@ class TextLayout:
 
     def box(self, rng):
         """The rectangle of a range in points: (page, left, top, right, bottom)."""
-        page, x0, y0 = self.place(rng.getStart())
-        page1, x1, y1 = self.place(rng.getEnd())
+        page, x0, y0 = self.start_place(rng)
+        page1, x1, y1 = self.place(rng, True)
         height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
             left, _, right, bottom = self.page_style()
@@ -856,7 +874,7 @@ def information(document, rng, what, in_table):
     layout = document.layout
     # 1 and 3: the page of the range's end; 4: the document's page count.
     if what in (1, 3):
-        return layout.page_of(rng.getEnd())
+        return layout.page_at(rng, True)
     if what == 4:
         layout.view.jumpToLastPage()
         return layout.view.getPage()
@@ -910,12 +928,13 @@ class WordCharacters(Obj):
         count = self.get_Count()
         if i < 1 or i > count:
             raise AutoError(DISP_EXCEPTION, "no character %d" % i)
+        cursor = self.rng.getText().createTextCursorByRange(self.rng)
         if i <= count // 2:
-            cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
+            cursor.collapseToStart()
             cursor.goRight(i - 1, False)
             cursor.goRight(1, True)
         else:
-            cursor = self.rng.getText().createTextCursorByRange(self.rng.getEnd())
+            cursor.collapseToEnd()
             cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
         return WordRange(self.document, cursor, single=True)
