@@ -6,18 +6,20 @@
 #
 #   dravo-lo-host.py --folder FOLDER [--dpi N]
 #
-# FOLDER is a private folder the caller made: the office's profile and its
-# pipe live there. The office is started here, in this process's group, and
-# ended when the last object is released, on Quit, or when the input ends.
+# FOLDER is a private folder the caller made: the office's profile, its
+# pipe and the model's socket live there. The office is started here, in
+# this process's group, and ended when the last object is released, on
+# Quit, or when the input ends.
 # A member that cannot be mapped answers DISP_E_MEMBERNOTFOUND so that the
 # caller's fallbacks run.
 #
 # The object model runs inside the office: once the office is up, this file
 # is loaded there as a Python component (the office's own Python loader),
-# which serves the requests this process relays over a socket in FOLDER. An
-# office call there costs microseconds, against a round trip through the UNO
-# pipe from here. When the component cannot be loaded, this process serves
-# the model itself through the pipe.
+# which is handed this process's standard input and output over a socket in
+# FOLDER and serves the caller directly. An office call there costs
+# microseconds, against a round trip through the UNO pipe from here. When
+# the component cannot be loaded, this process serves the model itself
+# through the pipe.
 import json
 import os
 import socket
@@ -361,8 +363,8 @@ class TextLayout:
         return self.view.getPage()
 
     def page_style(self):
-        """(left, top, right, bottom) of the text area and the page's width
-        and height, of the page style at the view cursor."""
+        """(left, top, right, bottom) of the text area of the page style at
+        the view cursor, from the page's top left."""
         name = self.view.PageStyleName
         found = self.styles.get(name)
         if found is None:
