@@ -23,8 +23,10 @@
 #include "platform/PrintServer.h"
 #include "platform/Process.h"
 #include "platform/TempNames.h"
+#include "platform/automation/HelperTransport.h"
 #include "platform/automation/HostSteps.h"
 #include "platform/automation/LibreOfficeHost.h"
+#include "platform/automation/ProtocolHost.h"
 
 namespace {
 
@@ -518,6 +520,57 @@ TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
     const DispatchLite size = show.GetObject(2013, "PageSetup");
     EXPECT_GT(size.Get(2004, "SlideWidth").AsDouble("SlideWidth"), size.Get(2005, "SlideHeight").AsDouble("SlideHeight"));
     show.Call(2018, "Close");
+}
+
+// A helper whose model cannot be loaded into the office serves it through
+// the UNO pipe: the same answers, and nothing left behind.
+TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
+{
+    std::string script = ReadAll(platform::automation::LibreOfficeHelperPath());
+    const std::string loader = "\"com.sun.star.loader.Python\"";
+    const size_t at = script.find(loader);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, loader.size(), "\"com.sun.star.loader.NoSuchLoader\"");
+    std::ofstream(folder + "/pipe-helper.py") << script;
+    std::error_code ec;
+    const std::string office = platform::CreateTempFolder("", "lopipe", ec);
+    ASSERT_FALSE(office.empty());
+    auto transport = std::make_unique<platform::automation::HelperTransport>(
+        std::vector<std::string>{"/usr/bin/python3", folder + "/pipe-helper.py", "--folder", office}, 120000);
+    const pid_t pipeHelper = transport->Pid();
+    auto pipeHost = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
+    pipeHost->SetBatching(true);
+    const std::vector<Paragraph> inside = Paragraphs();
+    {
+        const DispatchLite pipeApp(pipeHost, pipeHost->Create(u"Word.Application"));
+        const DispatchLite documents = pipeApp.GetObject(6, "Documents");
+        std::vector<AutoArg> open = {{AutoVariant(std::u16string(docx.begin(), docx.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(true), false}};
+        const DispatchLite pipeDocument = documents.Wrap(documents.Call(19, "Open", open), "Open");
+        const DispatchLite paragraphs = pipeDocument.GetObject(16, "Paragraphs");
+        ASSERT_EQ(paragraphs.Get(2, "Count").AsInt32("Count"), int32_t(inside.size()));
+        DispatchLite p;
+        for (size_t i = 0; i < inside.size(); ++i) {
+            p = i == 0 ? paragraphs.CallObject(0, "Item", {int32_t(1)}) : p.CallObject(324, "Next", {int32_t(1)});
+            const DispatchLite range = p.GetObject(0, "Range");
+            EXPECT_EQ(p.Get(202, "OutlineLevel").AsInt32("OutlineLevel"), inside[i].level) << i;
+            std::string text = Utf8(range.Get(0, "Text").AsString("Text"));
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            EXPECT_EQ(text, inside[i].text) << i;
+            EXPECT_EQ(range.Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"), inside[i].page) << i;
+            EXPECT_EQ(range.Get(313, "Information", {{int32_t(6), false}}).AsDouble("Information"),
+                      inside[i].range.Get(313, "Information", {{int32_t(6), false}}).AsDouble("Information"))
+                << i;
+        }
+        p = DispatchLite();
+        pipeDocument.Call(1105, "Close", {false});
+    }
+    pipeHost.reset();
+    EXPECT_NE(::kill(pipeHelper, 0), 0);
+    EXPECT_TRUE(ProcessesNaming(office).empty());
+    fs::remove_all(office, ec);
 }
 
 // Last: the document is unchanged, and releasing the last object ends the
