@@ -65,10 +65,12 @@ std::shared_ptr<CFakeHost> CFakeHost::FromText(const std::string& text)
 {
     Json json = Json::parse(text, nullptr, false);
     // A Word document described as a document: its object graph.
-    if (json.is_object() && (json.contains("word") || json.contains("presentation") || json.contains("workbook"))) {
+    if (json.is_object() && (json.contains("word") || json.contains("presentation") || json.contains("workbook") ||
+                             json.contains("drawing"))) {
         Json expanded = json.contains("word")           ? ExpandWordDocument(json["word"])
                         : json.contains("presentation") ? ExpandPresentation(json["presentation"])
-                                                        : ExpandWorkbook(json["workbook"]);
+                        : json.contains("workbook")     ? ExpandWorkbook(json["workbook"])
+                                                        : ExpandDrawing(json["drawing"]);
         json["objects"] = std::move(expanded["objects"]);
         json["progIds"] = std::move(expanded["progIds"]);
     }
@@ -153,6 +155,9 @@ WireReply CFakeHost::Answer(const WireRequest& request)
     WireReply reply;
     reply.id = request.id;
     reply.ok = true;
+    // Objects released along with this request go first.
+    for (const uint64_t released : request.released)
+        m_handles.erase(released);
     if (request.op == "create") {
         const std::string progId = platform::Utf16ToUtf8(request.progId).value_or("");
         const Json& ids = m_model->json.contains("progIds") ? m_model->json["progIds"] : Json::object();
@@ -246,6 +251,19 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
             printer = platform::Utf8ToUtf16(options["2015"]["get"].value("v", "")).value_or(u"");
         PrintPresentation(m_model->json["presentation"], request.args[0].value.AsInt32("From"),
                           request.args[1].value.AsInt32("To"), printer);
+        return reply;
+    }
+    // The described Visio drawing printed: PrinterName (argument 5),
+    // PrintToFile (6) with OutputFilename (7).
+    if (member.value("printDrawing", false) && request.op == "call" && m_model->json.contains("drawing")) {
+        const auto argument = [&request](size_t at) -> const AutoVariant* {
+            return at < request.args.size() && !request.args[at].value.IsMissing() ? &request.args[at].value : nullptr;
+        };
+        const bool toFile = argument(5) && argument(5)->AsBool("PrintOut");
+        const std::string output =
+            argument(6) ? platform::Utf16ToUtf8(argument(6)->AsString("PrintOut")).value_or("") : std::string();
+        const std::u16string printer = argument(4) ? argument(4)->AsString("PrintOut") : u"";
+        PrintDrawing(m_model->json["drawing"], toFile, output, printer);
         return reply;
     }
     // A described sheet printed into the queue its ActivePrinter argument

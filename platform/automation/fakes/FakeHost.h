@@ -54,7 +54,12 @@
 // "slides": [{"title"}]}}): Presentations.Open, PrintOptions with its
 // ActivePrinter, Slides.Count, PageSetup's slide size, Close, Quit, and
 // PrintOut(From, To, ...) drawing those slides into the queue of the
-// ActivePrinter.
+// ActivePrinter; served as the WPS presentation program too
+// ("WPP.Application", Open 2005).
+// A Visio drawing ({"drawing": {"version", "activePrinter", "width",
+// "height", "pages": [{"title"}]}}): the alert switch (67), Version,
+// Documents.Open, ActivePrinter, Close, Quit, and PrintOut drawing every
+// page, to a file as PostScript or into the queue its PrinterName names.
 // A workbook of Excel or the WPS spreadsheet ({"workbook": {"host": "excel"
 // or "et", "version", "workbooksLeft", "sheets": [{"name", "visible",
 // "rows", "columns", "firstCell", "shapes"}]}}): Workbooks.Open,

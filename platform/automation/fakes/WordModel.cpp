@@ -330,7 +330,9 @@ Json ExpandPresentation(const Json& presentation)
     const Json& slides = List(presentation, "slides");
     Json objects = Json::object();
     objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}}};
+    // PowerPoint opens with 2004, the WPS presentation program with 2005.
     objects["presentations"] = Json{{"2004", Json{{"call", Obj("presentation")}}},
+                                    {"2005", Json{{"call", Obj("presentation")}}},
                                     {"11", Get(I4(Int(presentation, "presentationsLeft", 0)))}};
     objects["presentation"] = Json{{"2033", Get(Obj("printOptions"))}, {"2011", Get(Obj("slides"))},
                                    {"2012", Get(Obj("slideSetup"))}, {"2034", Json{{"printSlides", true}}},
@@ -339,7 +341,25 @@ Json ExpandPresentation(const Json& presentation)
     objects["slides"] = Json{{"11", Get(I4(int(slides.size())))}};
     objects["slideSetup"] = Json{{"2005", Get(R4(Num(presentation, "width", 720)))},
                                  {"2004", Get(R4(Num(presentation, "height", 540)))}};
-    return Json{{"progIds", Json{{"PowerPoint.Application", "app"}}}, {"objects", std::move(objects)}};
+    return Json{{"progIds", Json{{"PowerPoint.Application", "app"}, {"WPP.Application", "app"}}},
+                {"objects", std::move(objects)}};
+}
+
+Json ExpandDrawing(const Json& drawing)
+{
+    if (!drawing.is_object())
+        throw AutomationError(kHostFailed, "fake host", "the Visio model is not an object");
+    Json objects = Json::object();
+    const Json empty = Json{{"call", Json{{"t", "empty"}}}};
+    const std::string activePrinter = std::to_string(0x60020070), printOut = std::to_string(0x600200D0);
+    objects["app"] = Json{{"67", Json{{"get", Bool(true)}, {"put", true}}},
+                          {"14", Get(Str(Text(drawing, "version", "15.0")))},
+                          {"4", Get(Obj("documents"))},
+                          {activePrinter, Json{{"get", Str(Text(drawing, "activePrinter", "Office Printer"))}, {"put", true}}},
+                          {"9", empty}};
+    objects["documents"] = Json{{"5", Json{{"call", Obj("drawing")}}}};
+    objects["drawing"] = Json{{printOut, Json{{"printDrawing", true}}}, {"23", empty}};
+    return Json{{"progIds", Json{{"Visio.Application", "app"}}}, {"objects", std::move(objects)}};
 }
 
 Json ExpandWorkbook(const Json& workbook)

@@ -13,5 +13,7 @@ nlohmann::json ExpandWordDocument(const nlohmann::json& word);
 nlohmann::json ExpandPresentation(const nlohmann::json& presentation);
 // The same for a workbook opened in a fake Excel or WPS spreadsheet.
 nlohmann::json ExpandWorkbook(const nlohmann::json& workbook);
+// A described Visio drawing as the object graph of Visio.Application.
+nlohmann::json ExpandDrawing(const nlohmann::json& drawing);
 
 }  // namespace platform::automation

@@ -158,7 +158,12 @@ void PrintSheet(const Json& sheet, const std::u16string& printer)
     Deliver(pdf, false, "", printer);
 }
 
-void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer)
+namespace {
+
+// Pages from..to (1-based) of a list of slides or drawing pages, each of the
+// given size with its title, into a PDF delivered as Deliver does.
+void PrintTitledPages(const Json& pages, int from, int to, double width, double height, bool toFile,
+                      const std::string& outputFile, const std::u16string& printer)
 {
     std::error_code ec;
     const std::string pdf = platform::CreateTempFile("", "fake-slides", ".pdf", ec);
@@ -168,20 +173,18 @@ void PrintPresentation(const Json& presentation, int from, int to, const std::u1
         const std::string& path;
         ~Remove() { ::unlink(path.c_str()); }
     } remove{pdf};
-    const Json& slides = ListOf(presentation, "slides");
-    if (from < 1 || to < from || size_t(to) > slides.size())
-        throw AutomationError(kHostFailed, "PrintOut", "no such slides");
-    const double width = std::clamp(NumberOf(presentation, "width", 720), 72.0, 14400.0);
-    const double height = std::clamp(NumberOf(presentation, "height", 540), 72.0, 14400.0);
-    cairo_surface_t* surface = cairo_pdf_surface_create(pdf.c_str(), width, height);
+    if (from < 1 || to < from || size_t(to) > pages.size())
+        throw AutomationError(kHostFailed, "PrintOut", "no such pages");
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create(pdf.c_str(), std::clamp(width, 72.0, 14400.0), std::clamp(height, 72.0, 14400.0));
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 24);
     for (int k = from; k <= to; ++k) {
-        const Json& slide = slides[size_t(k - 1)];
-        if (slide.is_object() && slide.contains("title") && slide["title"].is_string()) {
+        const Json& page = pages[size_t(k - 1)];
+        if (page.is_object() && page.contains("title") && page["title"].is_string()) {
             cairo_move_to(cr, 36, 72);
-            cairo_show_text(cr, slide["title"].get<std::string>().c_str());
+            cairo_show_text(cr, page["title"].get<std::string>().c_str());
         }
         cairo_show_page(cr);
     }
@@ -190,8 +193,23 @@ void PrintPresentation(const Json& presentation, int from, int to, const std::u1
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the slides: ") + cairo_status_to_string(status));
-    Deliver(pdf, false, "", printer);
+        throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the pages: ") + cairo_status_to_string(status));
+    Deliver(pdf, toFile, outputFile, printer);
+}
+
+}  // namespace
+
+void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer)
+{
+    PrintTitledPages(ListOf(presentation, "slides"), from, to, NumberOf(presentation, "width", 720),
+                     NumberOf(presentation, "height", 540), false, "", printer);
+}
+
+void PrintDrawing(const Json& drawing, bool toFile, const std::string& outputFile, const std::u16string& printer)
+{
+    const Json& pages = ListOf(drawing, "pages");
+    PrintTitledPages(pages, 1, int(std::min<size_t>(pages.size(), kMaxPrintedPages)), NumberOf(drawing, "width", 612),
+                     NumberOf(drawing, "height", 792), toFile, outputFile, printer);
 }
 
 }  // namespace platform::automation

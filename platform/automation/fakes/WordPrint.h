@@ -18,5 +18,9 @@ void PrintWordDocument(const nlohmann::json& word, bool toFile, const std::strin
 // One sheet of a described workbook: a page with its name and first cell.
 void PrintSheet(const nlohmann::json& sheet, const std::u16string& printer);
 void PrintPresentation(const nlohmann::json& presentation, int from, int to, const std::u16string& printer);
+// Every page of a described Visio drawing, each of the drawing's size with
+// its title: to a file as PostScript, else into the queue `printer` names.
+void PrintDrawing(const nlohmann::json& drawing, bool toFile, const std::string& outputFile,
+                  const std::u16string& printer);
 
 }  // namespace platform::automation

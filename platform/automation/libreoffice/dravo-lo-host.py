@@ -6,19 +6,32 @@
 #
 #   dravo-lo-host.py --folder FOLDER [--dpi N]
 #
-# FOLDER is a private folder the caller made: the office's profile and its
-# pipe live there. The office is started here, in this process's group, and
-# ended when the last object is released, on Quit, or when the input ends.
+# FOLDER is a private folder the caller made: the office's profile, its
+# pipe and the model's socket live there. The office is started here, in
+# this process's group, and ended when the last object is released, on
+# Quit, or when the input ends.
 # A member that cannot be mapped answers DISP_E_MEMBERNOTFOUND so that the
 # caller's fallbacks run.
+#
+# The object model runs inside the office: once the office is up, this file
+# is loaded there as a Python component (the office's own Python loader),
+# which is handed this process's standard input and output over a socket in
+# FOLDER and serves the caller directly. An office call there costs
+# microseconds, against a round trip through the UNO pipe from here. When
+# the component cannot be loaded, this process serves the model itself
+# through the pipe.
 import json
 import os
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 import uno
+import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.lang import XInitialization
 
 MEMBER_NOT_FOUND = -2147352573
 DISP_EXCEPTION = -2147352567
@@ -52,7 +65,16 @@ def points(hmm):
 
 # Values on the wire.
 class Obj:
-    """An object handed to the caller: members by name."""
+    """An object handed to the caller: members by name. With the object go
+    the values of the gets it offers (cheap ones that no mapped member
+    changes) and the names of its puts that change nothing: the caller
+    answers those itself."""
+    INERT = ()
+
+    def offers(self):
+        """(member, arguments, value) of the gets answered with the object."""
+        return ()
+
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
         if fn is None and op == "call":
@@ -107,15 +129,22 @@ def want_int(v, default=None):
 
 
 class Office:
-    """The headless office of this helper."""
-    def __init__(self, folder):
+    """The headless office of this helper: started here and reached through
+    the UNO pipe, or (inside the office) the office this code runs in."""
+    def __init__(self, folder, context=None):
         self.folder = folder
         self.process = None
         self.desktop = None
-        self.context = None
+        self.context = context
+        self.inside = context is not None
+        self.control = None
 
     def start(self):
         if self.desktop is not None:
+            return
+        if self.inside:
+            self.desktop = self.context.ServiceManager.createInstanceWithContext(
+                "com.sun.star.frame.Desktop", self.context)
             return
         profile = os.path.join(self.folder, "profile")
         pipe = "dravo_lo_%d" % os.getpid()
@@ -143,7 +172,7 @@ class Office:
                 if self.process.poll() is not None or time.monotonic() > deadline:
                     self.stop()
                     raise AutoError(HOST_FAILED, "the office did not start")
-                time.sleep(0.1)
+                time.sleep(0.02)
         self.desktop = self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
 
@@ -162,7 +191,67 @@ class Office:
             raise AutoError(DISP_EXCEPTION, "cannot open " + path)
         return doc
 
+    def start_model(self, dpi, first):
+        """Hands the caller's socket (standard input and output) to the
+        object model inside the office, with the request already read from
+        it. False when the model could not be loaded (this process then
+        serves the model through the pipe); an AutoError when the hand-over
+        failed halfway."""
+        path = os.path.join(self.folder, "model-%d" % os.getpid())
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        control = None
+        try:
+            listener.bind(path)
+            listener.listen(1)
+            listener.settimeout(30)
+            loader = self.context.ServiceManager.createInstanceWithContext("com.sun.star.loader.Python",
+                                                                           self.context)
+            factory = loader.activate(MODEL_IMPLEMENTATION, "",
+                                      uno.systemPathToFileUrl(os.path.abspath(__file__)), None)
+            factory.createInstanceWithArgumentsAndContext((path, self.folder, dpi), self.context)
+            control, _ = listener.accept()
+            control.settimeout(30)
+        except Exception:
+            if control is not None:
+                control.close()
+            return False
+        finally:
+            listener.close()
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        try:
+            socket.send_fds(control, [first], [0])
+            if control.recv(1) != b"+":
+                raise OSError("no answer")
+        except OSError:
+            control.close()
+            raise AutoError(HOST_FAILED, "the office's object model did not take the requests")
+        control.settimeout(None)
+        self.control = control
+        # The caller's socket stays open in the office only: when the model
+        # ends, the caller sees its end.
+        null = os.open(os.devnull, os.O_RDWR)
+        os.dup2(null, 0)
+        os.dup2(null, 1)
+        os.close(null)
+        return True
+
+    def wait_model(self):
+        """Until the model inside the office has ended (or the office)."""
+        try:
+            self.control.recv(1)
+        except OSError:
+            pass
+
     def stop(self):
+        if self.control is not None:
+            self.control.close()
+            self.control = None
+        if self.inside:
+            # The helper ends the office.
+            return
         if self.desktop is not None:
             try:
                 components = self.desktop.getComponents().createEnumeration()
@@ -241,27 +330,61 @@ def page_range(first, last):
 
 # ------------------------------------------------------------------- Writer
 class TextLayout:
-    """Positions through the view cursor of a loaded text document."""
+    """Positions through the view cursor of a loaded text document. The
+    document is read-only, so what is measured once holds: page origins and
+    page styles by name, and the place of the range measured last."""
     def __init__(self, doc):
         self.doc = doc
         self.controller = doc.getCurrentController()
         self.view = self.controller.getViewCursor()
         self.pages = {}
+        self.styles = {}
+        self.last = None
 
     def page_of(self, point):
         self.view.gotoRange(point, False)
         return self.view.getPage()
 
+    def visit(self, rng, end):
+        """The view cursor to the range's start or end: over the range and
+        collapsed, which spares making a text point (an office object)."""
+        try:
+            self.view.gotoRange(rng, False)
+            if end:
+                self.view.collapseToEnd()
+            else:
+                self.view.collapseToStart()
+        except Exception:
+            self.view.gotoRange(rng.getEnd() if end else rng.getStart(), False)
+
+    def page_at(self, rng, end):
+        """The page of the range's start or end."""
+        self.visit(rng, end)
+        return self.view.getPage()
+
+    def page_style(self):
+        """(left, top, right, bottom) of the text area of the page style at
+        the view cursor, from the page's top left."""
+        name = self.view.PageStyleName
+        found = self.styles.get(name)
+        if found is None:
+            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            found = (style.LeftMargin, style.TopMargin, style.Width - style.RightMargin,
+                     style.Height - style.BottomMargin)
+            self.styles[name] = found
+        return found
+
     def page_origin(self, page):
         """The top left of a page in the view's coordinates (1/100 mm): the
         first line of the page lies the top margin below it, and the space
-        above that line's paragraph when the page begins with one."""
+        above that line's paragraph when the page begins with one. Moves the
+        view cursor the first time a page is asked for."""
         if page in self.pages:
             return self.pages[page]
         self.view.jumpToPage(page)
         self.view.jumpToStartOfPage()
         at = self.view.getPosition()
-        style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
+        left, top, _, _ = self.page_style()
         above = 0
         try:
             cursor = self.view.getText().createTextCursorByRange(self.view.getStart())
@@ -269,20 +392,32 @@ class TextLayout:
                 above = cursor.ParaTopMargin
         except Exception:
             pass
-        origin = (at.X - style.LeftMargin, at.Y - style.TopMargin - above)
+        origin = (at.X - left, at.Y - top - above)
         self.pages[page] = origin
         return origin
 
-    def place(self, point):
-        """Page and position (points from the page's top left) of a text point."""
-        page = self.page_of(point)
+    def place(self, rng, end=False):
+        """Page and position (points from the page's top left) of the
+        range's start or end; the view cursor is left there."""
+        self.visit(rng, end)
+        page = self.view.getPage()
         at = self.view.getPosition()
-        origin = self.page_origin(page)
-        self.view.gotoRange(point, False)
+        if page not in self.pages:
+            self.page_origin(page)
+            self.visit(rng, end)
+        origin = self.pages[page]
         return page, points(at.X - origin[0]), points(at.Y - origin[1])
 
-    def line_height(self, point):
-        self.view.gotoRange(point, False)
+    def start_place(self, rng):
+        """place() of the range's start, once for the range measured last."""
+        if self.last is not None and self.last[0] is rng:
+            return self.last[1]
+        found = self.place(rng)
+        self.last = (rng, found)
+        return found
+
+    def line_height(self):
+        """The height of a line at the view cursor."""
         try:
             size = float(self.view.CharHeight)
         except Exception:
@@ -291,14 +426,14 @@ class TextLayout:
 
     def box(self, rng):
         """The rectangle of a range in points: (page, left, top, right, bottom)."""
-        page, x0, y0 = self.place(rng.getStart())
-        page1, x1, y1 = self.place(rng.getEnd())
-        height = self.line_height(rng.getEnd())
+        page, x0, y0 = self.start_place(rng)
+        page1, x1, y1 = self.place(rng, True)
+        height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
-            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(self.view.PageStyleName)
-            left = min(x0, points(style.LeftMargin))
-            right = max(x1, points(style.Width - style.RightMargin))
-            bottom = (y1 if page1 == page else points(style.Height - style.BottomMargin)) + height
+            left, _, right, bottom = self.page_style()
+            left = min(x0, points(left))
+            right = max(x1, points(right))
+            bottom = (y1 if page1 == page else points(bottom)) + height
             return page, left, y0, right, bottom
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
 
@@ -357,9 +492,12 @@ class WordApp(Obj):
     def get_Selection(self):
         return WordSelection(self.get_ActiveDocument())
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for d in self.docs:
             d.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
         self.quit = True
 
@@ -399,6 +537,7 @@ class WordDocument(Obj):
         self.paragraph_list = None
         self.link_list = None
         self.selected = None
+        self.selected_single = False
 
     def live(self):
         if self.doc is None:
@@ -523,8 +662,13 @@ class WordDocument(Obj):
 
 
 class WordWindow(Obj):
+    INERT = ("DocumentMap", "WindowState")
+
     def __init__(self, document):
         self.document = document
+
+    def offers(self):
+        return (("DocumentMap", (), False), ("WindowState", (), 0))
 
     def get_View(self):
         return WordView()
@@ -551,6 +695,11 @@ class WordWindow(Obj):
 
 
 class WordView(Obj):
+    INERT = ("Type",)
+
+    def offers(self):
+        return (("Type", (), 3),)
+
     def get_Type(self):
         return 3
 
@@ -562,6 +711,11 @@ class WordView(Obj):
 
 
 class WordZoom(Obj):
+    INERT = ("Percentage",)
+
+    def offers(self):
+        return (("Percentage", (), 100),)
+
     def get_Percentage(self):
         return 100
 
@@ -570,9 +724,14 @@ class WordZoom(Obj):
 
 
 class WordParagraphs(Obj):
-    def __init__(self, document, within=None):
+    # single: the range lies inside one paragraph (a link's, a character's).
+    def __init__(self, document, within=None, single=False):
         self.document = document
         self.within = within
+        self.single = single
+
+    def offers(self):
+        return (("Count", (), 1),) if self.single else ()
 
     def items(self):
         if self.within is None:
@@ -584,6 +743,8 @@ class WordParagraphs(Obj):
         return found
 
     def get_Count(self):
+        if self.single:
+            return 1
         if self.within is not None:
             # A range inside one paragraph, as links and characters are.
             try:
@@ -615,6 +776,9 @@ class WordParagraph(Obj):
         self.index = index
         self.element = element if element is not None else document.paragraphs()[index][0]
         self.in_table = document.paragraphs()[index][1] if index is not None else False
+
+    def offers(self):
+        return (("OutlineLevel", (), self.get_OutlineLevel()),)
 
     def get_Range(self):
         return WordRange(self.document, self.element, self.in_table, "\r")
@@ -651,14 +815,21 @@ class WordParagraph(Obj):
 class WordRange(Obj):
     # mark: what Word's text of the range ends with (a paragraph's "\r", a
     # cell's "\r\a").
-    def __init__(self, document, rng, in_table=None, mark=""):
+    def __init__(self, document, rng, in_table=None, mark="", single=False):
         self.document = document
         self.rng = rng
         self.mark = mark
         self.in_table_known = in_table
+        self.single = single
 
     def text_range(self):
         return self.rng
+
+    def offers(self):
+        # A paragraph's or a cell's range: its text and whether it is in a table.
+        if self.in_table_known is None:
+            return ()
+        return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -674,6 +845,7 @@ class WordRange(Obj):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
         self.document.selected = self.rng
+        self.document.selected_single = self.single
         return None
 
     def call_Information(self, what):
@@ -697,19 +869,19 @@ class WordRange(Obj):
         return WordFont(self.rng)
 
     def get_Paragraphs(self):
-        return WordParagraphs(self.document, self.rng)
+        return WordParagraphs(self.document, self.rng, self.single)
 
 
 def information(document, rng, what, in_table):
     layout = document.layout
     # 1 and 3: the page of the range's end; 4: the document's page count.
     if what in (1, 3):
-        return layout.page_of(rng.getEnd())
+        return layout.page_at(rng, True)
     if what == 4:
         layout.view.jumpToLastPage()
         return layout.view.getPage()
     if what in (5, 6):
-        _, x, y = layout.place(rng.getStart())
+        _, x, y = layout.start_place(rng)
         return x if what == 5 else y
     if what == 12:
         return bool(in_table)
@@ -719,6 +891,9 @@ def information(document, rng, what, in_table):
 class WordListFormat(Obj):
     def __init__(self, rng):
         self.rng = rng
+
+    def offers(self):
+        return (("ListString", (), self.get_ListString()),)
 
     def get_ListString(self):
         try:
@@ -744,23 +919,27 @@ class WordCharacters(Obj):
         self.document = document
         self.rng = rng
 
+    def offers(self):
+        return (("Count", (), self.get_Count()),)
+
     def get_Count(self):
         return len(self.rng.getString())
 
     def call_Item(self, index):
         i = want_int(index)
-        if i < 1 or i > self.get_Count():
-            raise AutoError(DISP_EXCEPTION, "no character %d" % i)
         count = self.get_Count()
+        if i < 1 or i > count:
+            raise AutoError(DISP_EXCEPTION, "no character %d" % i)
+        cursor = self.rng.getText().createTextCursorByRange(self.rng)
         if i <= count // 2:
-            cursor = self.rng.getText().createTextCursorByRange(self.rng.getStart())
+            cursor.collapseToStart()
             cursor.goRight(i - 1, False)
             cursor.goRight(1, True)
         else:
-            cursor = self.rng.getText().createTextCursorByRange(self.rng.getEnd())
+            cursor.collapseToEnd()
             cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
-        return WordRange(self.document, cursor)
+        return WordRange(self.document, cursor, single=True)
 
     def get_First(self):
         return self.call_Item(1)
@@ -796,7 +975,8 @@ class WordSelection(Obj):
         return WordFont(self.current())
 
     def get_Paragraphs(self):
-        return WordParagraphs(self.document, self.current())
+        single = self.document.selected is not None and self.document.selected_single
+        return WordParagraphs(self.document, self.current(), single)
 
     def get_Start(self):
         return offset_of(self.document.live().getText(), self.current().getStart())
@@ -864,6 +1044,9 @@ class WordHyperlink(Obj):
         cursor.gotoRange(self.last.getEnd(), True)
         return cursor
 
+    def offers(self):
+        return (("Address", (), self.get_Address()), ("SubAddress", (), self.get_SubAddress()))
+
     def get_Address(self):
         return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
 
@@ -871,7 +1054,8 @@ class WordHyperlink(Obj):
         return self.url.split("#", 1)[1] if "#" in self.url else ""
 
     def get_Range(self):
-        return WordRange(self.document, self.text())
+        # A link's text portions lie in one paragraph.
+        return WordRange(self.document, self.text(), single=True)
 
     def get_TextToDisplay(self):
         return self.text().getString()
@@ -914,6 +1098,9 @@ class WordBookmark(Obj):
     def __init__(self, document, mark):
         self.document = document
         self.mark = mark
+
+    def offers(self):
+        return (("Name", (), self.get_Name()),)
 
     def get_Name(self):
         return self.mark.getName()
@@ -1212,9 +1399,12 @@ class ExcelApp(Obj):
     def get_Workbooks(self):
         return ExcelWorkbooks(self)
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for b in self.books:
             b.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
 
 
@@ -1352,9 +1542,12 @@ class PowerPointApp(Obj):
     def get_Presentations(self):
         return PowerPointPresentations(self)
 
-    def call_Quit(self, *args):
+    def close_all(self):
         for s in self.shows:
             s.close()
+
+    def call_Quit(self, *args):
+        self.close_all()
         SERVER.office.stop()
 
 
@@ -1414,13 +1607,17 @@ class OutArgs:
 
 # ------------------------------------------------------------------ serving
 class Server:
-    def __init__(self, folder, dpi):
-        self.office = Office(folder)
+    def __init__(self, folder, dpi, context=None):
+        self.office = Office(folder, context)
         self.dpi = dpi
         self.objects = {}
         self.ids = {}
         self.next_handle = 1
         self.created = False
+        self.apps = []
+
+    def done(self):
+        return self.created and not self.objects
 
     def handle(self, obj):
         key = id(obj)
@@ -1444,6 +1641,12 @@ class Server:
             del self.ids[id(entry[0])]
 
     def serve(self, request):
+        # Objects the caller released since its last request.
+        released = request.get("release", [])
+        if isinstance(released, list):
+            for h in released:
+                if isinstance(h, int):
+                    self.release(h)
         op = request.get("op")
         if op == "create":
             prog = request.get("progid", "")
@@ -1452,7 +1655,9 @@ class Server:
                 raise AutoError(HOST_FAILED, "the LibreOffice host serves no %s" % prog)
             self.office.start()
             self.created = True
-            return cls(), {}
+            app = cls()
+            self.apps.append(app)
+            return app, {}
         if op == "release":
             self.release(request.get("object", 0))
             return None, {}
@@ -1486,6 +1691,149 @@ class Server:
         return result, {}
 
 
+# The longest text offered with an object (a longer one is asked for).
+OFFER_TEXT_LIMIT = 4096
+
+
+def offers_of(obj):
+    """The offered gets on the wire; an offer that fails is left out (the
+    caller then asks, and gets the error)."""
+    found = []
+    try:
+        for member, args, value in obj.offers():
+            if isinstance(value, str) and len(value) > OFFER_TEXT_LIMIT:
+                continue
+            if value is None or isinstance(value, Obj):
+                continue
+            found.append({"m": member, "a": [wire(a) for a in args], "v": wire(value)})
+    except Exception:
+        pass
+    return found
+
+
+def answer(server, raw):
+    """The reply line to one request line."""
+    try:
+        request = json.loads(raw.decode("utf-8"))
+        if not isinstance(request, dict):
+            raise ValueError("not an object")
+    except Exception:
+        request = {"id": 0}
+    rid = request.get("id", 0)
+    try:
+        result, written = server.serve(request)
+        reply = {"id": rid, "ok": True, "result": wire(result)}
+        if written:
+            reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
+        if isinstance(result, Obj):
+            offered = offers_of(result)
+            if offered:
+                reply["offer"] = offered
+            if result.INERT:
+                reply["inert"] = list(result.INERT)
+    except AutoError as e:
+        reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
+    except Exception as e:
+        reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
+    return json.dumps(reply).encode("utf-8") + b"\n"
+
+
+# The longest request line the model takes: the automation layer's lines
+# are bounded at 1 MiB; a longer one ends the model.
+LINE_LIMIT = (1 << 20) + 2
+MODEL_IMPLEMENTATION = "org.korrind.dravo.OfficeModel"
+
+
+def serve_inside(server, control):
+    """The model's serving loop inside the office: receives the caller's
+    socket and the first request over the control socket, then serves the
+    caller directly, one line at a time. The helper learns of the end by a
+    byte on the control socket (or by its closing)."""
+    global SERVER
+    SERVER = server
+    caller = None
+    reader = None
+    try:
+        control.settimeout(30)
+        first, fds, _, _ = socket.recv_fds(control, LINE_LIMIT, 1)
+        for fd in fds[1:]:
+            os.close(fd)
+        if not fds:
+            return
+        caller = socket.socket(fileno=fds[0])
+        while not first.endswith(b"\n") and len(first) < LINE_LIMIT:
+            more = control.recv(LINE_LIMIT - len(first))
+            if not more:
+                return
+            first += more
+        control.settimeout(None)
+        control.sendall(b"+")
+        reader = caller.makefile("rb")
+        raw = first
+        while raw.endswith(b"\n"):
+            caller.sendall(answer(server, raw))
+            if server.done():
+                break
+            raw = reader.readline(LINE_LIMIT)
+    except Exception:
+        pass
+    finally:
+        for app in server.apps:
+            try:
+                app.close_all()
+            except Exception:
+                pass
+        for end in (reader, caller):
+            try:
+                if end is not None:
+                    end.close()
+            except OSError:
+                pass
+        try:
+            control.sendall(b".")
+        except OSError:
+            pass
+        control.close()
+
+
+class OfficeModel(unohelper.Base, XInitialization):
+    """The component the helper loads into the office: initialized with the
+    socket to serve, the private folder and the screen resolution."""
+    def __init__(self, context, *arguments):
+        self.context = context
+        if arguments:
+            self.initialize(arguments)
+
+    def initialize(self, arguments):
+        path, folder, dpi = arguments
+        control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        control.connect(path)
+        server = Server(folder, int(dpi), self.context)
+        threading.Thread(target=serve_inside, args=(server, control), name="dravo-model",
+                         daemon=True).start()
+
+
+g_ImplementationHelper = unohelper.ImplementationHelper()
+g_ImplementationHelper.addImplementation(OfficeModel, MODEL_IMPLEMENTATION, (MODEL_IMPLEMENTATION,))
+
+
+def reply_error(stdout, raw, error):
+    try:
+        rid = json.loads(raw.decode("utf-8")).get("id", 0)
+    except Exception:
+        rid = 0
+    stdout.write(json.dumps({"id": rid, "ok": False, "code": error.code, "text": error.text}).encode() + b"\n")
+    stdout.flush()
+
+
+def is_create(raw):
+    try:
+        request = json.loads(raw.decode("utf-8"))
+        return isinstance(request, dict) and request.get("op") == "create" and request.get("progid") in PROGRAMS
+    except Exception:
+        return False
+
+
 def main():
     global SERVER
     folder, dpi = None, 96
@@ -1504,32 +1852,33 @@ def main():
         sys.stderr.write("dravo-lo-host.py: no private folder\n")
         return 2
     SERVER = Server(folder, dpi)
+    office = SERVER.office
     stdin = sys.stdin.buffer
     stdout = sys.stdout.buffer
     try:
         for raw in stdin:
-            try:
-                request = json.loads(raw.decode("utf-8"))
-                if not isinstance(request, dict):
-                    raise ValueError("not an object")
-            except Exception:
-                request = {"id": 0}
-            rid = request.get("id", 0)
-            try:
-                result, written = SERVER.serve(request)
-                reply = {"id": rid, "ok": True, "result": wire(result)}
-                if written:
-                    reply["out"] = [{"i": i, "v": wire(v)} for i, v in sorted(written.items())]
-            except AutoError as e:
-                reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
-            except Exception as e:
-                reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
-            stdout.write(json.dumps(reply).encode("utf-8") + b"\n")
+            if not SERVER.created and office.desktop is None and is_create(raw):
+                # The office and the model inside it come with the first
+                # object; the model then serves the caller itself.
+                try:
+                    office.start()
+                except AutoError as e:
+                    reply_error(stdout, raw, e)
+                    continue
+                try:
+                    handed = office.start_model(dpi, raw)
+                except AutoError as e:
+                    reply_error(stdout, raw, e)
+                    break
+                if handed:
+                    office.wait_model()
+                    break
+            stdout.write(answer(SERVER, raw))
             stdout.flush()
-            if SERVER.created and not SERVER.objects:
+            if SERVER.done():
                 break
     finally:
-        SERVER.office.stop()
+        office.stop()
     return 0
 
 

@@ -55,6 +55,9 @@ LibreOfficeHost::LibreOfficeHost(int exchangeTimeoutMs)
             exchangeTimeoutMs);
         m_helperPid = transport->Pid();
         m_protocol = std::make_unique<ProtocolHost>(std::move(transport));
+        // The helper offers cheap values with its objects and names its
+        // inert puts; releases travel with the next request.
+        m_protocol->SetBatching(true);
     } catch (...) {
         RemoveFolder();
         throw;

@@ -2,6 +2,7 @@
 #include "platform/automation/Protocol.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -112,6 +113,69 @@ Json Parse(std::string_view line)
     return Json::parse(line.begin(), line.end(), nullptr, false);
 }
 
+bool IsMemberName(const Json& j)
+{
+    if (!j.is_string())
+        return false;
+    const std::string& name = j.get_ref<const std::string&>();
+    return !name.empty() && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum((unsigned char)c) || c == '_'; });
+}
+
+// A plain value the caller may keep: no object, no missing argument.
+bool JsonPlainVariant(const Json& j, AutoVariant& out)
+{
+    return JsonVariant(j, out) && out.Type() != VariantType::Object && out.Type() != VariantType::Missing;
+}
+
+// The values offered and the puts named inert with an object result.
+void DecodeHints(const Json& j, const std::string& member, const AutoVariant& result, WireHints& reply)
+{
+    const bool offers = j.contains("offer"), inert = j.contains("inert");
+    if (j.contains("edited")) {
+        if (!j["edited"].is_boolean())
+            Garbled(member, "tells no edit");
+        reply.edited = j["edited"].get<bool>();
+    }
+    if (!offers && !inert)
+        return;
+    if (result.Type() != VariantType::Object)
+        Garbled(member, "offers values without an object");
+    if (offers) {
+        const Json& list = j["offer"];
+        if (!list.is_array() || list.size() > kMaxOffers)
+            Garbled(member, "offers no list of values");
+        for (const Json& o : list) {
+            WireOffer offer;
+            if (!o.is_object() || !o.contains("m") || !IsMemberName(o["m"]) || !o.contains("v") ||
+                !JsonPlainVariant(o["v"], offer.value))
+                Garbled(member, "offers a value of no known form");
+            offer.member = o["m"].get<std::string>();
+            if (o.contains("a")) {
+                if (!o["a"].is_array() || o["a"].size() > 16)
+                    Garbled(member, "offers a value for arguments of no known form");
+                for (const Json& a : o["a"]) {
+                    AutoVariant arg;
+                    if (!JsonPlainVariant(a, arg))
+                        Garbled(member, "offers a value for arguments of no known form");
+                    offer.args.push_back(std::move(arg));
+                }
+            }
+            reply.offers.push_back(std::move(offer));
+        }
+    }
+    if (inert) {
+        const Json& list = j["inert"];
+        if (!list.is_array() || list.size() > kMaxOffers)
+            Garbled(member, "names no list of inert puts");
+        for (const Json& name : list) {
+            if (!IsMemberName(name))
+                Garbled(member, "names an inert put of no known form");
+            reply.inert.push_back(name.get<std::string>());
+        }
+    }
+}
+
 }  // namespace
 
 std::string EncodeVariant(const AutoVariant& value)
@@ -147,6 +211,8 @@ std::string EncodeRequest(const WireRequest& request)
         args.push_back(std::move(a));
     }
     j["args"] = std::move(args);
+    if (!request.released.empty())
+        j["release"] = request.released;
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -179,10 +245,19 @@ bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error)
             arg.byRef = a.contains("ref") && a["ref"].is_boolean() && a["ref"].get<bool>();
             out.args.push_back(std::move(arg));
         }
+    if (j.contains("release") && j["release"].is_array())
+        for (const Json& h : j["release"])
+            if (h.is_number_unsigned())
+                out.released.push_back(h.get<uint64_t>());
     return true;
 }
 
 std::string EncodeReply(const WireReply& reply)
+{
+    return EncodeReply(reply, WireHints{});
+}
+
+std::string EncodeReply(const WireReply& reply, const WireHints& hints)
 {
     Json j;
     j["id"] = reply.id;
@@ -195,6 +270,20 @@ std::string EncodeReply(const WireReply& reply)
                 out.push_back(Json{{"i", index}, {"v", VariantJson(value)}});
             j["out"] = std::move(out);
         }
+        if (!hints.offers.empty()) {
+            Json offers = Json::array();
+            for (const WireOffer& offer : hints.offers) {
+                Json args = Json::array();
+                for (const AutoVariant& a : offer.args)
+                    args.push_back(VariantJson(a));
+                offers.push_back(Json{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}});
+            }
+            j["offer"] = std::move(offers);
+        }
+        if (!hints.inert.empty())
+            j["inert"] = hints.inert;
+        if (hints.edited)
+            j["edited"] = true;
     } else {
         j["code"] = reply.code;
         j["text"] = reply.text;
@@ -203,6 +292,12 @@ std::string EncodeReply(const WireReply& reply)
 }
 
 WireReply DecodeReply(std::string_view line, const WireRequest& request)
+{
+    WireHints hints;
+    return DecodeReply(line, request, hints);
+}
+
+WireReply DecodeReply(std::string_view line, const WireRequest& request, WireHints& hints)
 {
     const std::string& member = request.member.empty() ? request.op : request.member;
     if (line.size() > kMaxReplyBytes)
@@ -239,6 +334,8 @@ WireReply DecodeReply(std::string_view line, const WireRequest& request)
             reply.out.emplace_back(index, std::move(value));
         }
     }
+    hints = WireHints{};
+    DecodeHints(j, member, reply.result, hints);
     return reply;
 }
 

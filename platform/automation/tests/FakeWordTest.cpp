@@ -158,6 +158,82 @@ TEST(FakePresentation, DescribedSlidesAnswerAsPowerPoint)
     EXPECT_EQ(host->LiveObjects(), 0u);
 }
 
+// The WPS presentation program over the same description: Open is 2005
+// (a path, a missing argument and three ints), PrintOut takes eight.
+TEST(FakePresentation, DescribedSlidesAnswerAsTheWpsPresentationProgram)
+{
+    auto host = CFakeHost::FromText(R"({"presentation": {"slides": [{"title": "One"}, {"title": "Two"}]}})");
+    auto provider = CFakeHost::Provider(host);
+    {
+        const DispatchLite app(provider, provider->Create(u"WPP.Application"));
+        const DispatchLite presentations = app.GetObject(2001, "Presentations");
+        std::vector<AutoArg> open = {{std::u16string(u"/tmp/out.ps.dps"), false},
+                                     {AutoVariant::MissingArgument(), false},
+                                     {int32_t(1), false},
+                                     {int32_t(0), false},
+                                     {int32_t(0), false}};
+        const DispatchLite deck = presentations.Wrap(presentations.Call(2005, "Open", open), "Open");
+        EXPECT_EQ(deck.GetObject(2011, "Slides").Get(11, "Count").AsInt32("Count"), 2);
+        deck.GetObject(2033, "PrintOptions").Put(2015, "ActivePrinter", AutoVariant(u"No Such Printer"));
+        std::vector<AutoArg> print = {{int32_t(1), false}, {int32_t(2), false}, {std::u16string(), false},
+                                      {int32_t(1), false}, {int32_t(0), false}, {int32_t(0), false},
+                                      {int32_t(0), false}, {int32_t(0), false}};
+        EXPECT_THROW(deck.Call(2034, "PrintOut", print), AutomationError) << "no queue for that printer";
+        deck.Call(2039, "Close");
+        EXPECT_EQ(presentations.Get(11, "Count").AsInt32("Count"), 0);
+        app.Call(2021, "Quit");
+    }
+    EXPECT_EQ(host->LiveObjects(), 0u);
+}
+
+// A described Visio drawing: the alert switch, Version, Documents.Open,
+// the active printer saved and set, PrintOut to a file as PostScript (one
+// page a drawing page), Close and Quit.
+TEST(FakeVisio, DescribedDrawingPrintsToAFile)
+{
+    std::error_code ec;
+    const std::string folder = platform::CreateTempFolder("", "fake-visio", ec);
+    ASSERT_FALSE(folder.empty());
+    auto host = CFakeHost::FromText(R"({"drawing": {"version": "15.0", "width": 792, "height": 612,
+        "pages": [{"title": "Floor plan"}, {"title": "Wiring"}, {"title": "Legend"}]}})");
+    auto provider = CFakeHost::Provider(host);
+    {
+        const DispatchLite app(provider, provider->Create(u"Visio.Application"));
+        app.Put(67, "AlertResponse", false);
+        EXPECT_EQ(app.Get(14, "Version").AsString("Version"), u"15.0");
+        const DispatchLite documents = app.GetObject(4, "Documents");
+        const DispatchLite drawing = documents.CallObject(5, "Open", {std::u16string(u"/tmp/plan.vsd")});
+        const std::u16string saved = app.Get(0x60020070, "ActivePrinter").AsString("ActivePrinter");
+        EXPECT_EQ(saved, u"Office Printer");
+        app.Put(0x60020070, "ActivePrinter", AutoVariant(u"Korrind ZID Converter"));
+        const std::string out = folder + "/plan.ps";
+        std::vector<AutoArg> print = {{int32_t(0), false},
+                                      {int32_t(0), false},
+                                      {int32_t(0), false},
+                                      {false, false},
+                                      {std::u16string(u"Korrind ZID Converter"), false},
+                                      {true, false},
+                                      {std::u16string(out.begin(), out.end()), false},
+                                      {int32_t(1), false},
+                                      {false, false},
+                                      {false, false}};
+        drawing.Call(0x600200D0, "PrintOut", print);
+        std::ifstream in(out, std::ios::binary);
+        std::stringstream ps;
+        ps << in.rdbuf();
+        EXPECT_EQ(ps.str().substr(0, 4), "%!PS");
+        EXPECT_NE(ps.str().find("%%Pages: 3"), std::string::npos);
+        // A relative output path is refused (Ghostscript would take "|..." as a pipe).
+        print[6] = {std::u16string(u"|touch x"), false};
+        EXPECT_THROW(drawing.Call(0x600200D0, "PrintOut", print), AutomationError);
+        app.Put(0x60020070, "ActivePrinter", AutoVariant(saved));
+        drawing.Call(23, "Close");
+        app.Call(9, "Quit");
+    }
+    EXPECT_EQ(host->LiveObjects(), 0u);
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
 // Printing to a queue: the job reaches the private print server's queue
 // whose description the active printer names, and completes there.
 TEST(FakePrinting, WordPrintOutReachesTheActivePrintersQueue)

@@ -20,10 +20,13 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/PrintServer.h"
 #include "platform/Process.h"
 #include "platform/TempNames.h"
+#include "platform/automation/HelperTransport.h"
 #include "platform/automation/HostSteps.h"
 #include "platform/automation/LibreOfficeHost.h"
+#include "platform/automation/ProtocolHost.h"
 
 namespace {
 
@@ -400,6 +403,41 @@ TEST_F(LibreOfficeHostTest, PrintingToAPrinterWithoutAQueueIsAnAutomationError)
         EXPECT_NE(e.path().extension(), ".pdf") << e.path();
 }
 
+// Printing to a printer: the office's export reaches the private print
+// server's queue whose description the active printer names, and completes.
+TEST_F(LibreOfficeHostTest, PrintingReachesTheActivePrintersQueue)
+{
+    const std::string socket = platform::PrivatePrintServerSocket();
+    if (socket.empty())
+        GTEST_SKIP() << "needs the private print server (the print_server fixture)";
+    const std::string queue = "dravo_lo_word_" + std::to_string(::getpid());
+    ASSERT_TRUE(Output({"lpadmin", "-h", socket, "-p", queue, "-D", "Korrind LibreOffice Test Printer", "-E", "-v",
+                        "file:/dev/null"},
+                       folder));
+    app.Put(66, "ActivePrinter", AutoVariant(u"Korrind LibreOffice Test Printer"));
+    std::vector<AutoArg> print(6, AutoArg{AutoVariant::MissingArgument(), false});
+    print[0].value = false;
+    // Pages 2 to 3 of the document.
+    print[4].value = std::u16string(u"2");
+    print[5].value = std::u16string(u"3");
+    EXPECT_NO_THROW(document.Call(445, "PrintOut", print));
+    app.Put(66, "ActivePrinter", AutoVariant(u""));
+    // One job completes, a PDF of the two pages (the queue's size in bytes).
+    std::string completed;
+    for (int k = 0; k < 150 && completed.find(queue + "-") == std::string::npos; ++k) {
+        completed = Output({"lpstat", "-h", socket, "-W", "completed", "-o", queue}, folder).value_or("");
+        if (completed.find(queue + "-") == std::string::npos)
+            ::usleep(100000);
+    }
+    const std::vector<std::string> fields = Words(completed);
+    ASSERT_GE(fields.size(), 3u) << completed;
+    EXPECT_EQ(fields[0].rfind(queue + "-", 0), 0u) << completed;
+    EXPECT_GT(std::stoll(fields[2]), 1000) << completed;
+    for (const auto& e : fs::directory_iterator(officeFolder))
+        EXPECT_NE(e.path().extension(), ".pdf") << e.path();
+    Output({"lpadmin", "-h", socket, "-x", queue}, folder);
+}
+
 // The file run of the Word structure library (docinfo-tool extract) through
 // the LibreOffice host: its outline is the document's headings on the PDF's
 // pages, its links those of the document.
@@ -482,6 +520,57 @@ TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
     const DispatchLite size = show.GetObject(2013, "PageSetup");
     EXPECT_GT(size.Get(2004, "SlideWidth").AsDouble("SlideWidth"), size.Get(2005, "SlideHeight").AsDouble("SlideHeight"));
     show.Call(2018, "Close");
+}
+
+// A helper whose model cannot be loaded into the office serves it through
+// the UNO pipe: the same answers, and nothing left behind.
+TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
+{
+    std::string script = ReadAll(platform::automation::LibreOfficeHelperPath());
+    const std::string loader = "\"com.sun.star.loader.Python\"";
+    const size_t at = script.find(loader);
+    ASSERT_NE(at, std::string::npos);
+    script.replace(at, loader.size(), "\"com.sun.star.loader.NoSuchLoader\"");
+    std::ofstream(folder + "/pipe-helper.py") << script;
+    std::error_code ec;
+    const std::string office = platform::CreateTempFolder("", "lopipe", ec);
+    ASSERT_FALSE(office.empty());
+    auto transport = std::make_unique<platform::automation::HelperTransport>(
+        std::vector<std::string>{"/usr/bin/python3", folder + "/pipe-helper.py", "--folder", office}, 120000);
+    const pid_t pipeHelper = transport->Pid();
+    auto pipeHost = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
+    pipeHost->SetBatching(true);
+    const std::vector<Paragraph> inside = Paragraphs();
+    {
+        const DispatchLite pipeApp(pipeHost, pipeHost->Create(u"Word.Application"));
+        const DispatchLite documents = pipeApp.GetObject(6, "Documents");
+        std::vector<AutoArg> open = {{AutoVariant(std::u16string(docx.begin(), docx.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(true), false}};
+        const DispatchLite pipeDocument = documents.Wrap(documents.Call(19, "Open", open), "Open");
+        const DispatchLite paragraphs = pipeDocument.GetObject(16, "Paragraphs");
+        ASSERT_EQ(paragraphs.Get(2, "Count").AsInt32("Count"), int32_t(inside.size()));
+        DispatchLite p;
+        for (size_t i = 0; i < inside.size(); ++i) {
+            p = i == 0 ? paragraphs.CallObject(0, "Item", {int32_t(1)}) : p.CallObject(324, "Next", {int32_t(1)});
+            const DispatchLite range = p.GetObject(0, "Range");
+            EXPECT_EQ(p.Get(202, "OutlineLevel").AsInt32("OutlineLevel"), inside[i].level) << i;
+            std::string text = Utf8(range.Get(0, "Text").AsString("Text"));
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            EXPECT_EQ(text, inside[i].text) << i;
+            EXPECT_EQ(range.Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"), inside[i].page) << i;
+            EXPECT_EQ(range.Get(313, "Information", {{int32_t(6), false}}).AsDouble("Information"),
+                      inside[i].range.Get(313, "Information", {{int32_t(6), false}}).AsDouble("Information"))
+                << i;
+        }
+        p = DispatchLite();
+        pipeDocument.Call(1105, "Close", {false});
+    }
+    pipeHost.reset();
+    EXPECT_NE(::kill(pipeHelper, 0), 0);
+    EXPECT_TRUE(ProcessesNaming(office).empty());
+    fs::remove_all(office, ec);
 }
 
 // Last: the document is unchanged, and releasing the last object ends the

@@ -5,9 +5,18 @@
 //
 //   request: {"id":N,"op":"create"|"get"|"put"|"call"|"release","object":H,
 //             "dispid":D,"member":"Name","progid":"Word.Application",
-//             "args":[{"t":"i4","v":1,"ref":true},...]}
-//   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}]}
+//             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...]}
+//   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
+//             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
+//             "edited":true}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
+//
+// "release" (optional) lists objects released since the last request; the
+// host frees them before it serves the request. With an object result a host
+// may offer the values of some of that object's gets (by member and
+// arguments) and name the puts that change nothing ("inert"); the caller
+// answers those itself until a reply says "edited" (the host changed
+// something an offered value may show).
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -25,6 +34,8 @@ namespace platform::automation {
 
 // A reply line longer than this is refused.
 inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
+// The most values offered, or puts named inert, with one object.
+inline constexpr size_t kMaxOffers = 64;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -34,6 +45,14 @@ struct WireRequest {
     std::string member;
     std::u16string progId;
     std::vector<AutoArg> args;
+    std::vector<uint64_t> released;
+};
+
+// A get of the result object that the caller may answer itself.
+struct WireOffer {
+    std::string member;
+    std::vector<AutoVariant> args;
+    AutoVariant value;
 };
 
 struct WireReply {
@@ -45,6 +64,13 @@ struct WireReply {
     std::string text;
 };
 
+// What a reply offers with its object result, and whether the host edited.
+struct WireHints {
+    std::vector<WireOffer> offers;
+    std::vector<std::string> inert;
+    bool edited = false;
+};
+
 const char* OpName(InvokeKind kind);
 // One variant as its JSON text, and back (false for no known type).
 std::string EncodeVariant(const AutoVariant& value);
@@ -53,10 +79,14 @@ std::string EncodeRequest(const WireRequest& request);
 // False with a reason for a line that is no request.
 bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error);
 std::string EncodeReply(const WireReply& reply);
+std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // The reply to that request: a line too long, not JSON, for another call,
-// with a value of no known type or writing an argument that is not by
-// reference raises an AutomationError (kHostFailed); a reply that reports
-// the host's error raises it with the host's code.
+// with a value of no known type, writing an argument that is not by
+// reference, or offering values other than with an object result (more than
+// kMaxOffers, objects among them) raises an AutomationError (kHostFailed); a
+// reply that reports the host's error raises it with the host's code.
 WireReply DecodeReply(std::string_view line, const WireRequest& request);
+// The same, with what the reply offers.
+WireReply DecodeReply(std::string_view line, const WireRequest& request, WireHints& hints);
 
 }  // namespace platform::automation

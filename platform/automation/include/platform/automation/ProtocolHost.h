@@ -3,8 +3,12 @@
 // one request line and one reply line over a transport (a pipe to a helper
 // process, or the scripted fake host in the same process).
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/automation/Dispatch.h"
 #include "platform/automation/Protocol.h"
@@ -28,10 +32,29 @@ public:
                        std::vector<AutoArg>& args) override;
     void Release(ObjectHandle object) override;
 
+    // Fewer exchanges with a host out of process: a release goes with the
+    // next request while other objects live (the last one is sent at once),
+    // and the gets a host offered with an object, and its inert puts, are
+    // answered here. An offered value holds until a reply tells an edit or
+    // a put or call fails. Off by default (every call is an exchange).
+    void SetBatching(bool on) { m_batching = on; }
+    // Exchanges made so far (for tests and measurements).
+    uint64_t Exchanges() const { return m_nextId - 1; }
+
 private:
-    WireReply Send(WireRequest& request);
+    struct Hints {
+        std::map<std::string, AutoVariant> values;  // by member and encoded arguments
+        std::set<std::string> inert;
+    };
+    WireReply Send(WireRequest& request, WireHints& hints);
+    void Keep(const WireReply& reply, const WireHints& hints);
     std::unique_ptr<ILineTransport> m_transport;
     uint64_t m_nextId = 1;
+    bool m_batching = false;
+    std::unordered_map<uint64_t, Hints> m_hints;
+    std::unordered_map<uint64_t, size_t> m_held;  // references handed out, by object
+    size_t m_heldTotal = 0;
+    std::vector<uint64_t> m_released;
 };
 
 }  // namespace platform::automation

@@ -1,0 +1,239 @@
+// The line protocol's batching: releases sent with the next request, the
+// gets a host offered with an object answered without an exchange, inert
+// puts not sent, and offered values dropped after an edit or a failed call.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Protocol.h"
+#include "platform/automation/ProtocolHost.h"
+
+namespace {
+
+using platform::automation::AutoArg;
+using platform::automation::AutomationError;
+using platform::automation::AutoVariant;
+using platform::automation::InvokeKind;
+using platform::automation::ObjectHandle;
+using platform::automation::ProtocolHost;
+using platform::automation::WireRequest;
+using Json = nlohmann::json;
+
+// A host in the test: each request line is kept, the reply made by a rule.
+class ScriptedTransport final : public platform::automation::ILineTransport {
+public:
+    using Rule = std::function<Json(const Json& request)>;
+    ScriptedTransport(std::vector<Json>& seen, Rule rule) : m_seen(seen), m_rule(std::move(rule)) {}
+    std::string Exchange(const std::string& line) override
+    {
+        const Json request = Json::parse(line);
+        m_seen.push_back(request);
+        Json reply = m_rule(request);
+        reply["id"] = request["id"];
+        return reply.dump();
+    }
+
+private:
+    std::vector<Json>& m_seen;
+    Rule m_rule;
+};
+
+Json Object(uint64_t handle)
+{
+    return Json{{"ok", true}, {"result", {{"t", "obj"}, {"v", handle}}}};
+}
+
+// Word's objects in small: the application (1) hands out a paragraph (2)
+// offering its outline level and whether it is in a table, with an inert
+// zoom put; a range (3) offers its text. A put of Visible edits; a call of
+// Fail fails.
+Json WordRule(const Json& request)
+{
+    const std::string op = request["op"], member = request["member"];
+    if (op == "create")
+        return Object(1);
+    if (op == "release")
+        return Json{{"ok", true}, {"result", {{"t", "empty"}}}};
+    if (member == "Item") {
+        Json reply = Object(2);
+        reply["offer"] = Json::array({Json{{"m", "OutlineLevel"}, {"v", {{"t", "i4"}, {"v", 3}}}},
+                                      Json{{"m", "Information"},
+                                           {"a", Json::array({Json{{"t", "i4"}, {"v", 12}}})},
+                                           {"v", {{"t", "bool"}, {"v", 0}}}}});
+        reply["inert"] = Json::array({"Percentage"});
+        return reply;
+    }
+    if (member == "Range") {
+        Json reply = Object(3);
+        reply["offer"] = Json::array({Json{{"m", "Text"}, {"v", {{"t", "bstr"}, {"v", "Harbour"}}}}});
+        return reply;
+    }
+    if (member == "Visible" && op == "put")
+        return Json{{"ok", true}, {"result", {{"t", "empty"}}}, {"edited", true}};
+    if (member == "Fail")
+        return Json{{"ok", false}, {"code", -2147352567}, {"text", "failed halfway"}};
+    return Json{{"ok", true}, {"result", {{"t", "i4"}, {"v", 7}}}};
+}
+
+AutoVariant Get(ProtocolHost& host, uint64_t object, const std::string& member, std::vector<AutoArg> args = {})
+{
+    return host.Invoke(ObjectHandle{object, nullptr}, InvokeKind::Get, 0, member, args);
+}
+
+}  // namespace
+
+TEST(AutomationBatching, OfferedGetsAndInertPutsNeedNoExchange)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, WordRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> one{AutoArg{int32_t(1), false}};
+    const AutoVariant paragraph = host.Invoke(app, InvokeKind::Call, 0, "Item", one);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(Get(host, 2, "OutlineLevel"), AutoVariant(int32_t(3)));
+    EXPECT_EQ(Get(host, 2, "Information", {AutoArg{int32_t(12), false}}), AutoVariant(false));
+    std::vector<AutoArg> zoom{AutoArg{int32_t(100), false}};
+    host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Put, 0, "Percentage", zoom);
+    EXPECT_EQ(seen.size(), 2u) << "offered gets and inert puts are answered here";
+    // Other arguments, arguments by reference and other members are asked for.
+    EXPECT_EQ(Get(host, 2, "Information", {AutoArg{int32_t(5), false}}), AutoVariant(int32_t(7)));
+    EXPECT_EQ(Get(host, 2, "Information", {AutoArg{int32_t(12), true}}), AutoVariant(int32_t(7)));
+    host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Put, 0, "Alignment", zoom);
+    EXPECT_EQ(host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Call, 0, "OutlineLevel", zoom), AutoVariant(int32_t(7)));
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(host.Exchanges(), 6u);
+    // An object of another handle has no offers.
+    EXPECT_EQ(Get(host, 1, "OutlineLevel"), AutoVariant(int32_t(7)));
+    (void)paragraph;
+}
+
+TEST(AutomationBatching, ReleasesGoWithTheNextRequestAndTheLastAtOnce)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, WordRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Invoke(app, InvokeKind::Call, 0, "Item", none);
+    host.Release(ObjectHandle{3, nullptr});
+    host.Release(ObjectHandle{2, nullptr});
+    ASSERT_EQ(seen.size(), 3u) << "releases wait while the application lives";
+    // The offers of a released object are gone with it.
+    Get(host, 1, "Version");
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3]["release"], Json::array({3, 2}));
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Release(ObjectHandle{3, nullptr});
+    // The last object is released at once, with those still waiting.
+    host.Release(app);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[5]["op"], "release");
+    EXPECT_EQ(seen[5]["object"], 1);
+    EXPECT_EQ(seen[5]["release"], Json::array({3}));
+}
+
+TEST(AutomationBatching, EditsAndFailedCallsDropOfferedValues)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, WordRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    EXPECT_EQ(Get(host, 3, "Text"), AutoVariant(u"Harbour"));
+    const size_t before = seen.size();
+    std::vector<AutoArg> visible{AutoArg{true, false}};
+    host.Invoke(app, InvokeKind::Put, 0, "Visible", visible);
+    EXPECT_EQ(Get(host, 3, "Text"), AutoVariant(int32_t(7))) << "an edit drops what was offered";
+    EXPECT_EQ(seen.size(), before + 2);
+
+    host.Invoke(app, InvokeKind::Call, 0, "Item", none);
+    EXPECT_EQ(Get(host, 2, "OutlineLevel"), AutoVariant(int32_t(3)));
+    EXPECT_THROW(host.Invoke(app, InvokeKind::Call, 0, "Fail", none), AutomationError);
+    EXPECT_EQ(Get(host, 2, "OutlineLevel"), AutoVariant(int32_t(7))) << "a failed call may have changed it";
+    // Inert puts stay inert.
+    const size_t now = seen.size();
+    host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Put, 0, "Percentage", visible);
+    EXPECT_EQ(seen.size(), now);
+}
+
+TEST(AutomationBatching, OffWithoutBatching)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, WordRule));
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Call, 0, "Item", none);
+    EXPECT_EQ(Get(host, 2, "OutlineLevel"), AutoVariant(int32_t(7)));
+    host.Release(ObjectHandle{2, nullptr});
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[3]["op"], "release");
+    EXPECT_FALSE(seen[3].contains("release"));
+}
+
+TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
+{
+    using platform::automation::kHostFailed;
+    WireRequest request;
+    request.id = 4;
+    request.op = "get";
+    request.member = "Item";
+    request.released = {8, 9};
+    WireRequest decoded;
+    std::string error;
+    ASSERT_TRUE(platform::automation::DecodeRequest(platform::automation::EncodeRequest(request), decoded, error));
+    EXPECT_EQ(decoded.released, (std::vector<uint64_t>{8, 9}));
+
+    platform::automation::WireReply reply;
+    reply.id = 4;
+    reply.ok = true;
+    reply.result = AutoVariant(ObjectHandle{5});
+    platform::automation::WireHints hints;
+    hints.offers.push_back({"Information", {AutoVariant(int32_t(12))}, AutoVariant(true)});
+    hints.offers.push_back({"Text", {}, AutoVariant(u"码头")});
+    hints.inert = {"Percentage"};
+    hints.edited = true;
+    platform::automation::WireHints back;
+    platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
+    ASSERT_EQ(back.offers.size(), 2u);
+    EXPECT_EQ(back.offers[0].member, "Information");
+    EXPECT_EQ(back.offers[0].args, std::vector<AutoVariant>{AutoVariant(int32_t(12))});
+    EXPECT_EQ(back.offers[1].value, AutoVariant(u"码头"));
+    EXPECT_EQ(back.inert, std::vector<std::string>{"Percentage"});
+    EXPECT_TRUE(back.edited);
+
+    std::string many = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxOffers; ++k)
+        many += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"i4","v":1}})";
+    many += "]}";
+    const struct {
+        const char* name;
+        std::string line;
+    } cases[] = {
+        {"offers without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"inert":["Zoom"]})"},
+        {"offers an object", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","v":{"t":"obj","v":6}}]})"},
+        {"offers a missing value", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","v":{"t":"missing"}}]})"},
+        {"offers for an object argument",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","a":[{"t":"obj","v":1}],"v":{"t":"i4","v":1}}]})"},
+        {"a member of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"a b","v":{"t":"i4","v":1}}]})"},
+        {"an inert put of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"inert":[""]})"},
+        {"no list", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":{"m":"A"}})"},
+        {"an edit that is no boolean", R"({"id":4,"ok":true,"result":{"t":"empty"},"edited":1})"},
+        {"too many offers", many},
+    };
+    for (const auto& c : cases) {
+        platform::automation::WireHints ignored;
+        try {
+            platform::automation::DecodeReply(c.line, request, ignored);
+            ADD_FAILURE() << c.name << " was taken";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.Code(), kHostFailed) << c.name;
+        }
+    }
+}
