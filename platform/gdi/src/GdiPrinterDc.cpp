@@ -35,6 +35,40 @@ size_t EqualRun(const uint8_t* p, size_t limit)
     return n;
 }
 
+// The first byte from `from` on below `to` that is not 0xFF, or `to`;
+// eight bytes at a time.
+size_t FirstNotWhite(const uint8_t* p, size_t from, size_t to)
+{
+    for (; from + 8 <= to; from += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + from, 8);
+        if (const uint64_t ink = ~word; ink != 0)
+            return from + size_t((std::endian::native == std::endian::little ? std::countr_zero(ink)
+                                                                              : std::countl_zero(ink)) /
+                                 8);
+    }
+    while (from < to && p[from] == 0xFF)
+        ++from;
+    return from;
+}
+
+// One past the last byte below `to` and from `from` on that is not 0xFF, or
+// `from`; eight bytes at a time.
+size_t LastNotWhite(const uint8_t* p, size_t from, size_t to)
+{
+    for (; to >= from + 8; to -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + to - 8, 8);
+        if (const uint64_t ink = ~word; ink != 0)
+            return to - size_t((std::endian::native == std::endian::little ? std::countl_zero(ink)
+                                                                            : std::countr_zero(ink)) /
+                               8);
+    }
+    while (to > from && p[to - 1] == 0xFF)
+        --to;
+    return to;
+}
+
 // Whether every pixel of [left, right) of a 24-bit row is grey (blue, green
 // and red alike).
 bool GreyPixels(const uint8_t* row, int32_t left, int32_t right)
@@ -274,29 +308,29 @@ bool CGdiPrinterDc::WriteRaster()
     if (page_->Untouched())
         return true;
     const int32_t w = page_->Width(), h = page_->Height();
-    const std::vector<uint8_t> white(size_t(w) * 3, 0xFF);
+    // Each row's inked pixels [spans[2y], spans[2y + 1]); empty for a white row.
+    std::vector<int32_t> spans(size_t(h) * 2, 0);
     int32_t first = -1, last = -1, left = w, right = 0;
+    bool grey = true;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = page_->Row(y);
-        if (std::memcmp(row, white.data(), white.size()) == 0)
+        const size_t a = FirstNotWhite(row, 0, size_t(w) * 3);
+        if (a == size_t(w) * 3)
             continue;
+        const size_t b = LastNotWhite(row, a, size_t(w) * 3);
+        const auto x0 = int32_t(a / 3), x1 = int32_t((b + 2) / 3);
+        spans[2 * size_t(y)] = x0;
+        spans[2 * size_t(y) + 1] = x1;
         if (first < 0)
             first = y;
         last = y;
-        int32_t a = 0, b = w;
-        while (a < left && row[3 * a] == 0xFF && row[3 * a + 1] == 0xFF && row[3 * a + 2] == 0xFF)
-            ++a;
-        while (b - 1 >= right && row[3 * (b - 1)] == 0xFF && row[3 * (b - 1) + 1] == 0xFF &&
-               row[3 * (b - 1) + 2] == 0xFF)
-            --b;
-        left = std::min(left, a);
-        right = std::max(right, b);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        // White is grey: only the inked span is tested.
+        grey = grey && GreyPixels(row, x0, x1);
     }
     if (first < 0)
         return true;
-    bool grey = true;
-    for (int32_t y = first; grey && y <= last; ++y)
-        grey = GreyPixels(page_->Row(y), left, right);
     const int32_t rows = last - first + 1, columns = right - left;
     const int components = grey ? 1 : 3;
     char text[400];
@@ -311,20 +345,30 @@ bool CGdiPrinterDc::WriteRaster()
     IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
     bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
               a85->Begin(0) == 0;
-    std::vector<uint8_t> line(size_t(columns) * size_t(components));
-    std::vector<uint8_t> runs;
+    // The line stays white outside the span each row fills.
+    std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
+    std::vector<uint8_t> runs, whiteRuns;
+    PackRuns(line.data(), line.size(), whiteRuns);
     for (int32_t y = first; ok && y <= last; ++y) {
-        const uint8_t* row = page_->Row(y) + 3 * int64_t(left);
+        const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
+        if (x0 >= x1) {
+            // A white row: the runs of a white line, coded once.
+            ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
+            continue;
+        }
+        const uint8_t* row = page_->Row(y) + 3 * int64_t(x0);
+        uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
         if (grey) {
-            for (int32_t x = 0; x < columns; ++x)
-                line[size_t(x)] = row[3 * x];
+            for (int32_t x = 0; x < x1 - x0; ++x)
+                to[x] = row[3 * x];
         } else {
-            RedGreenBlue(row, columns, line.data());
+            RedGreenBlue(row, x1 - x0, to);
         }
         // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
         runs.clear();
         PackRuns(line.data(), line.size(), runs);
         ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
+        std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
     }
     const uint8_t endOfRuns = 128;
     ok = ok && lzw->Write(&endOfRuns, 1) == 1;
