@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 
 #include <fstream>
@@ -345,6 +347,47 @@ TEST_F(PrinterDcTest, EscapesFollowTheSetting)
         dc->AbortDoc();
     }
     EXPECT_TRUE(Listing(folder_).empty());
+}
+
+TEST_F(PrinterDcTest, PagesKeepTheirOrderSizesAndPassThrough)
+{
+    // Every page comes out in its place, at the size it was started with,
+    // with its raster's box and then its own pass-through.
+    auto dc = CGdiPrinterDc::Create({60, 40, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/pages.ps";
+    ASSERT_GT(dc->StartDoc("pages", {"", spool}), 0);
+    constexpr int kPages = 7;
+    for (int page = 1; page <= kPages; ++page) {
+        ASSERT_TRUE(dc->SetPageSize(50 + 10 * page, 40 + page));
+        ASSERT_GT(dc->StartPage(), 0);
+        auto grey = GdiCreateSolidBrush(0x101010u * uint32_t(page));
+        CGdiRegion box(2, 3, 4 + page, 9);
+        ASSERT_TRUE(GdiFillRgn(*dc, box, *grey));
+        const std::string marker = "\n%marker of page " + std::to_string(page) + "\n";
+        EXPECT_EQ(PassThrough(*dc, marker), int(marker.size()));
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(dc->PagesPrinted(), kPages);
+    const std::string ps = ReadAll(spool);
+    size_t at = 0;
+    for (int page = 1; page <= kPages; ++page) {
+        const std::string head = "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n";
+        const size_t here = ps.find(head, at);
+        ASSERT_NE(here, std::string::npos) << page;
+        char size[80];
+        std::snprintf(size, sizeof size, "<< /PageSize [%.4f %.4f] >>", 50.0 + 10 * page, 40.0 + page);
+        EXPECT_EQ(ps.find(size, here), here + head.size()) << page;
+        // The raster's box, then the page's own pass-through, before the next page.
+        const size_t raster = ps.find("gsave 2 3 translate " + std::to_string(2 + page) + " 6 scale", here);
+        const size_t marker = ps.find("%marker of page " + std::to_string(page) + "\n", here);
+        const size_t next = ps.find("%%Page: ", here + head.size());
+        EXPECT_LT(raster, marker) << page;
+        EXPECT_LT(marker, next) << page;
+        at = here + head.size();
+    }
+    EXPECT_NE(ps.find("%%Pages: " + std::to_string(kPages) + "\n%%EOF\n"), std::string::npos);
 }
 
 TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)
