@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filters/FilterEncoders.h"
@@ -147,10 +152,10 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
 }
 
 
-int ToJobFile(void* target, const uint8_t* data, int32_t length, int32_t* written)
+int ToText(void* target, const uint8_t* data, int32_t length, int32_t* written)
 {
-    auto* file = static_cast<FILE*>(target);
-    *written = length > 0 ? int32_t(std::fwrite(data, 1, size_t(length), file)) : 0;
+    static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size_t(length > 0 ? length : 0));
+    *written = length > 0 ? length : 0;
     return 0;
 }
 
@@ -158,6 +163,69 @@ int ToNextEncoder(void* target, const uint8_t* data, int32_t length, int32_t* wr
 {
     *written = static_cast<IFilterEncoder*>(target)->Write(data, length) == length ? length : 0;
     return 0;
+}
+
+// Rows of the page raster coded as one image: the band's rows, the box of
+// their inked pixels, whether they are all grey, and the PostScript made.
+constexpr int32_t kRasterBandRows = 256;
+
+struct RasterBand {
+    int32_t first = -1, last = -1, left = 0, right = 0;
+    bool grey = true;
+    bool ok = false;
+    std::string text;
+};
+
+// The band as an image in device space: RunLength, LZW, then ASCII85.
+// spans holds each row's inked pixels [spans[2y], spans[2y + 1]).
+void CodeRasterBand(CGdiBitmap& page, const std::vector<int32_t>& spans, RasterBand& band)
+{
+    const int32_t rows = band.last - band.first + 1, columns = band.right - band.left, left = band.left;
+    const int components = band.grey ? 1 : 3;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
+                  "/RunLengthDecode filter def\n"
+                  "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
+                  left, band.first, columns, rows, columns, rows, columns, rows,
+                  band.grey ? "image" : "false 3 colorimage");
+    band.text = text;
+    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
+    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
+    bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(&band.text, ToText) && lzw->Begin(0) == 0 &&
+              a85->Begin(0) == 0;
+    // The line stays white outside the span each row fills.
+    std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
+    std::vector<uint8_t> runs, whiteRuns;
+    PackRuns(line.data(), line.size(), whiteRuns);
+    for (int32_t y = band.first; ok && y <= band.last; ++y) {
+        const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
+        if (x0 >= x1) {
+            // A white row: the runs of a white line, coded once.
+            ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
+            continue;
+        }
+        const uint8_t* row = page.Row(y) + 3 * int64_t(x0);
+        uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
+        if (band.grey) {
+            for (int32_t x = 0; x < x1 - x0; ++x)
+                to[x] = row[3 * x];
+        } else {
+            RedGreenBlue(row, x1 - x0, to);
+        }
+        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
+        runs.clear();
+        PackRuns(line.data(), line.size(), runs);
+        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
+        std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
+    }
+    const uint8_t endOfRuns = 128;
+    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
+    ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
+    DestroyEncoder(&a85);
+    DestroyEncoder(&lzw);
+    band.text += "\ngrestore\n";
+    band.ok = ok;
 }
 
 // A DSC comment's text: printable ASCII, at most 200 characters.
@@ -300,20 +368,20 @@ int CGdiPrinterDc::StartPage()
     return 1;
 }
 
-// The raster as an image in device space: only the rows between the first
-// and the last one that hold a non-white pixel, in grey when every pixel is grey.
+// The raster as images in device space, one a band of 256 rows that holds a
+// non-white pixel: each the box of its inked pixels, in grey when every pixel
+// of it is grey. The bands are coded on up to four threads and sent in order.
 bool CGdiPrinterDc::WriteRaster()
 {
-    // Only the box of the inked pixels is sent: the page is white already.
+    // Only the inked pixels are sent: the page is white already.
     if (page_->Untouched())
         return true;
-    const int32_t w = page_->Width(), h = page_->Height();
-    // Each row's inked pixels [spans[2y], spans[2y + 1]); empty for a white row.
+    CGdiBitmap& page = *page_;
+    const int32_t w = page.Width(), h = page.Height();
     std::vector<int32_t> spans(size_t(h) * 2, 0);
-    int32_t first = -1, last = -1, left = w, right = 0;
-    bool grey = true;
+    std::vector<RasterBand> bands(size_t((h + kRasterBandRows - 1) / kRasterBandRows));
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = page_->Row(y);
+        const uint8_t* row = page.Row(y);
         const size_t a = FirstNotWhite(row, 0, size_t(w) * 3);
         if (a == size_t(w) * 3)
             continue;
@@ -321,66 +389,49 @@ bool CGdiPrinterDc::WriteRaster()
         const auto x0 = int32_t(a / 3), x1 = int32_t((b + 2) / 3);
         spans[2 * size_t(y)] = x0;
         spans[2 * size_t(y) + 1] = x1;
-        if (first < 0)
-            first = y;
-        last = y;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
+        RasterBand& band = bands[size_t(y / kRasterBandRows)];
+        if (band.first < 0) {
+            band.first = y;
+            band.left = x0;
+            band.right = x1;
+        }
+        band.last = y;
+        band.left = std::min(band.left, x0);
+        band.right = std::max(band.right, x1);
         // White is grey: only the inked span is tested.
-        grey = grey && GreyPixels(row, x0, x1);
+        band.grey = band.grey && GreyPixels(row, x0, x1);
     }
-    if (first < 0)
-        return true;
-    const int32_t rows = last - first + 1, columns = right - left;
-    const int components = grey ? 1 : 3;
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
-                  "/RunLengthDecode filter def\n"
-                  "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
-                  left, first, columns, rows, columns, rows, columns, rows, grey ? "image" : "false 3 colorimage");
-    if (!Put(text, std::strlen(text)))
-        return false;
-    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
-    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
-    bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
-              a85->Begin(0) == 0;
-    // The line stays white outside the span each row fills.
-    std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
-    std::vector<uint8_t> runs, whiteRuns;
-    PackRuns(line.data(), line.size(), whiteRuns);
-    for (int32_t y = first; ok && y <= last; ++y) {
-        const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
-        if (x0 >= x1) {
-            // A white row: the runs of a white line, coded once.
-            ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
-            continue;
+    std::vector<RasterBand*> inked;
+    for (RasterBand& band : bands)
+        if (band.first >= 0)
+            inked.push_back(&band);
+    std::atomic<size_t> next = 0;
+    auto code = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < inked.size();)
+            CodeRasterBand(page, spans, *inked[k]);
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min<size_t>({inked.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    for (size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(code);
+        } catch (const std::system_error&) {
+            break;  // the bands left are coded here
         }
-        const uint8_t* row = page_->Row(y) + 3 * int64_t(x0);
-        uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
-        if (grey) {
-            for (int32_t x = 0; x < x1 - x0; ++x)
-                to[x] = row[3 * x];
-        } else {
-            RedGreenBlue(row, x1 - x0, to);
+    }
+    code();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const RasterBand* band : inked) {
+        if (!band->ok) {
+            failed_ = true;
+            message_ = "the page raster could not be written";
+            return false;
         }
-        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
-        runs.clear();
-        PackRuns(line.data(), line.size(), runs);
-        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
-        std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
+        if (!Put(band->text))
+            return false;
     }
-    const uint8_t endOfRuns = 128;
-    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
-    ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
-    DestroyEncoder(&a85);
-    DestroyEncoder(&lzw);
-    if (!ok || std::ferror(job_)) {
-        failed_ = true;
-        message_ = "the page raster could not be written";
-        return false;
-    }
-    return Put("\ngrestore\n");
+    return true;
 }
 
 int CGdiPrinterDc::EndPage()
