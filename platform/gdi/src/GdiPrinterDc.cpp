@@ -170,11 +170,38 @@ int ToNextEncoder(void* target, const uint8_t* data, int32_t length, int32_t* wr
 constexpr int32_t kRasterBandRows = 256;
 
 struct RasterBand {
+    int32_t top = 0, bottom = 0;  // the rows of the band
     int32_t first = -1, last = -1, left = 0, right = 0;
     bool grey = true;
     bool ok = false;
     std::string text;
 };
+
+// The band's inked rows and their box; each row's inked pixels go to spans.
+void ScanRasterBand(CGdiBitmap& page, std::vector<int32_t>& spans, RasterBand& band)
+{
+    const size_t rowBytes = size_t(page.Width()) * 3;
+    for (int32_t y = band.top; y < band.bottom; ++y) {
+        const uint8_t* row = page.Row(y);
+        const size_t a = FirstNotWhite(row, 0, rowBytes);
+        if (a == rowBytes)
+            continue;
+        const size_t b = LastNotWhite(row, a, rowBytes);
+        const auto x0 = int32_t(a / 3), x1 = int32_t((b + 2) / 3);
+        spans[2 * size_t(y)] = x0;
+        spans[2 * size_t(y) + 1] = x1;
+        if (band.first < 0) {
+            band.first = y;
+            band.left = x0;
+            band.right = x1;
+        }
+        band.last = y;
+        band.left = std::min(band.left, x0);
+        band.right = std::max(band.right, x1);
+        // White is grey: only the inked span is tested.
+        band.grey = band.grey && GreyPixels(row, x0, x1);
+    }
+}
 
 // The band as an image in device space: RunLength, LZW, then ASCII85.
 // spans holds each row's inked pixels [spans[2y], spans[2y + 1]).
@@ -370,48 +397,32 @@ int CGdiPrinterDc::StartPage()
 
 // The raster as images in device space, one a band of 256 rows that holds a
 // non-white pixel: each the box of its inked pixels, in grey when every pixel
-// of it is grey. The bands are coded on up to four threads and sent in order.
+// of it is grey. The bands are scanned and coded on up to four threads and
+// sent in order.
 bool CGdiPrinterDc::WriteRaster()
 {
     // Only the inked pixels are sent: the page is white already.
     if (page_->Untouched())
         return true;
     CGdiBitmap& page = *page_;
-    const int32_t w = page.Width(), h = page.Height();
+    const int32_t h = page.Height();
+    page.Row(0);  // the bits have their first value before the threads read them
     std::vector<int32_t> spans(size_t(h) * 2, 0);
     std::vector<RasterBand> bands(size_t((h + kRasterBandRows - 1) / kRasterBandRows));
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = page.Row(y);
-        const size_t a = FirstNotWhite(row, 0, size_t(w) * 3);
-        if (a == size_t(w) * 3)
-            continue;
-        const size_t b = LastNotWhite(row, a, size_t(w) * 3);
-        const auto x0 = int32_t(a / 3), x1 = int32_t((b + 2) / 3);
-        spans[2 * size_t(y)] = x0;
-        spans[2 * size_t(y) + 1] = x1;
-        RasterBand& band = bands[size_t(y / kRasterBandRows)];
-        if (band.first < 0) {
-            band.first = y;
-            band.left = x0;
-            band.right = x1;
-        }
-        band.last = y;
-        band.left = std::min(band.left, x0);
-        band.right = std::max(band.right, x1);
-        // White is grey: only the inked span is tested.
-        band.grey = band.grey && GreyPixels(row, x0, x1);
+    for (size_t k = 0; k < bands.size(); ++k) {
+        bands[k].top = int32_t(k) * kRasterBandRows;
+        bands[k].bottom = std::min(h, bands[k].top + kRasterBandRows);
     }
-    std::vector<RasterBand*> inked;
-    for (RasterBand& band : bands)
-        if (band.first >= 0)
-            inked.push_back(&band);
     std::atomic<size_t> next = 0;
     auto code = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < inked.size();)
-            CodeRasterBand(page, spans, *inked[k]);
+        for (size_t k; (k = next.fetch_add(1)) < bands.size();) {
+            ScanRasterBand(page, spans, bands[k]);
+            if (bands[k].first >= 0)
+                CodeRasterBand(page, spans, bands[k]);
+        }
     };
     std::vector<std::thread> helpers;
-    const size_t wanted = std::min<size_t>({inked.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    const size_t wanted = std::min<size_t>({bands.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
     for (size_t t = 1; t < wanted; ++t) {
         try {
             helpers.emplace_back(code);
@@ -422,13 +433,15 @@ bool CGdiPrinterDc::WriteRaster()
     code();
     for (std::thread& helper : helpers)
         helper.join();
-    for (const RasterBand* band : inked) {
-        if (!band->ok) {
+    for (const RasterBand& band : bands) {
+        if (band.first < 0)
+            continue;
+        if (!band.ok) {
             failed_ = true;
             message_ = "the page raster could not be written";
             return false;
         }
-        if (!Put(band->text))
+        if (!Put(band.text))
             return false;
     }
     return true;
