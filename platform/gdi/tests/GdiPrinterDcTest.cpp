@@ -390,6 +390,38 @@ TEST_F(PrinterDcTest, PagesKeepTheirOrderSizesAndPassThrough)
     EXPECT_NE(ps.find("%%Pages: " + std::to_string(kPages) + "\n%%EOF\n"), std::string::npos);
 }
 
+TEST_F(PrinterDcTest, TheRasterGoesAsBandsOfItsInkedRows)
+{
+    // Bands of 256 rows: a white band is left out, a box across a band's
+    // edge goes as two images, each band as the box of its own ink, grey or
+    // in colour by itself.
+    auto dc = CGdiPrinterDc::Create({120, 800, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/bands.ps";
+    ASSERT_GT(dc->StartDoc("bands", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    auto black = GdiCreateSolidBrush(0);
+    auto red = GdiCreateSolidBrush(0x0000FF);
+    CGdiRegion top(10, 20, 30, 40), edge(50, 250, 70, 262), low(5, 600, 100, 611);
+    ASSERT_TRUE(GdiFillRgn(*dc, top, *black));
+    ASSERT_TRUE(GdiFillRgn(*dc, edge, *black));
+    ASSERT_TRUE(GdiFillRgn(*dc, low, *red));
+    EXPECT_GT(dc->EndPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string ps = ReadAll(spool);
+    std::vector<std::string> images;
+    for (size_t at = ps.find("gsave "); at != std::string::npos; at = ps.find("gsave ", at + 1)) {
+        const bool colour = ps.find("colorimage", at) < ps.find("~>", at);
+        images.push_back(ps.substr(at, ps.find('\n', at) - at) + (colour ? " colour" : " grey"));
+    }
+    const std::vector<std::string> expected = {
+        "gsave 10 20 translate 60 236 scale grey",   // rows 20-255: the top box and the edge box's first rows
+        "gsave 50 256 translate 20 6 scale grey",    // rows 256-261 of the edge box
+        "gsave 5 600 translate 95 11 scale colour",  // band 512-767; band 768- is white
+    };
+    EXPECT_EQ(images, expected);
+}
+
 TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)
 {
     EXPECT_EQ(CGdiPrinterDc::Create({0, 10, 72, true}), nullptr);
