@@ -245,6 +245,8 @@ void CodeRasterBand(CGdiBitmap& page, const std::vector<int32_t>& spans, RasterB
         PackRuns(line.data(), line.size(), runs);
         ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
         std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
+        // The raster's row is white again, for the next page.
+        std::memset(page.Row(y) + 3 * int64_t(x0), 0xFF, size_t(x1 - x0) * 3);
     }
     const uint8_t endOfRuns = 128;
     ok = ok && lzw->Write(&endOfRuns, 1) == 1;
@@ -381,8 +383,13 @@ int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)
         return GDI_SP_ERROR;
-    // White, filled when something first draws on it.
-    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
+    // White: the raster of the page before, whitened as it was sent, when it
+    // has this size; else a new one, filled when something first draws on it.
+    if (spare_ && spare_->Width() == setup_.widthPixels && spare_->Height() == setup_.heightPixels)
+        page_ = std::move(spare_);
+    else
+        page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
+    spare_.reset();
     if (!page_) {
         failed_ = true;
         message_ = "no memory for the page raster";
@@ -464,6 +471,9 @@ int CGdiPrinterDc::EndPage()
     Put(passThrough_);
     Put("\nrestore\nshowpage\n");
     SelectBitmap(nullptr);
+    // Sent whole, the raster is white again and serves the next page.
+    if (!failed_)
+        spare_ = std::move(page_);
     page_.reset();
     passThrough_.clear();
     passThrough_.shrink_to_fit();
@@ -496,6 +506,7 @@ int CGdiPrinterDc::EndDoc()
     }
     CloseJobFile();
     inDoc_ = false;
+    spare_.reset();
     int result = GDI_SP_ERROR;
     if (!failed_) {
         if (!destination_.spoolPath.empty()) {
@@ -526,6 +537,7 @@ void CGdiPrinterDc::AbortDoc()
 {
     SelectBitmap(nullptr);
     page_.reset();
+    spare_.reset();
     passThrough_.clear();
     CloseJobFile();
     if (!jobPath_.empty()) {

@@ -422,6 +422,46 @@ TEST_F(PrinterDcTest, TheRasterGoesAsBandsOfItsInkedRows)
     EXPECT_EQ(images, expected);
 }
 
+TEST_F(PrinterDcTest, APageOfTheSameSizeStartsWhiteAfterTheOneBefore)
+{
+    // The raster of a page sent serves the next page of its size, white
+    // again: page 2 shows only its own box, page 3 (nothing drawn) no raster,
+    // page 4 (another size) only its box.
+    auto dc = CGdiPrinterDc::Create({300, 600, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/again.ps";
+    ASSERT_GT(dc->StartDoc("again", {"", spool}), 0);
+    auto grey = GdiCreateSolidBrush(0x808080);
+    const GdiRect boxes[] = {{10, 20, 290, 590}, {100, 300, 120, 310}, {0, 0, 0, 0}, {5, 5, 9, 9}};
+    for (int page = 0; page < 4; ++page) {
+        if (page == 3)
+            ASSERT_TRUE(dc->SetPageSize(300, 601));
+        ASSERT_GT(dc->StartPage(), 0);
+        const GdiRect& b = boxes[page];
+        if (b.right > b.left) {
+            CGdiRegion box(b.left, b.top, b.right, b.bottom);
+            ASSERT_TRUE(GdiFillRgn(*dc, box, *grey));
+        }
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string ps = ReadAll(spool);
+    std::vector<std::vector<std::string>> pages;
+    for (size_t at = ps.find("%%Page: "); at != std::string::npos; at = ps.find("%%Page: ", at + 1)) {
+        pages.emplace_back();
+        const size_t end = ps.find("showpage", at);
+        for (size_t g = ps.find("gsave ", at); g < end; g = ps.find("gsave ", g + 1))
+            pages.back().push_back(ps.substr(g, ps.find(" scale", g) - g));
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"gsave 10 20 translate 280 236", "gsave 10 256 translate 280 256", "gsave 10 512 translate 280 78"},
+        {"gsave 100 300 translate 20 10"},
+        {},
+        {"gsave 5 5 translate 4 4"},
+    };
+    EXPECT_EQ(pages, expected);
+}
+
 TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)
 {
     EXPECT_EQ(CGdiPrinterDc::Create({0, 10, 72, true}), nullptr);
