@@ -176,8 +176,9 @@ TEST(FilterEncoders, FaxRowsDecodeBackThroughTheLayersDecoder)
         const FilterCcittParams params{0, -1, 0, 0, c.columns, c.rows, 1, 1};
         EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &params), data) << c.columns;
         // Scan-like rows code well below their raw size.
-        if (c.columns >= 2561)
+        if (c.columns >= 2561) {
             EXPECT_LT(out.bytes.size(), data.size() / 2) << c.columns;
+        }
     }
     // Columns out of range and rows cut short are refused.
     Collected out;

@@ -434,8 +434,9 @@ TEST_F(PrinterDcTest, APageOfTheSameSizeStartsWhiteAfterTheOneBefore)
     auto grey = GdiCreateSolidBrush(0x808080);
     const GdiRect boxes[] = {{10, 20, 290, 590}, {100, 300, 120, 310}, {0, 0, 0, 0}, {5, 5, 9, 9}};
     for (int page = 0; page < 4; ++page) {
-        if (page == 3)
+        if (page == 3) {
             ASSERT_TRUE(dc->SetPageSize(300, 601));
+        }
         ASSERT_GT(dc->StartPage(), 0);
         const GdiRect& b = boxes[page];
         if (b.right > b.left) {
