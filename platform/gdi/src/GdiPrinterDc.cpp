@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -216,44 +217,50 @@ void CodeRasterBand(CGdiBitmap& page, const std::vector<int32_t>& spans, RasterB
                   "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
                   left, band.first, columns, rows, columns, rows, columns, rows,
                   band.grey ? "image" : "false 3 colorimage");
-    band.text = text;
     IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
     IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
-    bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(&band.text, ToText) && lzw->Begin(0) == 0 &&
-              a85->Begin(0) == 0;
-    // The line stays white outside the span each row fills.
-    std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
-    std::vector<uint8_t> runs, whiteRuns;
-    PackRuns(line.data(), line.size(), whiteRuns);
-    for (int32_t y = band.first; ok && y <= band.last; ++y) {
-        const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
-        if (x0 >= x1) {
-            // A white row: the runs of a white line, coded once.
-            ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
-            continue;
+    bool ok = false;
+    // Memory that runs out fails the band (and the page), not the process.
+    try {
+        band.text = text;
+        ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(&band.text, ToText) && lzw->Begin(0) == 0 &&
+             a85->Begin(0) == 0;
+        // The line stays white outside the span each row fills.
+        std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
+        std::vector<uint8_t> runs, whiteRuns;
+        PackRuns(line.data(), line.size(), whiteRuns);
+        for (int32_t y = band.first; ok && y <= band.last; ++y) {
+            const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
+            if (x0 >= x1) {
+                // A white row: the runs of a white line, coded once.
+                ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
+                continue;
+            }
+            const uint8_t* row = page.Row(y) + 3 * int64_t(x0);
+            uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
+            if (band.grey) {
+                for (int32_t x = 0; x < x1 - x0; ++x)
+                    to[x] = row[3 * x];
+            } else {
+                RedGreenBlue(row, x1 - x0, to);
+            }
+            // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
+            runs.clear();
+            PackRuns(line.data(), line.size(), runs);
+            ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
+            std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
+            // The raster's row is white again, for the next page.
+            std::memset(page.Row(y) + 3 * int64_t(x0), 0xFF, size_t(x1 - x0) * 3);
         }
-        const uint8_t* row = page.Row(y) + 3 * int64_t(x0);
-        uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
-        if (band.grey) {
-            for (int32_t x = 0; x < x1 - x0; ++x)
-                to[x] = row[3 * x];
-        } else {
-            RedGreenBlue(row, x1 - x0, to);
-        }
-        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
-        runs.clear();
-        PackRuns(line.data(), line.size(), runs);
-        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
-        std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
-        // The raster's row is white again, for the next page.
-        std::memset(page.Row(y) + 3 * int64_t(x0), 0xFF, size_t(x1 - x0) * 3);
+        const uint8_t endOfRuns = 128;
+        ok = ok && lzw->Write(&endOfRuns, 1) == 1;
+        ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
+        band.text += "\ngrestore\n";
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
-    const uint8_t endOfRuns = 128;
-    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
-    ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
     DestroyEncoder(&a85);
     DestroyEncoder(&lzw);
-    band.text += "\ngrestore\n";
     band.ok = ok;
 }
 
