@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "render/RenderObjects.h"
 
@@ -332,10 +333,14 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
     out->pitch = bitmap.pitch;
     if (bitmap.rows > 0)
         out->rows.assign(bitmap.buffer, bitmap.buffer + size_t(bitmap.pitch) * bitmap.rows);
-    if (!m_renderings)
-        m_renderings = std::make_unique<CPdfGlyphRenderings>();
-    m_renderings->Keep(key, {m_face->glyph->bitmap_left, m_face->glyph->bitmap_top, out->width, out->height,
-                             out->pitch, out->rows});
+    // Kept when there is memory for it; the rendering stands either way.
+    try {
+        if (!m_renderings)
+            m_renderings = std::make_unique<CPdfGlyphRenderings>();
+        m_renderings->Keep(key, {m_face->glyph->bitmap_left, m_face->glyph->bitmap_top, out->width, out->height,
+                                 out->pitch, out->rows});
+    } catch (const std::bad_alloc&) {
+    }
     return true;
 }
 
