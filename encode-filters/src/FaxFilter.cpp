@@ -3,6 +3,9 @@
 
 #include "platform/CcittCodes.h"
 
+#include <bit>
+#include <cstring>
+
 namespace pixelcodec {
 
 namespace {
@@ -38,19 +41,32 @@ const FaxCodeTables& FaxCodes() {
 constexpr FaxCode kFaxVertical[7] = {{0b0000010, 7}, {0b000010, 6}, {0b010, 3}, {0b1, 1},
                                      {0b011, 3},     {0b000011, 6}, {0b0000011, 7}};
 
-int PixelAt(const uint8_t* row, int p) {
-    return (row[p >> 3] >> (7 - (p & 7))) & 1;
-}
-
 // The first position from `start` on whose pixel is not `color`, or columns.
 int NextChange(const uint8_t* row, int start, int columns, int color) {
     int p = start;
-    while (p < columns && (p & 7) != 0) {
-        if (PixelAt(row, p) != color)
-            return p;
-        ++p;
-    }
     const uint8_t fill = color ? 0xFF : 0x00;
+    // The rest of the byte p starts in, as one test.
+    if (p < columns && (p & 7) != 0) {
+        if (const auto diff = static_cast<uint8_t>((row[p >> 3] ^ fill) << (p & 7)); diff != 0) {
+            p += __builtin_clz(static_cast<unsigned>(diff)) - 24;
+            return p < columns ? p : columns;
+        }
+        p = (p | 7) + 1;
+    }
+    // Eight bytes at a time while they lie inside the row.
+    if constexpr (std::endian::native == std::endian::little) {
+        const int rowBytes = (columns + 7) / 8;
+        const uint64_t fills = color ? ~uint64_t(0) : 0;
+        while (p < columns && (p >> 3) + 8 <= rowBytes) {
+            uint64_t word = 0;
+            std::memcpy(&word, row + (p >> 3), 8);
+            if (const uint64_t differ = word ^ fills; differ != 0) {
+                p += 8 * (std::countr_zero(differ) / 8);
+                break;
+            }
+            p += 64;
+        }
+    }
     while (p < columns) {
         const uint8_t diff = static_cast<uint8_t>(row[p >> 3] ^ fill);
         if (diff == 0) {
@@ -203,8 +219,13 @@ int CFAXFilter::Write(const uint8_t* data, size_t length) {
         return -2;
     m_row.resize(m_rowBytes);
     for (size_t at = 0; at < length; at += m_rowBytes) {
-        for (size_t i = 0; i < m_rowBytes; ++i)
-            m_row[i] = m_params.BlackIs1 == 1 ? data[at + i] : static_cast<uint8_t>(~data[at + i]);
+        // Rows whose 1 bits are black are coded where they lie.
+        const uint8_t* row = data + at;
+        if (m_params.BlackIs1 != 1) {
+            for (size_t i = 0; i < m_rowBytes; ++i)
+                m_row[i] = static_cast<uint8_t>(~row[i]);
+            row = m_row.data();
+        }
         if (m_params.EndOfLine == 1) {
             if (m_params.EncodedByteAlign == 1) {
                 const int used = static_cast<int>((m_bitsWritten + 12) % 8);
@@ -216,15 +237,15 @@ int CFAXFilter::Write(const uint8_t* data, size_t length) {
             PadToByte();
         }
         if (m_params.K == 0) {
-            FindChanges(m_row.data(), m_current);
+            FindChanges(row, m_current);
             CodeRow1D(m_current);
         } else if (m_params.K > 0) {
             PutBits(1, 1);
-            FindChanges(m_row.data(), m_current);
+            FindChanges(row, m_current);
             CodeRow1D(m_current);
             m_reference.swap(m_current);
         } else {
-            FindChanges(m_row.data(), m_current);
+            FindChanges(row, m_current);
             CodeRow2D(m_current, m_reference);
             m_reference.swap(m_current);
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "render/RenderObjects.h"
 
@@ -58,6 +59,58 @@ bool FiniteMatrix(const double m[6])
 }
 
 }  // namespace
+
+// What FreeType answers for one rendering, the origin's whole pixel left out.
+class CPdfGlyphRenderings {
+public:
+    struct Key {
+        uint32_t glyph;
+        int32_t size;
+        FT_Fixed xx, xy, yx, yy;
+        FT_Pos dx, dy;
+        bool mono;
+        bool operator==(const Key&) const = default;
+    };
+    struct Rendering {
+        int32_t left, top, width, height, pitch;
+        std::vector<uint8_t> rows;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            uint64_t h = 0x9E3779B97F4A7C15ull;
+            for (uint64_t v : {uint64_t(k.glyph) << 1 | uint64_t(k.mono), uint64_t(uint32_t(k.size)), uint64_t(k.xx),
+                               uint64_t(k.xy), uint64_t(k.yx), uint64_t(k.yy), uint64_t(k.dx) << 32 ^ uint64_t(k.dy)})
+                h = (h ^ v) * 0x100000001B3ull ^ (h >> 29);
+            return size_t(h);
+        }
+    };
+
+    const Rendering* Find(const Key& key) const
+    {
+        const auto found = m_kept.find(key);
+        return found == m_kept.end() ? nullptr : &found->second;
+    }
+    void Keep(const Key& key, Rendering rendering)
+    {
+        // Small glyphs only, and a bounded store: past it, the store starts over.
+        if (rendering.rows.size() > kLargestKept)
+            return;
+        if (m_bytes + rendering.rows.size() > kMostBytes) {
+            m_kept.clear();
+            m_bytes = 0;
+        }
+        m_bytes += rendering.rows.size() + sizeof(Key) + sizeof(Rendering);
+        m_kept.emplace(key, std::move(rendering));
+    }
+
+    static constexpr size_t kLargestKept = 64 * 1024;
+    static constexpr size_t kMostBytes = size_t(8) << 20;
+
+private:
+    std::unordered_map<Key, Rendering, KeyHash> m_kept;
+    size_t m_bytes = 0;
+};
 
 CPdfFontProgram::~CPdfFontProgram()
 {
@@ -232,10 +285,26 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
     if (std::fabs(matrix[4]) > 1e7 || std::fabs(matrix[5]) > 1e7)
         return false;
     const double originX = std::floor(matrix[4]), originY = std::floor(matrix[5]);
+    // The origin's fraction of a pixel to the nearest quarter (26.6 units,
+    // y up): a glyph has at most 25 renderings at one size, which are kept.
     FT_Vector delta;
-    delta.x = static_cast<FT_Pos>(std::lround((matrix[4] - originX) * 64));
-    delta.y = static_cast<FT_Pos>(-std::lround((matrix[5] - originY) * 64));
+    delta.x = static_cast<FT_Pos>(16 * std::lround((matrix[4] - originX) * 4));
+    delta.y = static_cast<FT_Pos>(-16 * std::lround((matrix[5] - originY) * 4));
 
+    const CPdfGlyphRenderings::Key key{glyph,        static_cast<int32_t>(size), transform.xx, transform.xy,
+                                       transform.yx, transform.yy,                delta.x,      delta.y,
+                                       mono};
+    if (m_renderings) {
+        if (const CPdfGlyphRenderings::Rendering* kept = m_renderings->Find(key)) {
+            out->left = static_cast<int32_t>(originX) + kept->left;
+            out->top = static_cast<int32_t>(originY) - kept->top;
+            out->width = kept->width;
+            out->height = kept->height;
+            out->pitch = kept->pitch;
+            out->rows = kept->rows;
+            return true;
+        }
+    }
     bool rendered = false;
     FT_Set_Transform(m_face, nullptr, nullptr);
     if (FT_Set_Char_Size(m_face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72) == 0) {
@@ -264,6 +333,14 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
     out->pitch = bitmap.pitch;
     if (bitmap.rows > 0)
         out->rows.assign(bitmap.buffer, bitmap.buffer + size_t(bitmap.pitch) * bitmap.rows);
+    // Kept when there is memory for it; the rendering stands either way.
+    try {
+        if (!m_renderings)
+            m_renderings = std::make_unique<CPdfGlyphRenderings>();
+        m_renderings->Keep(key, {m_face->glyph->bitmap_left, m_face->glyph->bitmap_top, out->width, out->height,
+                                 out->pitch, out->rows});
+    } catch (const std::bad_alloc&) {
+    }
     return true;
 }
 

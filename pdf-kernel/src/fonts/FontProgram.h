@@ -16,6 +16,7 @@
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 class IZemRenderPath;
+class CPdfGlyphRenderings;
 
 enum class PdfProgramFormat { TrueType, Cff, Type1 };
 
@@ -57,9 +58,10 @@ public:
     // contour, each closed; conic segments stay quadratic. False when the
     // glyph cannot be loaded or has no outline.
     bool Outline(uint32_t glyph, const double matrix[6], IZemRenderPath* path) const;
-    // The glyph rendered at the matrix, unhinted: 8-bit coverage, or one bit a
-    // pixel when mono. False for a glyph FreeType cannot load, a matrix
-    // outside kMaxPixelsPerEm, or a bitmap above kMaxRasterPixels.
+    // The glyph rendered at the matrix, unhinted, its origin placed to a
+    // quarter pixel: 8-bit coverage, or one bit a pixel when mono. False for a
+    // glyph FreeType cannot load, a matrix outside kMaxPixelsPerEm, or a
+    // bitmap above kMaxRasterPixels.
     bool Render(uint32_t glyph, const double matrix[6], bool mono, PdfRasterGlyph* out) const;
     // The glyph's bounding box for size 1 (x0, y0, x1, y1, y up); false when
     // it has no outline.
@@ -84,4 +86,8 @@ private:
     // Boxes of the glyphs asked so far (an empty box: no outline); shows of
     // the same glyph load its outline once.
     mutable std::unordered_map<uint32_t, std::array<double, 4>> m_boxes;
+    // Glyphs rendered so far, by glyph, size, transform and the quarter pixel
+    // the origin falls on: a glyph shown again at such a place is copied, not
+    // rendered again.
+    mutable std::unique_ptr<CPdfGlyphRenderings> m_renderings;
 };

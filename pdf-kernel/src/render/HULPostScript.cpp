@@ -71,14 +71,10 @@ void PsImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height
     if (!dc || !info || !bits)
         return;
     const GdiBitmapInfoHeader& h = info->header;
-    if (h.width <= 0 || h.width > (1 << 20) || h.height == 0 || h.height == INT32_MIN || h.bitCount == 0 ||
-        h.bitCount > 32)
+    if (h.width <= 0 || h.width > (1 << 20) || h.height == 0 || h.height == INT32_MIN || h.bitCount != 1)
         return;
-    bool polarity = true;
-    if (h.bitCount == 1) {
-        const uint32_t e = info->colors[0];
-        polarity = (e & 0xFF) + ((e >> 8) & 0xFF) + ((e >> 16) & 0xFF) >= 760;
-    }
+    const uint32_t e = info->colors[0];
+    const bool polarity = (e & 0xFF) + ((e >> 8) & 0xFF) + ((e >> 16) & 0xFF) >= 760;
     const int32_t bitmapHeight = h.height < 0 ? -h.height : h.height;
     const int32_t w = std::min(width, h.width);
     const int32_t absHeight = height < 0 ? (height == INT32_MIN ? INT32_MAX : -height) : height;
@@ -87,46 +83,55 @@ void PsImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height
         return;
     PsPrintf(dc, "\n/snuCTM matrix currentmatrix def\n");
     PsPrintf(dc, "%d %d translate %d %d scale\n", x, y, w, rows);
-    PsPrintf(dc, "/DrvPIn currentfile /ASCII85Decode filter/LZWDecode filter def\n");
+    // Group 4 fax coding: a scan's runs cost a few bits each, not the bytes
+    // of its rows. Bits 1 decode as 1, whichever polarity paints.
+    PsPrintf(dc,
+             "/DrvPIn currentfile /ASCII85Decode filter << /K -1 /Columns %d /Rows %d /BlackIs1 true >> "
+             "/CCITTFaxDecode filter def\n",
+             w, rows);
     PsPrintf(dc, "%d %d %s [%d 0 0 %d 0 0]\n", w, rows, polarity ? "true" : "false", w, rows);
     PsPrintf(dc, "DrvPIn imagemask\n");
 
-    const int64_t stride = ((int64_t(h.width) * h.bitCount + 31) / 32) * 4;
+    const int64_t stride = ((int64_t(h.width) + 31) / 32) * 4;
     // Each row sent holds the samples drawn only.
-    const int64_t rowLength = (int64_t(w) * h.bitCount + 7) / 8;
+    const size_t rowLength = (size_t(w) + 7) / 8;
     const auto* source = static_cast<const uint8_t*>(bits);
-    std::vector<uint8_t> copy;
-    const uint8_t* data = source;
-    if (!(rowLength == stride && h.height < 0)) {
+    // Rows go top first in batches of about 64 KiB; a top-down bitmap whose
+    // rows are as long as those sent goes as it lies.
+    const bool asItLies = int64_t(rowLength) == stride && h.height < 0;
+    const int32_t batchRows = int32_t(std::max<size_t>(1, std::min<size_t>(65536 / rowLength, 1u << 20)));
+    std::vector<uint8_t> batch;
+    if (!asItLies) {
         try {
-            copy.resize(size_t(rowLength) * size_t(rows));
+            batch.resize(rowLength * size_t(std::min(batchRows, rows)));
         } catch (const std::bad_alloc&) {
             PsPrintf(dc, "\nsnuCTM setmatrix\n");
             return;
         }
-        for (int32_t r = 0; r < rows; ++r) {
-            const int64_t memoryRow = h.height < 0 ? r : int64_t(bitmapHeight) - 1 - r;
-            std::memcpy(copy.data() + size_t(r) * size_t(rowLength), source + memoryRow * stride, size_t(rowLength));
-        }
-        data = copy.data();
     }
-    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
+    IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
     IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
-    if (lzw && a85 && lzw->Chain(a85, PsChainSink) && a85->Chain(dc, PsEncoderSink) && lzw->Begin(0) == 0 &&
+    if (fax && a85 && fax->Chain(a85, PsChainSink) && a85->Chain(dc, PsEncoderSink) && fax->Begin(w) == 0 &&
         a85->Begin(0) == 0) {
-        // Written in pieces that an int counts.
-        const size_t total = size_t(rowLength) * size_t(rows);
-        for (size_t at = 0; at < total;) {
-            const size_t n = std::min<size_t>(total - at, size_t(1) << 30);
-            lzw->Write(data + at, int32_t(n));
-            at += n;
+        for (int32_t r = 0; r < rows;) {
+            const int32_t n = std::min(batchRows, rows - r);
+            const uint8_t* data = source + int64_t(r) * stride;
+            if (!asItLies) {
+                for (int32_t k = 0; k < n; ++k) {
+                    const int64_t memoryRow = h.height < 0 ? r + k : int64_t(bitmapHeight) - 1 - (r + k);
+                    std::memcpy(batch.data() + size_t(k) * rowLength, source + memoryRow * stride, rowLength);
+                }
+                data = batch.data();
+            }
+            fax->Write(data, int32_t(rowLength * size_t(n)));
+            r += n;
         }
-        lzw->Finish();
-        lzw->Close();
+        fax->Finish();
+        fax->Close();
         a85->Finish();
         a85->Close();
     }
     DestroyEncoder(&a85);
-    DestroyEncoder(&lzw);
+    DestroyEncoder(&fax);
     PsPrintf(dc, "\nsnuCTM setmatrix\n");
 }

@@ -1,8 +1,8 @@
 #pragma once
 // PostScript image output on printers: raw bytes through the driver's
 // pass-through escape (POSTSCRIPT_PASSTHROUGH), formatted text, the colour
-// operator, and a 1-bit image mask whose rows go through the LZW and ASCII85
-// encoders of the filter layer. Every send fills a pass-through buffer of its
+// operator, and a 1-bit image mask whose rows go through the Group 4 fax and
+// ASCII85 encoders of the filter layer. Every send fills a pass-through buffer of its
 // own (a 16-bit count, then up to 32767 bytes), so devices printing on
 // different threads never mix their bytes.
 #include <cstdint>
@@ -20,9 +20,10 @@ int PsPrintf(CGdiDc* dc, const char* format, ...) __attribute__((format(printf, 
 // "\n%.2f %.2f %.2f setrgbcolor\n" of a COLORREF (0x00BBGGRR).
 int PsSetRgbColor(CGdiDc* dc, uint32_t colorref);
 // One image mask at (x, y) of width by height device pixels, painted in the
-// current colour. Palette entry 0 decides the polarity (below 760 for the sum
-// of its channels: bits 0 paint). Rows go top first, each cut to the width
-// drawn, so a mask narrower than its bitmap is not sheared.
+// current colour, from a 1-bit bitmap (others send nothing). Palette entry 0
+// decides the polarity (below 760 for the sum of its channels: bits 0 paint).
+// Rows go top first, each cut to the width drawn, so a mask narrower than its
+// bitmap is not sheared.
 void PsImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
                  const void* bits);
 

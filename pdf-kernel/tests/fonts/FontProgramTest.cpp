@@ -263,6 +263,54 @@ TEST(FontProgram, TrueTypeGlyphsOfNamedCodesComeThroughTheUnicodeCmap)
             << int(code);
 }
 
+TEST(FontProgram, GlyphsShownAgainAreTheKeptRenderingAtTheirNewPlace)
+{
+    // The first rendering of each placement is FreeType's; later ones at the
+    // same quarter pixel are the kept one, moved by the whole pixels between.
+    const std::string program = ReadFile(kPrograms[0].path);
+    auto embedded = Embed(kPrograms[0], program);
+    ASSERT_NE(embedded->font, nullptr);
+    const int32_t glyph = embedded->font->GetGlyphId('g');
+    struct Placement {
+        double x, y;
+    };
+    // 0.26 and 0.24 both fall on the quarter; 0.6 rounds to 0.5.
+    const Placement firsts[] = {{100.25, 200.5}, {40.6, 10}};
+    const Placement agains[] = {{300.26, 50.49}, {1000.6, 3}};
+    for (size_t k = 0; k < 2; ++k) {
+        for (bool mono : {false, true}) {
+            const double at[6] = {30, 0, 0, -30, firsts[k].x, firsts[k].y};
+            const double again[6] = {30, 0, 0, -30, agains[k].x, agains[k].y};
+            const int32_t dx = int32_t(std::floor(agains[k].x) - std::floor(firsts[k].x));
+            const int32_t dy = int32_t(std::floor(agains[k].y) - std::floor(firsts[k].y));
+            if (mono) {
+                std::unique_ptr<PdfGlyphBitmap> a(embedded->font->RenderGlyphBitmap(glyph, at));
+                std::unique_ptr<PdfGlyphBitmap> b(embedded->font->RenderGlyphBitmap(glyph, again));
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(b->bits, a->bits) << k;
+                EXPECT_EQ(b->left, a->left + dx) << k;
+                EXPECT_EQ(b->top, a->top + dy) << k;
+            } else {
+                std::unique_ptr<PdfGlyphImage> a(embedded->font->RenderGlyph(glyph, at));
+                std::unique_ptr<PdfGlyphImage> b(embedded->font->RenderGlyph(glyph, again));
+                ASSERT_TRUE(a && b);
+                EXPECT_EQ(b->coverage, a->coverage) << k;
+                EXPECT_EQ(b->mask.width, a->mask.width);
+                EXPECT_EQ(b->mask.coverage, b->coverage.data());
+                EXPECT_EQ(b->left, a->left + dx) << k;
+                EXPECT_EQ(b->top, a->top + dy) << k;
+            }
+        }
+    }
+    // Another size is another rendering.
+    const double small[6] = {12, 0, 0, -12, 100.25, 200.5};
+    const double large[6] = {30, 0, 0, -30, 100.25, 200.5};
+    std::unique_ptr<PdfGlyphImage> a(embedded->font->RenderGlyph(glyph, small));
+    std::unique_ptr<PdfGlyphImage> b(embedded->font->RenderGlyph(glyph, large));
+    ASSERT_TRUE(a && b);
+    EXPECT_LT(a->mask.width, b->mask.width);
+}
+
 TEST(FontProgram, CoverageAndBitmapsEqualFreeTypesRendering)
 {
     for (const ProgramCase& c : kPrograms) {

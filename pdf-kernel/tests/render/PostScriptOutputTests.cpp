@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,13 +26,13 @@ int ReadSource(void* context, uint8_t* buffer, int32_t size, int32_t* count)
     return s->at < s->data.size() ? 1 : 0;
 }
 
-std::string Decode(int32_t kind, const std::string& data)
+std::string Decode(int32_t kind, const std::string& data, const void* params = nullptr)
 {
     Source source{data};
     IFilterCodec* codec = CreateDecoder(kind);
     codec->InitDecoder(&source, ReadSource);
     std::string out;
-    if (codec->Decode_Header(nullptr) != -1) {
+    if (codec->Decode_Header(params) != -1) {
         for (;;) {
             char buffer[4096];
             int32_t n = sizeof buffer;
@@ -46,14 +47,18 @@ std::string Decode(int32_t kind, const std::string& data)
 }
 
 // The image data of one mask program: between "DrvPIn imagemask\n" and the
-// closing matrix, decoded.
+// closing matrix, decoded with the fax parameters the program gives.
 std::string MaskData(const std::string& text)
 {
     const std::string open = "DrvPIn imagemask\n", close = "\nsnuCTM setmatrix\n";
     const size_t a = text.find(open), b = text.rfind(close);
-    if (a == std::string::npos || b == std::string::npos)
+    FilterCcittParams params{0, -1, 0, 0, 0, 0, 1, 1};
+    const size_t p = text.find("<< /K -1 /Columns ");
+    if (a == std::string::npos || b == std::string::npos || p == std::string::npos ||
+        std::sscanf(text.c_str() + p, "<< /K -1 /Columns %d /Rows %d /BlackIs1 true >>", &params.columns,
+                    &params.rows) != 2)
         return "<missing>";
-    return Decode(7, Decode(11, text.substr(a + open.size(), b - a - open.size())));
+    return Decode(FILTER_CCITTFAX, Decode(FILTER_ASCII85, text.substr(a + open.size(), b - a - open.size())), &params);
 }
 
 TEST(PostScriptOutput, TextsColourAndPieces)
@@ -115,7 +120,7 @@ TEST(PostScriptOutput, RowsGoTopFirstAndCroppedToTheWidthDrawn)
          std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8)},
         // Narrower than the bitmap: ceil(10 / 8) = 2 bytes a row, not the 5 of 40 pixels.
         {"cropped", {"1111111111" + std::string(30, '1'), "0000000001" + std::string(30, '1')}, true, 10, 2,
-         std::string("\xFF\xFF\x00\x7F", 4)},
+         std::string("\xFF\xC0\x00\x40", 4)},
         // Shorter than the bitmap: the top rows only.
         {"fewer rows", {"10", "01", "11"}, false, 2, -2, "\x80\x40"},
     };

@@ -9,8 +9,10 @@ that the printer path is judged, not the font engine. Fixtures: text, vector art
 image masks (one narrower than its samples' rows would suggest) and a 1-bit
 scan across a letter page. Every stencil method runs with and without
 pass-through, banded and subsampled, to a spool file; with --queue jobs go to
-a raw queue of the private print server (lpadmin, device file:/dev/null),
-and each must be completed (lpstat).
+a raw queue of the private print server (lpadmin) whose device is a backend
+of this test's own in the server's ServerBin, which writes each job it gets
+into a file: each job must be completed (lpstat), and the file the queue wrote
+is checked as the spool files are.
 
 usage: check_print.py HUL_PDF [--queue]"""
 import os
@@ -153,6 +155,30 @@ def server_socket():
     return os.path.join(base, "PrintServer", "cups.sock")
 
 
+# The test's own backend: the job (its file argument, else standard input)
+# copied to the path its device URI names, through a file beside it. Without
+# arguments it answers the device discovery line.
+CAPTURE_BACKEND = """#!/bin/sh
+if [ $# -eq 0 ]; then
+  echo 'direct dravocapture "Unknown" "Dravo test capture"'
+  exit 0
+fi
+out=${DEVICE_URI#dravocapture:}
+if [ $# -ge 6 ]; then cat "$6"; else cat; fi > "$out.part" && mv "$out.part" "$out"
+"""
+
+
+def install_capture_backend():
+    """The backend in the private server's ServerBin; its path."""
+    backend = os.path.join(os.path.dirname(server_socket()), "bin", "backend", "dravocapture")
+    with open(backend + ".new", "w") as f:
+        f.write(CAPTURE_BACKEND)
+    # As the suite's own backend: mode 0700, so that the server runs it as its owner.
+    os.chmod(backend + ".new", 0o700)
+    os.replace(backend + ".new", backend)
+    return backend
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -164,12 +190,16 @@ def main():
         pdfs = fixtures(folder)
         refs = {name: reference(path, folder, name, tool) for name, path in pdfs.items()}
         queue = None
+        backend = None
+        captured = os.path.join(folder, "queue-output.ps")
         if use_queue:
             queue = "dravo_print_check_%d" % os.getpid()
-            r = subprocess.run(["lpadmin", "-h", server_socket(), "-p", queue, "-E", "-v", "file:/dev/null"],
+            backend = install_capture_backend()
+            r = subprocess.run(["lpadmin", "-h", server_socket(), "-p", queue, "-E", "-v", "dravocapture:" + captured],
                                capture_output=True, text=True, timeout=60)
             if r.returncode != 0:
                 print("lpadmin failed: " + r.stderr)
+                os.unlink(backend)
                 return 1
         try:
             for name, path in pdfs.items():
@@ -195,7 +225,13 @@ def main():
                                                    capture_output=True, text=True, timeout=60).stdout
                         if not done or not completed.strip():
                             failures.append("%s: the job did not complete" % tag)
-                        continue
+                            continue
+                        # What the queue's device got is the job as hul_pdf made it.
+                        if not os.path.exists(captured):
+                            failures.append("%s: the queue wrote no file" % tag)
+                            continue
+                        ps = os.path.join(folder, tag + ".ps")
+                        os.replace(captured, ps)
                     else:
                         ps = os.path.join(folder, tag + ".ps")
                         r = subprocess.run([tool, "print", path, "--spool", ps, "--pages", "1-1", "--dpi", str(DPI)]
@@ -214,11 +250,12 @@ def main():
                         failures.append("%s: Ghostscript: %s" % (tag, errors[:400]))
                         continue
                     compare(tag, ours, refs[name], ALLOWED[name], failures)
-                    if not use_queue:
-                        os.unlink(ps)
+                    os.unlink(ps)
         finally:
             if queue:
                 subprocess.run(["lpadmin", "-h", server_socket(), "-x", queue], capture_output=True, timeout=60)
+            if backend:
+                os.unlink(backend)
         # Nothing but the fixtures and renderings is left beside the spool files.
         stray = [f for f in os.listdir(folder) if f.startswith(".") and ".ps." in f]
         if stray:

@@ -1,4 +1,4 @@
-// Encoder factory of the filter layer, over the LZW and ASCII85 encoders.
+// Encoder factory of the filter layer, over the fax, LZW and ASCII85 encoders.
 #include "filters/FilterEncoders.h"
 
 #include <limits>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pixelcodec/Ascii85Encoder.h"
+#include "pixelcodec/FaxFilter.h"
 #include "pixelcodec/LzwFilter.h"
 
 namespace {
@@ -54,19 +55,11 @@ protected:
     bool finished_ = false;
 };
 
-class CLzwEncoderObject final : public CEncoderBase {
+// An encoder of the encode filters (which keep their whole output block): what
+// the block gains goes to the callback after every write.
+template <class Filter>
+class CBlockEncoderObject : public CEncoderBase {
 public:
-    int Begin(int32_t argument) override
-    {
-        // One stream per encoder object: the filter keeps what it wrote.
-        if (output_ == nullptr || used_ || filter_.Begin(argument, nullptr) < 0)
-            return -1;
-        used_ = true;
-        sent_ = filter_.Total();
-        begun_ = true;
-        finished_ = false;
-        return 0;
-    }
     int Write(const uint8_t* data, int32_t length) override
     {
         if (!Writable(data, length) || filter_.Write(data, size_t(length)) < 0)
@@ -83,8 +76,23 @@ public:
         return SendNew() ? 0 : -1;
     }
 
+protected:
+    // One stream per encoder object: the filter keeps what it wrote.
+    int Started(int rc)
+    {
+        if (rc < 0)
+            return -1;
+        used_ = true;
+        sent_ = filter_.Total();
+        begun_ = true;
+        finished_ = false;
+        return 0;
+    }
+    bool Startable() const { return output_ != nullptr && !used_; }
+
+    Filter filter_;
+
 private:
-    // The filter keeps its whole output; what was not sent yet goes now.
     bool SendNew()
     {
         const auto& out = filter_.Output();
@@ -95,9 +103,30 @@ private:
         return Deliver(out.data() + from, out.size() - from);
     }
 
-    pixelcodec::CLZWFilter filter_;
     size_t sent_ = 0;
     bool used_ = false;
+};
+
+class CLzwEncoderObject final : public CBlockEncoderObject<pixelcodec::CLZWFilter> {
+public:
+    int Begin(int32_t argument) override
+    {
+        return Startable() ? Started(filter_.Begin(argument, nullptr)) : -1;
+    }
+};
+
+class CFaxEncoderObject final : public CBlockEncoderObject<pixelcodec::CFAXFilter> {
+public:
+    int Begin(int32_t columns) override
+    {
+        if (!Startable() || columns < 1 || columns > pixelcodec::CFAXFilter::kMaxColumns)
+            return -1;
+        pixelcodec::FaxParams params;
+        params.K = -1;
+        params.Columns = columns;
+        params.BlackIs1 = 1;
+        return Started(filter_.Begin(0, &params));
+    }
 };
 
 class CAscii85EncoderObject final : public CEncoderBase {
@@ -139,6 +168,8 @@ private:
 IFilterEncoder* CreateEncoder(int32_t kind)
 {
     switch (kind) {
+    case FILTER_ENCODE_CCITTFAX:
+        return new (std::nothrow) CFaxEncoderObject();
     case FILTER_ENCODE_LZW:
         return new (std::nothrow) CLzwEncoderObject();
     case FILTER_ENCODE_ASCII85:

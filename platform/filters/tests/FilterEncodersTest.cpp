@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,82 @@ TEST(FilterEncoders, ChainedLzwIntoAscii85DecodesBack)
     ASSERT_GE(text.bytes.size(), 2u);
     EXPECT_EQ(text.bytes.substr(text.bytes.size() - 2), "~>");
     EXPECT_EQ(RunDecoder(FILTER_LZW, RunDecoder(FILTER_ASCII85, text.bytes)), data);
+}
+
+// Bilevel rows of `columns` pixels: runs of random lengths, rows alike in
+// parts (as a scan's are), an all-white and an all-black row.
+std::string FaxRows(int32_t columns, int32_t rows)
+{
+    const size_t rowBytes = (size_t(columns) + 7) / 8;
+    std::string data(rowBytes * size_t(rows), '\0');
+    uint32_t x = 99;
+    for (int32_t r = 0; r < rows; ++r) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(data.data()) + size_t(r) * rowBytes;
+        if (r == 1) {  // black; the bits past the last column stay 0
+            for (int32_t i = 0; i < columns; ++i)
+                row[i >> 3] |= uint8_t(0x80 >> (i & 7));
+            continue;
+        }
+        if (r == 2 || r % 5 == 4)
+            continue;  // white
+        bool black = false;
+        for (int32_t p = 0; p < columns;) {
+            x = x * 1103515245u + 12345u;
+            const int32_t run = 1 + int32_t((x >> 16) % (r % 3 == 0 ? 9u : 300u));
+            for (int32_t i = p; i < std::min(columns, p + run); ++i)
+                if (black)
+                    row[i >> 3] |= uint8_t(0x80 >> (i & 7));
+            p += run;
+            black = !black;
+        }
+    }
+    return data;
+}
+
+TEST(FilterEncoders, FaxRowsDecodeBackThroughTheLayersDecoder)
+{
+    struct Case {
+        int32_t columns, rows;
+        size_t rowsAWrite;
+    };
+    // Widths inside a byte, on a byte, past one; one row a write and many.
+    for (Case c : {Case{1, 3, 1}, Case{7, 9, 2}, Case{8, 6, 6}, Case{33, 40, 1}, Case{2561, 12, 5}, Case{5000, 70, 7}}) {
+        const std::string data = FaxRows(c.columns, c.rows);
+        const size_t rowBytes = (size_t(c.columns) + 7) / 8;
+        Collected out;
+        IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+        ASSERT_NE(fax, nullptr);
+        ASSERT_NE(fax->Chain(&out, Collect), 0);
+        ASSERT_EQ(fax->Begin(c.columns), 0);
+        for (size_t at = 0; at < data.size(); at += rowBytes * c.rowsAWrite) {
+            const size_t n = std::min(rowBytes * c.rowsAWrite, data.size() - at);
+            EXPECT_EQ(fax->Write(reinterpret_cast<const uint8_t*>(data.data() + at), int32_t(n)), int32_t(n));
+        }
+        EXPECT_EQ(fax->Close(), 0);
+        DestroyEncoder(&fax);
+        const FilterCcittParams params{0, -1, 0, 0, c.columns, c.rows, 1, 1};
+        EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &params), data) << c.columns;
+        // Scan-like rows code well below their raw size.
+        if (c.columns >= 2561) {
+            EXPECT_LT(out.bytes.size(), data.size() / 2) << c.columns;
+        }
+    }
+    // Columns out of range and rows cut short are refused.
+    Collected out;
+    for (int32_t columns : {0, -1, (1 << 20) + 1}) {
+        IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+        ASSERT_NE(fax->Chain(&out, Collect), 0);
+        EXPECT_EQ(fax->Begin(columns), -1) << columns;
+        DestroyEncoder(&fax);
+    }
+    IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+    ASSERT_NE(fax->Chain(&out, Collect), 0);
+    ASSERT_EQ(fax->Begin(20), 0);  // three bytes a row
+    const uint8_t bytes[4] = {};
+    EXPECT_EQ(fax->Write(bytes, 4), -1);
+    EXPECT_EQ(fax->Write(bytes, 3), 3);
+    EXPECT_EQ(fax->Begin(20), -1);  // one stream an object
+    DestroyEncoder(&fax);
 }
 
 TEST(FilterEncoders, MisuseIsRefused)

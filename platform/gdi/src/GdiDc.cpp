@@ -181,6 +181,18 @@ bool CGdiDc::Drawable(int32_t x, int32_t y) const
            (!clip_ || clip_->Contains(x, y));
 }
 
+bool CGdiDc::DrawableRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const
+{
+    if (!bitmap_ || left < 0 || top < 0 || right > bitmap_->Width() || bottom > bitmap_->Height() || left >= right ||
+        top >= bottom)
+        return false;
+    if (!clip_)
+        return true;
+    pixman_box32_t box{left, top, right, bottom};
+    return pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(clip_->Native()), &box) ==
+           PIXMAN_REGION_IN;
+}
+
 uint32_t CGdiDc::GetPixel(int32_t x, int32_t y) const
 {
     int64_t dx = int64_t(x) + originX_, dy = int64_t(y) + originY_;
@@ -199,6 +211,31 @@ uint32_t CGdiDc::SetPixel(int32_t x, int32_t y, uint32_t colorref)
     return GetPixel(x, y);
 }
 
+namespace {
+
+// One row of premultiplied blue-green-red-alpha source pixels blended onto
+// 24- or 32-bit pixels, as the pixel-by-pixel road does it (Full: the
+// constant alpha is 255).
+template <bool Full>
+void BlendRow(const uint8_t* s, uint8_t* p, int32_t width, int64_t bytes, uint32_t k, bool perPixelAlpha)
+{
+    for (int32_t c = 0; c < width; ++c, s += 4, p += bytes) {
+        if (perPixelAlpha && (s[0] | s[1] | s[2] | s[3]) == 0)
+            continue;
+        const uint32_t sb = Full ? s[0] : s[0] * k / 255, sg = Full ? s[1] : s[1] * k / 255,
+                       sr = Full ? s[2] : s[2] * k / 255;
+        const uint32_t sa = perPixelAlpha ? (Full ? s[3] : s[3] * k / 255) : k;
+        const uint32_t keep = 255 - sa;
+        p[0] = uint8_t(std::min<uint32_t>(255, sb + p[0] * keep / 255));
+        p[1] = uint8_t(std::min<uint32_t>(255, sg + p[1] * keep / 255));
+        p[2] = uint8_t(std::min<uint32_t>(255, sr + p[2] * keep / 255));
+        if (bytes == 4)
+            p[3] = 0xFF;
+    }
+}
+
+}  // namespace
+
 bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height, CGdiDc& source,
                    int32_t sourceX, int32_t sourceY, uint8_t constantAlpha, bool perPixelAlpha)
 {
@@ -209,6 +246,22 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
         return false;
     int32_t ox = 0, oy = 0;
     destination.GetViewportOrigin(ox, oy);
+    // Inside the bitmap and the clip as a whole: rows blended without a test a pixel.
+    const int64_t left = int64_t(x) + ox, top = int64_t(y) + oy;
+    if (dst->BitCount() >= 24 && left >= 0 && top >= 0 && left + width <= dst->Width() &&
+        top + height <= dst->Height() &&
+        destination.DrawableRect(int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height))) {
+        const int64_t bytes = dst->BitCount() / 8;
+        for (int32_t r = 0; r < height; ++r) {
+            const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
+            uint8_t* p = dst->Row(int32_t(top + r)) + left * bytes;
+            if (constantAlpha == 255)
+                BlendRow<true>(s, p, width, bytes, 255, perPixelAlpha);
+            else
+                BlendRow<false>(s, p, width, bytes, constantAlpha, perPixelAlpha);
+        }
+        return true;
+    }
     for (int32_t r = 0; r < height; ++r) {
         int64_t dy = int64_t(y) + oy + r;
         if (dy < 0 || dy >= dst->Height())

@@ -5,8 +5,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "filters/FilterEncoders.h"
@@ -33,6 +39,40 @@ size_t EqualRun(const uint8_t* p, size_t limit)
     while (n < limit && p[n] == p[0])
         ++n;
     return n;
+}
+
+// The first byte from `from` on below `to` that is not 0xFF, or `to`;
+// eight bytes at a time.
+size_t FirstNotWhite(const uint8_t* p, size_t from, size_t to)
+{
+    for (; from + 8 <= to; from += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + from, 8);
+        if (const uint64_t ink = ~word; ink != 0)
+            return from + size_t((std::endian::native == std::endian::little ? std::countr_zero(ink)
+                                                                              : std::countl_zero(ink)) /
+                                 8);
+    }
+    while (from < to && p[from] == 0xFF)
+        ++from;
+    return from;
+}
+
+// One past the last byte below `to` and from `from` on that is not 0xFF, or
+// `from`; eight bytes at a time.
+size_t LastNotWhite(const uint8_t* p, size_t from, size_t to)
+{
+    for (; to >= from + 8; to -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p + to - 8, 8);
+        if (const uint64_t ink = ~word; ink != 0)
+            return to - size_t((std::endian::native == std::endian::little ? std::countl_zero(ink)
+                                                                            : std::countr_zero(ink)) /
+                               8);
+    }
+    while (to > from && p[to - 1] == 0xFF)
+        --to;
+    return to;
 }
 
 // Whether every pixel of [left, right) of a 24-bit row is grey (blue, green
@@ -113,10 +153,10 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
 }
 
 
-int ToJobFile(void* target, const uint8_t* data, int32_t length, int32_t* written)
+int ToText(void* target, const uint8_t* data, int32_t length, int32_t* written)
 {
-    auto* file = static_cast<FILE*>(target);
-    *written = length > 0 ? int32_t(std::fwrite(data, 1, size_t(length), file)) : 0;
+    static_cast<std::string*>(target)->append(reinterpret_cast<const char*>(data), size_t(length > 0 ? length : 0));
+    *written = length > 0 ? length : 0;
     return 0;
 }
 
@@ -124,6 +164,104 @@ int ToNextEncoder(void* target, const uint8_t* data, int32_t length, int32_t* wr
 {
     *written = static_cast<IFilterEncoder*>(target)->Write(data, length) == length ? length : 0;
     return 0;
+}
+
+// Rows of the page raster coded as one image: the band's rows, the box of
+// their inked pixels, whether they are all grey, and the PostScript made.
+constexpr int32_t kRasterBandRows = 256;
+
+struct RasterBand {
+    int32_t top = 0, bottom = 0;  // the rows of the band
+    int32_t first = -1, last = -1, left = 0, right = 0;
+    bool grey = true;
+    bool ok = false;
+    std::string text;
+};
+
+// The band's inked rows and their box; each row's inked pixels go to spans.
+void ScanRasterBand(CGdiBitmap& page, std::vector<int32_t>& spans, RasterBand& band)
+{
+    const size_t rowBytes = size_t(page.Width()) * 3;
+    for (int32_t y = band.top; y < band.bottom; ++y) {
+        const uint8_t* row = page.Row(y);
+        const size_t a = FirstNotWhite(row, 0, rowBytes);
+        if (a == rowBytes)
+            continue;
+        const size_t b = LastNotWhite(row, a, rowBytes);
+        const auto x0 = int32_t(a / 3), x1 = int32_t((b + 2) / 3);
+        spans[2 * size_t(y)] = x0;
+        spans[2 * size_t(y) + 1] = x1;
+        if (band.first < 0) {
+            band.first = y;
+            band.left = x0;
+            band.right = x1;
+        }
+        band.last = y;
+        band.left = std::min(band.left, x0);
+        band.right = std::max(band.right, x1);
+        // White is grey: only the inked span is tested.
+        band.grey = band.grey && GreyPixels(row, x0, x1);
+    }
+}
+
+// The band as an image in device space: RunLength, LZW, then ASCII85.
+// spans holds each row's inked pixels [spans[2y], spans[2y + 1]).
+void CodeRasterBand(CGdiBitmap& page, const std::vector<int32_t>& spans, RasterBand& band)
+{
+    const int32_t rows = band.last - band.first + 1, columns = band.right - band.left, left = band.left;
+    const int components = band.grey ? 1 : 3;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
+                  "/RunLengthDecode filter def\n"
+                  "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
+                  left, band.first, columns, rows, columns, rows, columns, rows,
+                  band.grey ? "image" : "false 3 colorimage");
+    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
+    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
+    bool ok = false;
+    // Memory that runs out fails the band (and the page), not the process.
+    try {
+        band.text = text;
+        ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(&band.text, ToText) && lzw->Begin(0) == 0 &&
+             a85->Begin(0) == 0;
+        // The line stays white outside the span each row fills.
+        std::vector<uint8_t> line(size_t(columns) * size_t(components), 0xFF);
+        std::vector<uint8_t> runs, whiteRuns;
+        PackRuns(line.data(), line.size(), whiteRuns);
+        for (int32_t y = band.first; ok && y <= band.last; ++y) {
+            const int32_t x0 = spans[2 * size_t(y)], x1 = spans[2 * size_t(y) + 1];
+            if (x0 >= x1) {
+                // A white row: the runs of a white line, coded once.
+                ok = lzw->Write(whiteRuns.data(), int32_t(whiteRuns.size())) == int32_t(whiteRuns.size());
+                continue;
+            }
+            const uint8_t* row = page.Row(y) + 3 * int64_t(x0);
+            uint8_t* to = line.data() + size_t(x0 - left) * size_t(components);
+            if (band.grey) {
+                for (int32_t x = 0; x < x1 - x0; ++x)
+                    to[x] = row[3 * x];
+            } else {
+                RedGreenBlue(row, x1 - x0, to);
+            }
+            // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
+            runs.clear();
+            PackRuns(line.data(), line.size(), runs);
+            ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
+            std::memset(to, 0xFF, size_t(x1 - x0) * size_t(components));
+            // The raster's row is white again, for the next page.
+            std::memset(page.Row(y) + 3 * int64_t(x0), 0xFF, size_t(x1 - x0) * 3);
+        }
+        const uint8_t endOfRuns = 128;
+        ok = ok && lzw->Write(&endOfRuns, 1) == 1;
+        ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
+        band.text += "\ngrestore\n";
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    DestroyEncoder(&a85);
+    DestroyEncoder(&lzw);
+    band.ok = ok;
 }
 
 // A DSC comment's text: printable ASCII, at most 200 characters.
@@ -252,8 +390,13 @@ int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)
         return GDI_SP_ERROR;
-    // White, filled when something first draws on it.
-    page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
+    // White: the raster of the page before, whitened as it was sent, when it
+    // has this size; else a new one, filled when something first draws on it.
+    if (spare_ && spare_->Width() == setup_.widthPixels && spare_->Height() == setup_.heightPixels)
+        page_ = std::move(spare_);
+    else
+        page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
+    spare_.reset();
     if (!page_) {
         failed_ = true;
         message_ = "no memory for the page raster";
@@ -266,77 +409,56 @@ int CGdiPrinterDc::StartPage()
     return 1;
 }
 
-// The raster as an image in device space: only the rows between the first
-// and the last one that hold a non-white pixel, in grey when every pixel is grey.
+// The raster as images in device space, one a band of 256 rows that holds a
+// non-white pixel: each the box of its inked pixels, in grey when every pixel
+// of it is grey. The bands are scanned and coded on up to four threads and
+// sent in order.
 bool CGdiPrinterDc::WriteRaster()
 {
-    // Only the box of the inked pixels is sent: the page is white already.
+    // Only the inked pixels are sent: the page is white already.
     if (page_->Untouched())
         return true;
-    const int32_t w = page_->Width(), h = page_->Height();
-    const std::vector<uint8_t> white(size_t(w) * 3, 0xFF);
-    int32_t first = -1, last = -1, left = w, right = 0;
-    for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = page_->Row(y);
-        if (std::memcmp(row, white.data(), white.size()) == 0)
-            continue;
-        if (first < 0)
-            first = y;
-        last = y;
-        int32_t a = 0, b = w;
-        while (a < left && row[3 * a] == 0xFF && row[3 * a + 1] == 0xFF && row[3 * a + 2] == 0xFF)
-            ++a;
-        while (b - 1 >= right && row[3 * (b - 1)] == 0xFF && row[3 * (b - 1) + 1] == 0xFF &&
-               row[3 * (b - 1) + 2] == 0xFF)
-            --b;
-        left = std::min(left, a);
-        right = std::max(right, b);
+    CGdiBitmap& page = *page_;
+    const int32_t h = page.Height();
+    page.Row(0);  // the bits have their first value before the threads read them
+    std::vector<int32_t> spans(size_t(h) * 2, 0);
+    std::vector<RasterBand> bands(size_t((h + kRasterBandRows - 1) / kRasterBandRows));
+    for (size_t k = 0; k < bands.size(); ++k) {
+        bands[k].top = int32_t(k) * kRasterBandRows;
+        bands[k].bottom = std::min(h, bands[k].top + kRasterBandRows);
     }
-    if (first < 0)
-        return true;
-    bool grey = true;
-    for (int32_t y = first; grey && y <= last; ++y)
-        grey = GreyPixels(page_->Row(y), left, right);
-    const int32_t rows = last - first + 1, columns = right - left;
-    const int components = grey ? 1 : 3;
-    char text[400];
-    std::snprintf(text, sizeof text,
-                  "gsave %d %d translate %d %d scale\n/DrvRaster currentfile /ASCII85Decode filter /LZWDecode filter "
-                  "/RunLengthDecode filter def\n"
-                  "%d %d 8 [%d 0 0 %d 0 0] DrvRaster %s\n",
-                  left, first, columns, rows, columns, rows, columns, rows, grey ? "image" : "false 3 colorimage");
-    if (!Put(text, std::strlen(text)))
-        return false;
-    IFilterEncoder* lzw = CreateEncoder(FILTER_ENCODE_LZW);
-    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
-    bool ok = lzw && a85 && lzw->Chain(a85, ToNextEncoder) && a85->Chain(job_, ToJobFile) && lzw->Begin(0) == 0 &&
-              a85->Begin(0) == 0;
-    std::vector<uint8_t> line(size_t(columns) * size_t(components));
-    std::vector<uint8_t> runs;
-    for (int32_t y = first; ok && y <= last; ++y) {
-        const uint8_t* row = page_->Row(y) + 3 * int64_t(left);
-        if (grey) {
-            for (int32_t x = 0; x < columns; ++x)
-                line[size_t(x)] = row[3 * x];
-        } else {
-            RedGreenBlue(row, columns, line.data());
+    std::atomic<size_t> next = 0;
+    auto code = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < bands.size();) {
+            ScanRasterBand(page, spans, bands[k]);
+            if (bands[k].first >= 0)
+                CodeRasterBand(page, spans, bands[k]);
         }
-        // Run lengths first: the white between the marks shrinks to a few bytes before LZW.
-        runs.clear();
-        PackRuns(line.data(), line.size(), runs);
-        ok = lzw->Write(runs.data(), int32_t(runs.size())) == int32_t(runs.size());
+    };
+    std::vector<std::thread> helpers;
+    const size_t wanted = std::min<size_t>({bands.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+    for (size_t t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(code);
+        } catch (const std::system_error&) {
+            break;  // the bands left are coded here
+        }
     }
-    const uint8_t endOfRuns = 128;
-    ok = ok && lzw->Write(&endOfRuns, 1) == 1;
-    ok = ok && lzw->Finish() == 0 && lzw->Close() == 0 && a85->Finish() == 0 && a85->Close() == 0;
-    DestroyEncoder(&a85);
-    DestroyEncoder(&lzw);
-    if (!ok || std::ferror(job_)) {
-        failed_ = true;
-        message_ = "the page raster could not be written";
-        return false;
+    code();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const RasterBand& band : bands) {
+        if (band.first < 0)
+            continue;
+        if (!band.ok) {
+            failed_ = true;
+            message_ = "the page raster could not be written";
+            return false;
+        }
+        if (!Put(band.text))
+            return false;
     }
-    return Put("\ngrestore\n");
+    return true;
 }
 
 int CGdiPrinterDc::EndPage()
@@ -356,6 +478,9 @@ int CGdiPrinterDc::EndPage()
     Put(passThrough_);
     Put("\nrestore\nshowpage\n");
     SelectBitmap(nullptr);
+    // Sent whole, the raster is white again and serves the next page.
+    if (!failed_)
+        spare_ = std::move(page_);
     page_.reset();
     passThrough_.clear();
     passThrough_.shrink_to_fit();
@@ -388,6 +513,7 @@ int CGdiPrinterDc::EndDoc()
     }
     CloseJobFile();
     inDoc_ = false;
+    spare_.reset();
     int result = GDI_SP_ERROR;
     if (!failed_) {
         if (!destination_.spoolPath.empty()) {
@@ -418,6 +544,7 @@ void CGdiPrinterDc::AbortDoc()
 {
     SelectBitmap(nullptr);
     page_.reset();
+    spare_.reset();
     passThrough_.clear();
     CloseJobFile();
     if (!jobPath_.empty()) {

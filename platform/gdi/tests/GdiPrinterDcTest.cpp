@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 
 #include <fstream>
@@ -345,6 +347,120 @@ TEST_F(PrinterDcTest, EscapesFollowTheSetting)
         dc->AbortDoc();
     }
     EXPECT_TRUE(Listing(folder_).empty());
+}
+
+TEST_F(PrinterDcTest, PagesKeepTheirOrderSizesAndPassThrough)
+{
+    // Every page comes out in its place, at the size it was started with,
+    // with its raster's box and then its own pass-through.
+    auto dc = CGdiPrinterDc::Create({60, 40, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/pages.ps";
+    ASSERT_GT(dc->StartDoc("pages", {"", spool}), 0);
+    constexpr int kPages = 7;
+    for (int page = 1; page <= kPages; ++page) {
+        ASSERT_TRUE(dc->SetPageSize(50 + 10 * page, 40 + page));
+        ASSERT_GT(dc->StartPage(), 0);
+        auto grey = GdiCreateSolidBrush(0x101010u * uint32_t(page));
+        CGdiRegion box(2, 3, 4 + page, 9);
+        ASSERT_TRUE(GdiFillRgn(*dc, box, *grey));
+        const std::string marker = "\n%marker of page " + std::to_string(page) + "\n";
+        EXPECT_EQ(PassThrough(*dc, marker), int(marker.size()));
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(dc->PagesPrinted(), kPages);
+    const std::string ps = ReadAll(spool);
+    size_t at = 0;
+    for (int page = 1; page <= kPages; ++page) {
+        const std::string head = "%%Page: " + std::to_string(page) + " " + std::to_string(page) + "\n";
+        const size_t here = ps.find(head, at);
+        ASSERT_NE(here, std::string::npos) << page;
+        char size[80];
+        std::snprintf(size, sizeof size, "<< /PageSize [%.4f %.4f] >>", 50.0 + 10 * page, 40.0 + page);
+        EXPECT_EQ(ps.find(size, here), here + head.size()) << page;
+        // The raster's box, then the page's own pass-through, before the next page.
+        const size_t raster = ps.find("gsave 2 3 translate " + std::to_string(2 + page) + " 6 scale", here);
+        const size_t marker = ps.find("%marker of page " + std::to_string(page) + "\n", here);
+        const size_t next = ps.find("%%Page: ", here + head.size());
+        EXPECT_LT(raster, marker) << page;
+        EXPECT_LT(marker, next) << page;
+        at = here + head.size();
+    }
+    EXPECT_NE(ps.find("%%Pages: " + std::to_string(kPages) + "\n%%EOF\n"), std::string::npos);
+}
+
+TEST_F(PrinterDcTest, TheRasterGoesAsBandsOfItsInkedRows)
+{
+    // Bands of 256 rows: a white band is left out, a box across a band's
+    // edge goes as two images, each band as the box of its own ink, grey or
+    // in colour by itself.
+    auto dc = CGdiPrinterDc::Create({120, 800, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/bands.ps";
+    ASSERT_GT(dc->StartDoc("bands", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    auto black = GdiCreateSolidBrush(0);
+    auto red = GdiCreateSolidBrush(0x0000FF);
+    CGdiRegion top(10, 20, 30, 40), edge(50, 250, 70, 262), low(5, 600, 100, 611);
+    ASSERT_TRUE(GdiFillRgn(*dc, top, *black));
+    ASSERT_TRUE(GdiFillRgn(*dc, edge, *black));
+    ASSERT_TRUE(GdiFillRgn(*dc, low, *red));
+    EXPECT_GT(dc->EndPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string ps = ReadAll(spool);
+    std::vector<std::string> images;
+    for (size_t at = ps.find("gsave "); at != std::string::npos; at = ps.find("gsave ", at + 1)) {
+        const bool colour = ps.find("colorimage", at) < ps.find("~>", at);
+        images.push_back(ps.substr(at, ps.find('\n', at) - at) + (colour ? " colour" : " grey"));
+    }
+    const std::vector<std::string> expected = {
+        "gsave 10 20 translate 60 236 scale grey",   // rows 20-255: the top box and the edge box's first rows
+        "gsave 50 256 translate 20 6 scale grey",    // rows 256-261 of the edge box
+        "gsave 5 600 translate 95 11 scale colour",  // band 512-767; band 768- is white
+    };
+    EXPECT_EQ(images, expected);
+}
+
+TEST_F(PrinterDcTest, APageOfTheSameSizeStartsWhiteAfterTheOneBefore)
+{
+    // The raster of a page sent serves the next page of its size, white
+    // again: page 2 shows only its own box, page 3 (nothing drawn) no raster,
+    // page 4 (another size) only its box.
+    auto dc = CGdiPrinterDc::Create({300, 600, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/again.ps";
+    ASSERT_GT(dc->StartDoc("again", {"", spool}), 0);
+    auto grey = GdiCreateSolidBrush(0x808080);
+    const GdiRect boxes[] = {{10, 20, 290, 590}, {100, 300, 120, 310}, {0, 0, 0, 0}, {5, 5, 9, 9}};
+    for (int page = 0; page < 4; ++page) {
+        if (page == 3) {
+            ASSERT_TRUE(dc->SetPageSize(300, 601));
+        }
+        ASSERT_GT(dc->StartPage(), 0);
+        const GdiRect& b = boxes[page];
+        if (b.right > b.left) {
+            CGdiRegion box(b.left, b.top, b.right, b.bottom);
+            ASSERT_TRUE(GdiFillRgn(*dc, box, *grey));
+        }
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string ps = ReadAll(spool);
+    std::vector<std::vector<std::string>> pages;
+    for (size_t at = ps.find("%%Page: "); at != std::string::npos; at = ps.find("%%Page: ", at + 1)) {
+        pages.emplace_back();
+        const size_t end = ps.find("showpage", at);
+        for (size_t g = ps.find("gsave ", at); g < end; g = ps.find("gsave ", g + 1))
+            pages.back().push_back(ps.substr(g, ps.find(" scale", g) - g));
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"gsave 10 20 translate 280 236", "gsave 10 256 translate 280 256", "gsave 10 512 translate 280 78"},
+        {"gsave 100 300 translate 20 10"},
+        {},
+        {"gsave 5 5 translate 4 4"},
+    };
+    EXPECT_EQ(pages, expected);
 }
 
 TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/GdiSurface.h"
 
@@ -177,6 +178,48 @@ TEST(GdiDc, AlphaBlendOnEveryOrientationKeepsToClipAndOrigin)
                 EXPECT_EQ(d.bits[int64_t(memoryRow) * d.rowBytes + 3 * 4 + 3], 0xFF);
             }
         }
+}
+
+TEST(GdiDc, AlphaBlendOfWholeRowsEqualsThePixelRoad)
+{
+    // A blend that lies inside the clip takes whole rows; one clipped by a
+    // single pixel goes pixel by pixel. Both give the same bytes elsewhere.
+    for (uint16_t bits : {24, 32})
+        for (uint8_t constant : {uint8_t(255), uint8_t(100)})
+            for (bool perPixel : {true, false}) {
+                auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(7, -5, 32));
+                GdiDibSection s;
+                src->GetDibSection(s);
+                uint32_t seed = 7;
+                for (int k = 0; k < 35; ++k) {
+                    seed = seed * 1103515245u + 12345u;
+                    const uint8_t a = k % 6 == 0 ? 0 : uint8_t(seed >> 24);
+                    const uint8_t px[4] = {uint8_t(a * ((seed >> 8) & 0xFF) / 255),
+                                           uint8_t(a * ((seed >> 16) & 0xFF) / 255), uint8_t(a / 2), a};
+                    std::memcpy(s.bits + 4 * k, px, 4);
+                }
+                CGdiDc sd;
+                sd.SelectBitmap(src.get());
+                std::vector<uint32_t> results[2];
+                for (int road = 0; road < 2; ++road) {
+                    auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(12, 9, bits));
+                    for (int y = 0; y < 9; ++y)
+                        for (int x = 0; x < 12; ++x)
+                            dst->SetRgb(x, y, uint32_t(0x102030 * (x + 1) + 0x0B0503 * y) & 0xFFFFFF);
+                    CGdiDc dd;
+                    dd.SelectBitmap(dst.get());
+                    CGdiRegion clip(0, 0, 12, 9);
+                    if (road == 1)
+                        clip.Combine(CGdiRegion(5, 4, 6, 5), 4);  // diff
+                    dd.SelectClipRegion(&clip);
+                    dd.SetViewportOrigin(2, 1);
+                    ASSERT_TRUE(GdiAlphaBlend(dd, 1, 1, 7, 5, sd, 0, 0, constant, perPixel));
+                    for (int y = 0; y < 9; ++y)
+                        for (int x = 0; x < 12; ++x)
+                            results[road].push_back(x == 5 && y == 4 ? 0 : dst->GetRgb(x, y));
+                }
+                EXPECT_EQ(results[0], results[1]) << bits << " bits, alpha " << int(constant) << ", " << perPixel;
+            }
 }
 
 TEST(GdiSurface, DrawsIntoEveryFormat)

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "JpegCoding.h"
 #include "platform/CodePage.h"
 
 namespace platform {
@@ -247,6 +248,14 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
 {
     out.clear();
     FIBITMAP* bitmap = static_cast<FIBITMAP*>(m_bitmap);
+    // A 24-bit image at a plain quality (1 to 100, 0 for the library's 75)
+    // goes to libjpeg directly, as the library would code it, without its
+    // row-by-row turn to red-green-blue.
+    if (format == kImageJpeg && fi::GetBPP(bitmap) == 24 && (flags & ~0x7F) == 0)
+        return CodeJpegBgrRows(fi::GetBits(bitmap), fi::GetPitch(bitmap), int32_t(fi::GetWidth(bitmap)),
+                               int32_t(fi::GetHeight(bitmap)), true, flags == 0 ? 75 : std::min(flags, 100),
+                               unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterX(bitmap)),
+                               unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterY(bitmap)), out);
     FIBITMAP* converted = nullptr;
     if (format == kImageJpeg && fi::GetBPP(bitmap) != 24 &&
         !(fi::GetBPP(bitmap) == 8 && fi::GetColorType(bitmap) == FIC_MINISBLACK)) {

@@ -222,6 +222,59 @@ TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
     EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(nullptr, rows));
 }
 
+TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
+{
+    // At a plain quality 24-bit images are coded by libjpeg directly; the
+    // library's own coder (asked through its 4:2:0 flag, its default) gives
+    // the same bytes, resolution included.
+    platform::StartImageLibrary();
+    for (int32_t width : {1, 17, 640})
+        for (int32_t height : {1, 9, 480}) {
+            const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
+            std::vector<uint8_t> header(40, 0);
+            const uint32_t size = 40;
+            const uint16_t planes = 1, bits = 24;
+            const int32_t perMeter = 11811;  // 300 dpi
+            std::memcpy(&header[0], &size, 4);
+            std::memcpy(&header[4], &width, 4);
+            std::memcpy(&header[8], &height, 4);
+            std::memcpy(&header[12], &planes, 2);
+            std::memcpy(&header[14], &bits, 2);
+            std::memcpy(&header[24], &perMeter, 4);
+            std::memcpy(&header[28], &perMeter, 4);
+            std::vector<uint8_t> rows(stride * size_t(height));
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width; ++x) {
+                    uint8_t* p = rows.data() + size_t(y) * stride + 3 * size_t(x);
+                    p[0] = uint8_t(x * 3), p[1] = uint8_t(y * 5 + x), p[2] = uint8_t(255 - y);  // blue, green, red
+                }
+            auto image = platform::DecodedImage::FromBitmapRows(header.data(), rows.data());
+            ASSERT_TRUE(image);
+            for (int32_t quality : {0, 1, 60, 100, 127}) {
+                std::vector<uint8_t> direct, library;
+                ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality, direct)) << quality;
+                ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality | 0x4000, library)) << quality;
+                EXPECT_TRUE(direct == library) << width << "x" << height << " quality " << quality;
+            }
+            // What it codes decodes to the image's size and colours.
+            std::vector<uint8_t> coded;
+            ASSERT_TRUE(image->Encode(platform::kImageJpeg, 100, coded));
+            auto back = platform::DecodedImage::FromBytes(coded.data(), coded.size(), platform::kImageJpeg);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->Width(), width);
+            EXPECT_EQ(back->Height(), height);
+            EXPECT_NEAR(back->DotsPerInchX(), 300, 1);
+            size_t n = 0;
+            const uint8_t* got = back->Rows(n);
+            if (width == 640 && height == 480) {
+                // The bottom-left pixel: (0, 5 * 0 ... ) of the first memory row.
+                EXPECT_NEAR(got[0], rows[0], 8);
+                EXPECT_NEAR(got[1], rows[1], 8);
+                EXPECT_NEAR(got[2], rows[2], 8);
+            }
+        }
+}
+
 TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
 {
     platform::StartImageLibrary();

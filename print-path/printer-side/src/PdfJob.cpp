@@ -493,8 +493,8 @@ private:
     }
 
     static constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
-    static constexpr size_t kDigestStripe = size_t(1) << 20;
-    static constexpr size_t kDigestThreads = 4;
+    static constexpr size_t kDigestStripe = size_t(1) << 18;
+    static constexpr size_t kDigestThreads = 8;
 
     CPrnPage* m_page;
     const CHULFontResMap& m_fonts;

@@ -1,6 +1,7 @@
 #pragma once
 // The encoder side of the stream filter layer: encoder objects made by number
-// (CreateEncoder, DestroyEncoder) over the suite's encoders (pixelcodec_encoders).
+// (CreateEncoder, DestroyEncoder) over the suite's encoders (pixelcodec_encoders):
+// CCITT fax, LZW and ASCII85.
 // An encoder is chained to an output callback, begun, fed with Write, finished
 // (the last bytes go out) and closed. Output reaches the callback while the
 // data is written, not only at the end.
@@ -11,6 +12,10 @@ using FilterWriteCallback = int (*)(void* target, const uint8_t* data, int32_t l
 
 // Encoder numbers.
 enum FilterEncoderKind : int32_t {
+    // CCITT Group 4 (K -1, BlackIs1, EndOfBlock) of bilevel rows; Begin's
+    // argument is the number of columns (1 to 2^20), and every Write holds
+    // whole rows of ceil(columns / 8) bytes, a 1 bit black.
+    FILTER_ENCODE_CCITTFAX = 2,
     FILTER_ENCODE_LZW = 6,
     FILTER_ENCODE_ASCII85 = 10,
 };

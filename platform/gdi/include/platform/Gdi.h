@@ -158,6 +158,8 @@ public:
     uint32_t SetPixel(int32_t x, int32_t y, uint32_t colorref);
     // Whether the device pixel may be drawn: inside the bitmap and the clip.
     bool Drawable(int32_t x, int32_t y) const;
+    // Whether every device pixel of [left, right) x [top, bottom) may be drawn.
+    bool DrawableRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     void Flush() {}
 
 private:

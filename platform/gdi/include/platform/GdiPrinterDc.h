@@ -76,6 +76,8 @@ private:
     bool inDoc_ = false;
     bool failed_ = false;
     std::unique_ptr<CGdiBitmap> page_;
+    // The raster of the page sent last, white again: the next page's when it has its size.
+    std::unique_ptr<CGdiBitmap> spare_;
     std::string passThrough_;
     int pages_ = 0;
     std::string message_;
