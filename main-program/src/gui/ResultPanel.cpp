@@ -280,11 +280,11 @@ void CResultPanel::CopyQueuedRecord(int32_t jobId)
         job->Kind = record->Kind;
         job->NotSkippable = record->NotSkippable;
         job->Sources.clear();
-        for (const JobSourceItem* s = record->Sources; s != nullptr; s = s->Next)
-            job->Sources.push_back(RecordText(s->Path));
+        for (const QueuedSource& s : record->Sources)
+            job->Sources.push_back(s.Path);
         job->Targets.clear();
-        for (const JobTargetItem* t = record->Target; t != nullptr; t = t->Next)
-            job->Targets.push_back(RecordText(t->Path));
+        for (const QueuedTarget& t : record->Target)
+            job->Targets.push_back(t.Path);
     });
 }
 
@@ -450,11 +450,8 @@ void CResultPanel::FinishJob(const JobInfoRecord& record, bool succeeded)
     const TaskJob* job = m_tasks.Job(jobId);
     if (m_frame != nullptr && m_frame->Log() != nullptr && job != nullptr) {
         // The application log's end lines: targets, size, pages, the result.
-        JobStartRecord targets;
-        for (const std::u16string& target : job->Targets)
-            targets.AppendTarget(target.c_str());
         const auto start = job->StartStamp.value_or(std::chrono::system_clock::now());
-        m_frame->Log()->LogJobEnd(targets.Target, job->Type, start, m_lastError);
+        m_frame->Log()->LogJobEnd(job->Targets, job->Type, start, m_lastError);
     }
     FinishTaskRow(m_lastError, jobId);
     m_tasks.RemoveProgress(jobId);
