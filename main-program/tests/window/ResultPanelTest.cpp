@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <wx/frame.h>
 
@@ -192,6 +193,31 @@ TEST_F(ResultPage, AJobRunsToSuccessOrFailure)
     page->OnEstimateDisplay(Estimate(424242, 0.5f, 10));
     EXPECT_EQ(page->List()->GetItemCount(), 3);
     EXPECT_EQ(page->CountsText(), "Task list(succeed 1,failed 1,skipped 1,waiting 0)");
+}
+
+// The page calls the job's estimator by slot: 2 and 4 (with 1) as the row
+// starts, 9 (with 5) at its first progress report, 2 as it completes.
+TEST_F(ResultPage, TheJobsEstimatorIsCalledAsTheRowRuns)
+{
+    using Call = std::tuple<int32_t, int, intptr_t>;
+    std::vector<Call> calls;
+    page->SetEstimatorSlotCall([&](int32_t jobId, int slot, intptr_t value) { calls.emplace_back(jobId, slot, value); });
+    Add(20060);
+    Add(20061);
+    EXPECT_TRUE(calls.empty());
+    page->OnJobStarted(20060);
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 2, 0}, {20060, 4, 1}}));
+    calls.clear();
+    page->OnEstimateDisplay(Estimate(20060, 0.0f, 0));  // nothing to show: no report
+    EXPECT_TRUE(calls.empty());
+    page->OnEstimateDisplay(Estimate(20060, 0.25f, 30));
+    page->OnEstimateDisplay(Estimate(20060, 0.5f, 20));
+    page->OnEstimateDisplay(Estimate(20061, 0.5f, 20));  // a waiting job has no progress entry
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 9, 5}}));
+    calls.clear();
+    page->OnJobInfo(Info(20060, kJobInfoSucceeded));
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 2, 0}}));
+    EXPECT_EQ(Icon(20060), kRowSucceeded);
 }
 
 TEST_F(ResultPage, MessagesGoToTheLogByLevel)
