@@ -255,6 +255,8 @@ TEST_F(WatchService, AnOverflowedEventQueueIsMadeGoodByARescan)
         GTEST_SKIP() << "the event queue holds " << limit << " events";
     for (int i = 0; i < 10; ++i)
         Write(Path("in/gone-" + std::to_string(i) + ".png"), "g");
+    ASSERT_EQ(m_recorder.WaitFor(10).size(), 10u);  // the first binding's reports
+    m_recorder.Clear();
     std::mutex gateLock;
     std::condition_variable gateChanged;
     bool entered = false, open = false;
