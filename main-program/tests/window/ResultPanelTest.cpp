@@ -4,13 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "ResultPanel.h"
 #include "TovikControls.h"
@@ -386,6 +389,62 @@ TEST_F(ResultPage, PreviewAndFoldersOpenByArgumentVector)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Target file does not exist!");
     EXPECT_EQ(opener.Opened(2), target + "\n" + folder + "\n");
+}
+
+// The context menu as a user meets it: a right click on the row pops the
+// real menu up, and keys chosen in it reach the command (a fake opener).
+TEST_F(ResultPage, TheRightClickMenuPopsUpAndItsItemRuns)
+{
+    FakeOpener opener(dir);
+    const std::string target = dir + "/shown.quir";
+    std::ofstream(target) << "book";
+    Add(20070, 1, 0, 0, U(target));
+    page->OnJobStarted(20070);
+    page->OnJobInfo(Info(20070, kJobInfoSucceeded));
+    Select({20070});
+    frame->Raise();
+    PumpEvents(100);
+    std::atomic<bool> opened{false}, done{false};
+    page->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    });
+    // Keys go in from another process once the menu is up: the popup runs a
+    // loop of its own until it closes. Escape closes it whatever happened.
+    std::thread keys([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!opened && !done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (opened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // mapped and grabbed
+        if (opened && !done)
+            RunCommand("xdotool key Down Return");
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done)
+            RunCommand("xdotool key Escape");
+    });
+    CTovikListCtrl* list = page->List();
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(0, row));
+    const wxPoint at = list->ClientToScreen(row.GetPosition() + wxPoint(60, row.GetHeight() / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    PumpEvents(30);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.MouseMove(at + wxPoint(1, 0));  // sends the click's events
+    const bool ran = WaitUntil(
+        [&] {
+            PumpEvents(20);
+            std::ifstream in(dir + "/opened.txt");
+            return in.good();
+        },
+        std::chrono::seconds(10));
+    done = true;
+    keys.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(opener.Opened(1), target + "\n");
 }
 
 TEST_F(ResultPage, SplitJobsChooseTheShownTarget)
