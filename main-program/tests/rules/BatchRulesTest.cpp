@@ -658,13 +658,15 @@ TEST_F(BatchRules, TheHistoryKeepsUnfinishedJobsUnderNamesOfTheirOwnAndRunsThemA
     for (const auto& file : listed) {
         EXPECT_EQ(N(file).rfind(Data() + "ParamTPL/", 0), 0u) << N(file);
         EXPECT_TRUE(fs::is_regular_file(N(file)));
-        if (HaveTool("xmllint"))
+        if (HaveTool("xmllint")) {
             EXPECT_EQ(Run("xmllint --noout '" + N(file) + "'"), 0);
+        }
     }
     EXPECT_NE(N(listed[0]).find("/job-"), std::string::npos);
     EXPECT_NE(N(listed[2]).find("/Job"), std::string::npos);
-    if (HaveTool("crudini"))
+    if (HaveTool("crudini")) {
         EXPECT_EQ(Crudini(N(ini), "JobHistory", "JobHistoryCount"), "3");
+    }
 
     // A listed file outside ParamTPL/ is run but never deleted.
     const std::string outside = Path("s1/job.xml");

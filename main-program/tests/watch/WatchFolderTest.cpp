@@ -155,8 +155,9 @@ TEST_F(WatchService, ACopiedFileIsReportedWithinTwoSecondsAsThePeerSeesIt)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{Path("in/a.png"), "", 1, {}}));
     EXPECT_LT(events[0].when - before, std::chrono::seconds(2));
-    if (m_peer > 0)
+    if (m_peer > 0) {
         EXPECT_NE(PeerLog().find(Path("in/a.png") + " CLOSE_WRITE"), std::string::npos);
+    }
 }
 
 TEST_F(WatchService, MovesInsideOutOfAndIntoTheTreeAndDeletions)
