@@ -80,9 +80,12 @@ void RunAgainst(benchmark::State& state, bool ours)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         state.ResumeTiming();
         const pid_t senders = Spawn(Senders(port));
+        // Each sender ends once the listener closed its connection, which the
+        // server does only after it applied every record read: the listener's
+        // own end (ours exits at the count, socat is stopped) is not timed.
         const bool sent = Wait(senders) == 0;
-        const bool applied = ours ? Wait(listener) == 0 : true;
         state.PauseTiming();
+        const bool applied = ours ? Wait(listener) == 0 : true;
         if (!ours) {
             kill(listener, SIGTERM);
             Wait(listener);

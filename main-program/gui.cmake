@@ -67,12 +67,8 @@ if(TARGET dravo_gui_test_support)
   if(TARGET vemdravo_program_tests)
     add_dependencies(vemdravo_program_tests VemDravo)
     # The whole program under a loaded machine starts late: the entry runs
-    # alone. The traced fresh start (strace -f of the program) hangs at its
-    # close when run by CTest and leaves the traced program behind; it is
-    # run by hand (--gtest_filter=VemDravoProgram.AFreshStart*) until that
-    # is understood.
-    set_tests_properties(vemdravo_program_tests PROPERTIES RUN_SERIAL TRUE
-      ENVIRONMENT_MODIFICATION "GTEST_FILTER=set:-VemDravoProgram.AFreshStart*")
+    # alone.
+    set_tests_properties(vemdravo_program_tests PROPERTIES RUN_SERIAL TRUE)
   endif()
   # The frame tests run the real job runner and read its books back.
   if(TARGET vemdravo_window_tests)

@@ -372,10 +372,10 @@ void CConvertPanel::QueueJob()
     const std::u16string templateName = FromWx(m_templates->GetValue());
     auto record = std::make_unique<JobStartRecord>();
     // The checks refused every path the record cannot hold.
-    record->AppendSource(m_sourcePath.c_str(), templateName.substr(0, kJobTextChars - 1).c_str());
-    record->AppendTarget(m_targetPath.c_str());
-    CopyJobText(record->PictureFile, m_coverPath.c_str());
-    CopyJobText(record->TargetPath, m_targetPath.c_str());
+    record->AppendSource(m_sourcePath, templateName.substr(0, kJobTextChars - 1));
+    record->AppendTarget(m_targetPath);
+    record->PictureFile = m_coverPath;
+    record->TargetPath = m_targetPath;
     record->JobId = jobId;
     record->Type = kJobConvert;
     record->Kind = IsOfficeDocumentFile(m_sourcePath) ? 1 : 0;

@@ -14,6 +14,12 @@ constexpr int kServerId = 100;
 constexpr int kConnectionId = 101;
 // Read per socket event at most, so that one busy sender cannot hold the window.
 constexpr std::size_t kReadPerEvent = 256 * 1024;
+constexpr std::size_t kReadBuffer = 64 * 1024;
+// The job records one event can bring; a vector of frames is kept from one
+// event to the next up to a few times that (a burst of small estimate
+// records can make more; such a vector goes).
+constexpr std::size_t kFramesPerEvent = (kReadPerEvent + kReadBuffer) / sizeof(JobInfoRecord) + 2;
+constexpr std::size_t kSpareFramesKept = 4 * kFramesPerEvent;
 
 }  // namespace
 
@@ -100,10 +106,17 @@ void ProgressServer::OnData(wxSocketEvent& event)
     }
     if (event.GetSocketEvent() != wxSOCKET_INPUT)
         return;
+    // The frames of one event, in a vector kept from the last event: a frame
+    // holds a whole record, and a fresh vector per event costs a mapping and
+    // its page faults. A nested event loop in a handler finds the spare taken
+    // and makes its own.
     std::vector<ProgressFrame> frames;
-    frames.reserve(kReadPerEvent / sizeof(JobInfoRecord) + 1);
+    frames.swap(m_spareFrames);
+    frames.clear();
+    if (frames.capacity() < kFramesPerEvent)
+        frames.reserve(kFramesPerEvent);
     // One buffer for every read of the UI thread: few, large reads.
-    static std::vector<uint8_t> buffer(64 * 1024);
+    static std::vector<uint8_t> buffer(kReadBuffer);
     std::size_t total = 0;
     while (total < kReadPerEvent) {
         socket->Read(buffer.data(), buffer.size());
@@ -127,4 +140,7 @@ void ProgressServer::OnData(wxSocketEvent& event)
         case ProgressFrame::Kind::CommandText: m_sink.OnCommandText(frame.text); break;
         }
     }
+    frames.clear();
+    if (frames.capacity() <= kSpareFramesKept)
+        m_spareFrames.swap(frames);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/event.h>
 
@@ -52,4 +53,5 @@ private:
         int32_t jobId = 0;  // of the last record read
     };
     std::map<wxSocketBase*, Connection> m_readers;
+    std::vector<ProgressFrame> m_spareFrames;
 };

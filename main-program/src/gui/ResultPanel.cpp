@@ -117,6 +117,10 @@ CResultPanel::CResultPanel(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     : wxPanel(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel"),
       m_frame(dynamic_cast<CTovikMainFrame*>(parent)), m_images(16, 16, true), m_timer(this, kIdResultList)
 {
+    if (m_frame != nullptr)
+        m_estimatorSlot = [frame = m_frame](int32_t jobId, int slot, intptr_t value) {
+            frame->CallJobEstimator(jobId, slot, value);
+        };
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_infoLabel = Label(this, kIdResultInfoLabel, ToWx(LoadUIText(401)), wxPoint(9, 4), wxSize(300, 16));
     m_log = new wxTextCtrl(this, kIdResultLog, "", wxPoint(9, 22), wxSize(592, 100),
@@ -280,11 +284,11 @@ void CResultPanel::CopyQueuedRecord(int32_t jobId)
         job->Kind = record->Kind;
         job->NotSkippable = record->NotSkippable;
         job->Sources.clear();
-        for (const JobSourceItem* s = record->Sources; s != nullptr; s = s->Next)
-            job->Sources.push_back(RecordText(s->Path));
+        for (const QueuedSource& s : record->Sources)
+            job->Sources.push_back(s.Path);
         job->Targets.clear();
-        for (const JobTargetItem* t = record->Target; t != nullptr; t = t->Next)
-            job->Targets.push_back(RecordText(t->Path));
+        for (const QueuedTarget& t : record->Target)
+            job->Targets.push_back(t.Path);
     });
 }
 
@@ -349,6 +353,9 @@ void CResultPanel::OnJobStarted(int32_t jobId)
     if (job == nullptr || job->Sources.empty() || job->Targets.empty())
         return;
     m_progress->SetValue(0);
+    // The job's estimator is started and its first step begun.
+    CallEstimator(jobId, 2);
+    CallEstimator(jobId, 4, 1);
     const std::u16string lines[] = {LoadUIText(31) + job->Sources.front(), LoadUIText(32) + job->Targets.front(),
                                     LoadUIText(33)};
     for (const std::u16string& line : lines) {
@@ -391,7 +398,10 @@ void CResultPanel::UpdateJobProgress(int32_t jobId, float fraction, int remainin
 {
     if (m_tasks.Progress(jobId) == nullptr)
         return;
+    const bool first = m_tasks.Progress(jobId)->Percent == 0.0f;
     if (m_tasks.UpdateJobProgress(jobId, fraction, remainingSeconds)) {
+        if (first)
+            CallEstimator(jobId, 9, 5);  // the job's first report
         if (jobId == m_selectedJob)
             m_progress->SetValue(std::clamp(static_cast<int>(fraction * 100.0f), 0, 100));
         SyncRows();
@@ -402,8 +412,15 @@ void CResultPanel::UpdateJobProgress(int32_t jobId, float fraction, int remainin
     }
 }
 
+void CResultPanel::CallEstimator(int32_t jobId, int slot, intptr_t value)
+{
+    if (m_estimatorSlot)
+        m_estimatorSlot(jobId, slot, value);
+}
+
 void CResultPanel::CompleteJobProgress(int32_t jobId)
 {
+    CallEstimator(jobId, 2);
     m_progress->SetValue(100);
     m_pages->SetLabel("");
     m_remaining.clear();
@@ -450,11 +467,8 @@ void CResultPanel::FinishJob(const JobInfoRecord& record, bool succeeded)
     const TaskJob* job = m_tasks.Job(jobId);
     if (m_frame != nullptr && m_frame->Log() != nullptr && job != nullptr) {
         // The application log's end lines: targets, size, pages, the result.
-        JobStartRecord targets;
-        for (const std::u16string& target : job->Targets)
-            targets.AppendTarget(target.c_str());
         const auto start = job->StartStamp.value_or(std::chrono::system_clock::now());
-        m_frame->Log()->LogJobEnd(targets.Target, job->Type, start, m_lastError);
+        m_frame->Log()->LogJobEnd(job->Targets, job->Type, start, m_lastError);
     }
     FinishTaskRow(m_lastError, jobId);
     m_tasks.RemoveProgress(jobId);

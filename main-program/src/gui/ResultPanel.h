@@ -6,6 +6,8 @@
 // menu (preview, open the target or source folder, delete, clear, skip).
 // Its rules are TaskList's; this is the window around them.
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +62,10 @@ public:
     void AddWaitingRow(const std::u16string& source, const std::u16string& target, int32_t jobId);
     void AddJobRecord(TaskJob job) { m_tasks.AddJobRecord(std::move(job)); }
     void OnEstimateDisplay(const EstimateDisplayRecord& record);
+    // Where the page's calls of a job's estimator go (job id, slot, value): the
+    // main frame's estimator of the job, or a test's recorder.
+    using EstimatorSlotCall = std::function<void(int32_t jobId, int slot, intptr_t value)>;
+    void SetEstimatorSlotCall(EstimatorSlotCall call) { m_estimatorSlot = std::move(call); }
     void AddLogLine(const std::u16string& text, int level);
     bool CanSkipRunning(int32_t jobId) const { return m_tasks.CanSkipRunning(jobId); }
     void ShowTargetChooser();
@@ -112,7 +118,10 @@ private:
     void ClearProgressArea();
     void OpenFolders(bool sources);
 
+    void CallEstimator(int32_t jobId, int slot, intptr_t value = 0);
+
     CTovikMainFrame* m_frame = nullptr;
+    EstimatorSlotCall m_estimatorSlot;
     TaskList m_tasks;
     wxStaticText* m_infoLabel = nullptr;
     wxTextCtrl* m_log = nullptr;

@@ -56,27 +56,52 @@ XErrorHandlerFn g_toolkitXErrors = nullptr;
 // and BadDrawable answers are no fault of the program, which the toolkit's
 // own handler would end. Every other error goes to the toolkit's handler.
 // The same holds for the picture the render extension made of such a window
-// (its BadPicture, the extension's second error).
-bool IsBadPictureOfRender(void* display, const XErrorHead* event)
+// (its BadPicture, the extension's second error). An error handler must not
+// talk to the server (a request from inside it waits for ever on the
+// display's own lock), so the extension's codes are asked for before the
+// handler is set.
+struct RenderCodes {
+    int opcode = 0;      // 0: the server has no render extension
+    int firstError = 0;
+};
+RenderCodes g_render;
+
+RenderCodes QueryRenderCodes()
 {
+    using DefaultDisplayFn = void* (*)();
     using QueryExtensionFn = int (*)(void* display, const char* name, int* opcode, int* firstEvent, int* firstError);
-    static auto query = reinterpret_cast<QueryExtensionFn>(::dlsym(RTLD_DEFAULT, "XQueryExtension"));
-    static int opcode = -1, firstError = -1;
-    if (opcode < 0 && query != nullptr) {
-        int firstEvent = 0;
-        if (query(display, "RENDER", &opcode, &firstEvent, &firstError) == 0)
-            opcode = 0;
-    }
-    constexpr int kBadPicture = 1;
-    return opcode > 0 && event->requestCode == opcode && event->errorCode == firstError + kBadPicture;
+    auto display = reinterpret_cast<DefaultDisplayFn>(::dlsym(RTLD_DEFAULT, "gdk_x11_get_default_xdisplay"));
+    auto query = reinterpret_cast<QueryExtensionFn>(::dlsym(RTLD_DEFAULT, "XQueryExtension"));
+    RenderCodes codes;
+    void* x = display != nullptr ? display() : nullptr;
+    int opcode = 0, firstEvent = 0, firstError = 0;
+    if (x != nullptr && query != nullptr && query(x, "RENDER", &opcode, &firstEvent, &firstError) != 0 && opcode > 0)
+        codes = {opcode, firstError};
+    return codes;
 }
+
+bool IsBadPictureOfRender(const XErrorHead* event)
+{
+    constexpr int kBadPicture = 1;
+    return g_render.opcode > 0 && event->requestCode == g_render.opcode &&
+           event->errorCode == g_render.firstError + kBadPicture;
+}
+
+// Once such a window went, a pixmap or graphics context the toolkit meant to
+// make on it was never made (its creation met BadDrawable), and freeing or
+// using it later answers BadPixmap or BadGC.
+bool g_foreignDestroySeen = false;
 
 int OnXError(void* display, XErrorHead* event)
 {
-    constexpr unsigned char kBadWindow = 3, kBadDrawable = 9;
-    if (event != nullptr && (event->errorCode == kBadWindow || event->errorCode == kBadDrawable))
+    constexpr unsigned char kBadWindow = 3, kBadPixmap = 4, kBadDrawable = 9, kBadGC = 13;
+    if (event != nullptr && (event->errorCode == kBadWindow || event->errorCode == kBadDrawable)) {
+        g_foreignDestroySeen = true;
         return 0;
-    if (event != nullptr && IsBadPictureOfRender(display, event))
+    }
+    if (event != nullptr && IsBadPictureOfRender(event))
+        return 0;
+    if (event != nullptr && g_foreignDestroySeen && (event->errorCode == kBadPixmap || event->errorCode == kBadGC))
         return 0;
     return g_toolkitXErrors != nullptr ? g_toolkitXErrors(display, event) : 0;
 }
@@ -86,8 +111,10 @@ int OnXError(void* display, XErrorHead* event)
 void IgnoreErrorsOfForeignDestroyedWindows()
 {
     static auto setHandler = reinterpret_cast<XSetErrorHandlerFn>(::dlsym(RTLD_DEFAULT, "XSetErrorHandler"));
-    if (setHandler != nullptr && g_toolkitXErrors == nullptr)
+    if (setHandler != nullptr && g_toolkitXErrors == nullptr) {
+        g_render = QueryRenderCodes();
         g_toolkitXErrors = setHandler(OnXError);
+    }
 }
 
 }  // namespace

@@ -640,12 +640,8 @@ void CTovikMainFrame::StartJob(int jobId)
         FailJobStart(jobId, u"JobRunner cannot be started: " + GetAppDirectory() + u"JobRunner");
         return;
     }
-    if (m_result) {
-        m_result->SetJobFilePath(jobId, prepared.jobFile);
-        m_result->OnJobStarted(jobId);
-        m_result->SetJobStartStamp(jobId, std::chrono::system_clock::now());
-    }
-    m_dispatcher->SetJobState(jobId, kJobStarted);
+    // The job's estimator is made (and started) first: the task list calls it
+    // as the row starts to run (another start, the first step begun).
     if (m_estimators.count(jobId) == 0) {
         if (CZulEstimateEngine* estimator = CreateEstimateEngine(0, 0)) {
             estimator->SetDisplayCallback(reinterpret_cast<void*>(&EstimateDisplayCallback));
@@ -654,6 +650,12 @@ void CTovikMainFrame::StartJob(int jobId)
             m_estimators[jobId] = estimator;
         }
     }
+    if (m_result) {
+        m_result->SetJobFilePath(jobId, prepared.jobFile);
+        m_result->OnJobStarted(jobId);
+        m_result->SetJobStartStamp(jobId, std::chrono::system_clock::now());
+    }
+    m_dispatcher->SetJobState(jobId, kJobStarted);
 
     auto* process = new CTovikProcess(this);
     std::vector<const char*> argv;
@@ -725,6 +727,20 @@ void CTovikMainFrame::OnEstimateCall(const EstimateCallRecord& record)
     case 5: estimator->SetFraction(call->fraction); break;
     case 6: estimator->Report(call->first, call->second); break;
     case 12: estimator->Notify(call->flag); break;
+    default: break;
+    }
+}
+
+void CTovikMainFrame::CallJobEstimator(int jobId, int slot, intptr_t value)
+{
+    auto it = m_estimators.find(jobId);
+    if (it == m_estimators.end())
+        return;
+    CZulEstimateEngine* estimator = it->second;
+    switch (slot) {
+    case 2: estimator->Start(); break;
+    case 4: estimator->BeginStep(static_cast<int32_t>(value)); break;
+    case 9: estimator->Reserved9(value); break;
     default: break;
     }
 }

@@ -122,6 +122,9 @@ public:
     void OnJobRecord(const JobInfoRecord& record) override;
     // An estimate call of a job's runner (the job's estimator replays it).
     void OnEstimateCall(const EstimateCallRecord& record) override;
+    // The task list's calls of a job's estimator by slot: 2 Start, 4 BeginStep
+    // and 9 with their value; none once the job's estimator has gone.
+    void CallJobEstimator(int jobId, int slot, intptr_t value);
     // A command text from a runner (JobRunner -contextmenu): as a command line.
     void OnCommandText(const std::u16string& text) override;
     // The progress server; null until the frame is built.

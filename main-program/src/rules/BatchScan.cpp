@@ -120,9 +120,9 @@ private:
                 return 0;
             }
             row.outputPath = output;
-            record->AppendSource(source.c_str(), m_template.c_str());
-            record->AppendTarget(output.c_str());
-            CopyJobText(record->TargetPath, output.c_str());
+            record->AppendSource(source, m_template);
+            record->AppendTarget(output);
+            record->TargetPath = output;
             record->Kind = IsOfficeDocumentFile(source) ? 1 : 0;
             row.type = kJobBatch;
         } else {
@@ -131,9 +131,9 @@ private:
                 m_context.sink.ReportScriptFailure(source);
                 return 0;
             }
-            CopyJobText(record->ScriptPath, source.c_str());
-            if (record->Target)
-                CopyJobText(record->TargetPath, record->Target->Path);
+            record->ScriptPath = source;
+            if (!record->Target.empty())
+                record->TargetPath = record->Target.front().Path;
             row.outputPath = record->TargetPath;
             record->Kind = kind;
             row.type = type;
@@ -145,10 +145,10 @@ private:
         row.jobId = record->JobId;
         row.origin = kJobBatch;
         row.kind = record->Kind;
-        for (const JobSourceItem* item = record->Sources; item; item = item->Next)
-            row.sources.emplace_back(item->Path);
-        for (const JobTargetItem* item = record->Target; item; item = item->Next)
-            row.targets.emplace_back(item->Path);
+        for (const QueuedSource& item : record->Sources)
+            row.sources.push_back(item.Path);
+        for (const QueuedTarget& item : record->Target)
+            row.targets.push_back(item.Path);
         m_context.sink.QueueJob(std::move(record), row);
         return 1;
     }
@@ -279,12 +279,12 @@ int ParseJobFile(const std::u16string& script, JobStartRecord& record, int& type
     if (!ok || (result >= 1 && result <= 3 && (sources.empty() || targets.empty())))
         return -1;
     for (const auto& path : sources) {
-        record.AppendSource(path.c_str());
+        record.AppendSource(path);
         if (IsOfficeDocumentFile(path))
             kind = 1;
     }
     for (const auto& path : targets)
-        record.AppendTarget(path.c_str());
+        record.AppendTarget(path);
     type = scriptType;
     return 0;
 }

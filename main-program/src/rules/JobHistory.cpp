@@ -99,15 +99,17 @@ JobHistoryWrite WriteJobHistory(const CTaskDispatcher& queue, const std::u16stri
         if (record.State != kJobWaiting && record.State != kJobStopped)
             return;
         std::u16string jobFile;
-        if (record.ScriptPath[0] != 0) {
+        if (!record.ScriptPath.empty()) {
             jobFile = CopyToUniqueFile(record.ScriptPath, folders.paramTpl);
         } else {
             std::error_code ec;
             const std::string made = platform::CreateTempFile(BatchUtf8(folders.paramTpl), "Job", ".job", ec);
             if (!made.empty()) {
                 jobFile = BatchUtf16(made);
-                if (PARAMS_CreatJobDeck_Ex(jobFile.c_str(), record.Sources, record.Target, record.Type,
-                                           record.PictureFile, record.AddAllCover, record.RedHeadFile, nullptr,
+                const JobDeckItems items(record);
+                if (!items.Fits() ||
+                    PARAMS_CreatJobDeck_Ex(jobFile.c_str(), items.Sources(), items.Targets(), record.Type,
+                                           record.PictureFile.c_str(), record.AddAllCover, record.RedHeadFile.c_str(), nullptr,
                                            folders.work.c_str(), folders.program.c_str(), record.JobId, nullptr,
                                            u"3000", nullptr, nullptr, 0) != 1) {
                     ::unlink(made.c_str());
@@ -115,7 +117,7 @@ JobHistoryWrite WriteJobHistory(const CTaskDispatcher& queue, const std::u16stri
                 }
             }
         }
-        const std::u16string what = record.Sources ? std::u16string(record.Sources->Path) : std::u16string(record.TargetPath);
+        const std::u16string what = !record.Sources.empty() ? record.Sources.front().Path : record.TargetPath;
         if (jobFile.empty()) {
             result.refused.push_back(what);
             return;
@@ -179,7 +181,7 @@ int ResumeJobHistory(const std::u16string& iniPath, const JobHistoryFolders& fol
             continue;
         auto record = std::make_unique<JobStartRecord>();
         int type = kJobConvert, kind = 0;
-        if (ParseJobFile(copy, *record, type, kind) != 0 || !CopyJobText(record->ScriptPath, copy.c_str())) {
+        if (ParseJobFile(copy, *record, type, kind) != 0 || !FitsJobText(copy)) {
             // The listed script stays where it is; only the copy goes.
             sink.ReportScriptFailure(script);
             ::unlink(BatchUtf8(copy).c_str());
@@ -188,8 +190,9 @@ int ResumeJobHistory(const std::u16string& iniPath, const JobHistoryFolders& fol
         // Only the history's own scripts are removed; a listed file elsewhere stays.
         if (DirectlyIn(script, folders.paramTpl))
             ::unlink(BatchUtf8(script).c_str());
-        if (record->Target)
-            CopyJobText(record->TargetPath, record->Target->Path);
+        record->ScriptPath = copy;
+        if (!record->Target.empty())
+            record->TargetPath = record->Target.front().Path;
         record->JobId = nextJobId();
         record->State = state;
         record->Type = kJobConvert;
@@ -200,10 +203,10 @@ int ResumeJobHistory(const std::u16string& iniPath, const JobHistoryFolders& fol
         row.origin = kJobConvert;
         row.kind = kind;
         row.state = state;
-        for (const JobSourceItem* item = record->Sources; item; item = item->Next)
-            row.sources.emplace_back(item->Path);
-        for (const JobTargetItem* item = record->Target; item; item = item->Next)
-            row.targets.emplace_back(item->Path);
+        for (const QueuedSource& item : record->Sources)
+            row.sources.push_back(item.Path);
+        for (const QueuedTarget& item : record->Target)
+            row.targets.push_back(item.Path);
         row.scriptPath = copy;
         row.outputPath = copy + u".quir";
         sink.QueueJob(std::move(record), row);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "MainFolders.h"
-#include "jobdeck/JobRecords.h"
+#include "JobStartRecord.h"
 #include "platform/CLocale.h"
 #include "platform/CodePage.h"
 
@@ -59,14 +59,6 @@ long long FileSizeOf(const std::u16string& path)
     if (!system || ::stat(system->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return -1;
     return st.st_size;
-}
-
-std::u16string FieldText(const char16_t* field, std::size_t units)
-{
-    std::size_t n = 0;
-    while (n < units && field[n] != 0)
-        ++n;
-    return std::u16string(field, n);
 }
 
 }  // namespace
@@ -212,26 +204,25 @@ void JobLog::LogStartUp(Clock::time_point now)
     WriteLogLineAnsi(TimeStamp(now) + " " + LoadUITextAnsi(277) + " Vemra Dravo 5.1\r\n", 0);
 }
 
-void JobLog::LogJobStart(const JobSourceItem* first, int jobType, Clock::time_point now)
+void JobLog::LogJobStart(const std::vector<QueuedSource>& sources, int jobType, Clock::time_point now)
 {
     WriteLogLineAnsi(TimeStamp(now) + " " + FillMessage(305, TypeWord(jobType).c_str()), 0);
-    for (const JobSourceItem* item = first; item != nullptr; item = item->Next) {
-        std::u16string path = FieldText(item->Path, kJobTextChars);
+    for (const QueuedSource& item : sources) {
+        const std::u16string& path = item.Path;
         WriteLogLineAnsi(FillMessage(284, Ansi(path).c_str()), 0);
         long long size = FileSizeOf(path);
         if (size >= 0)
             WriteLogLineAnsi(FillMessageInt(306, size / 1024), 0);
-        WriteLogLineAnsi(FillMessage(286, Ansi(FieldText(item->TemplateName, kJobTextChars)).c_str()), 0);
+        WriteLogLineAnsi(FillMessage(286, Ansi(item.TemplateName).c_str()), 0);
         if (jobType == 3)
             break;
     }
 }
 
-void JobLog::LogJobEnd(const JobTargetItem* first, int jobType, Clock::time_point start, int errorCode,
-                       Clock::time_point now)
+void JobLog::LogJobEnd(const std::vector<std::u16string>& targets, int jobType, Clock::time_point start,
+                       int errorCode, Clock::time_point now)
 {
-    for (const JobTargetItem* item = first; item != nullptr; item = item->Next) {
-        std::u16string path = FieldText(item->Path, kJobTextChars);
+    for (const std::u16string& path : targets) {
         WriteLogLineAnsi(FillMessage(285, Ansi(path).c_str()), 0);
         if (errorCode == 0 && !path.empty()) {
             long long size = FileSizeOf(path);

@@ -12,9 +12,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
-struct JobSourceItem;
-struct JobTargetItem;
+struct QueuedSource;
 
 class JobLog
 {
@@ -38,8 +38,8 @@ public:
     void WriteLogLine(const std::u16string& text, int jobId);
     void WriteLogLineAnsi(const std::string& text, int jobId);
     void LogStartUp(Clock::time_point now = Clock::now());
-    void LogJobStart(const JobSourceItem* first, int jobType, Clock::time_point now = Clock::now());
-    void LogJobEnd(const JobTargetItem* first, int jobType, Clock::time_point start, int errorCode,
+    void LogJobStart(const std::vector<QueuedSource>& sources, int jobType, Clock::time_point now = Clock::now());
+    void LogJobEnd(const std::vector<std::u16string>& targets, int jobType, Clock::time_point start, int errorCode,
                    Clock::time_point now = Clock::now());
     void CloseJobLog(int jobId, bool keep);
     void LogShutdown(Clock::time_point start, int successes, int failures, Clock::time_point now = Clock::now());

@@ -50,15 +50,17 @@ PreparedJob PrepareJobStart(const JobStartRecord& record, const JobStartFolders&
     }
     job.jobFile = Utf16Of(file);
     const std::u16string server = ProgressServerText(port);
-    if (record.ScriptPath[0] != 0) {
+    if (!record.ScriptPath.empty()) {
         if (!CopyWhole(Utf8Of(record.ScriptPath), file) ||
             PARAMS_APPENDJOBPARAM(job.jobFile.c_str(), record.JobId, server.c_str()) != 0) {
-            job.error = u"The job script " + std::u16string(record.ScriptPath) + u" could not be read or written";
+            job.error = u"The job script " + record.ScriptPath + u" could not be read or written";
             ::unlink(file.c_str());
             return job;
         }
-    } else if (PARAMS_CreatJobDeck_Ex(job.jobFile.c_str(), record.Sources, record.Target, record.Type,
-                                      record.PictureFile, record.AddAllCover, record.RedHeadFile, nullptr,
+    } else if (const JobDeckItems items(record);
+               !items.Fits() ||
+               PARAMS_CreatJobDeck_Ex(job.jobFile.c_str(), items.Sources(), items.Targets(), record.Type,
+                                      record.PictureFile.c_str(), record.AddAllCover, record.RedHeadFile.c_str(), nullptr,
                                       folders.work.c_str(), folders.program.c_str(), record.JobId,
                                       folders.window.empty() ? nullptr : folders.window.c_str(), server.c_str(),
                                       nullptr, nullptr, 0) != 1) {
@@ -71,7 +73,7 @@ PreparedJob PrepareJobStart(const JobStartRecord& record, const JobStartFolders&
     job.argv = {Utf8Of(folders.program) + "JobRunner", "-j", file};
     // A queued script names no window of its own (a batch folder's, the job
     // history's): the runner is told where its final record goes.
-    if (record.ScriptPath[0] != 0 && !folders.window.empty()) {
+    if (!record.ScriptPath.empty() && !folders.window.empty()) {
         job.argv.push_back("-wnd");
         job.argv.push_back(Utf8Of(folders.window));
     }

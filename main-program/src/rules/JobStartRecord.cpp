@@ -5,7 +5,7 @@
 namespace {
 
 template <typename Item>
-void FreeItems(Item* item)
+void FreeDeckItems(Item* item)
 {
     while (item) {
         Item* next = item->Next;
@@ -14,48 +14,72 @@ void FreeItems(Item* item)
     }
 }
 
+// Appends a zero-filled item at *tail; the new tail.
 template <typename Item>
-Item* AppendItem(Item*& head)
+Item** AppendDeckItem(Item** tail, Item*& made)
 {
-    Item* item = new Item{};
-    item->PageNumberStart = 1;
-    item->PageNumberEnd = -1;
-    Item** at = &head;
-    while (*at)
-        at = &(*at)->Next;
-    *at = item;
-    return item;
+    made = new Item{};
+    *tail = made;
+    return &made->Next;
 }
 
-void CopyCut(char16_t (&field)[kJobTextChars], const char16_t* text)
+void CopyFitting(char16_t (&field)[kJobTextChars], const std::u16string& text)
 {
-    int n = 0;
-    for (; text && text[n] && n < kJobTextChars - 1; ++n)
-        field[n] = text[n];
-    field[n] = 0;
+    std::copy(text.begin(), text.end(), field);
+    field[text.size()] = 0;
 }
 
 }  // namespace
 
-JobStartRecord::~JobStartRecord()
+QueuedSource& JobStartRecord::AppendSource(std::u16string path, std::u16string templateName)
 {
-    FreeItems(Sources);
-    FreeItems(Target);
-}
-
-JobSourceItem* JobStartRecord::AppendSource(const char16_t* path, const char16_t* templateName)
-{
-    JobSourceItem* item = AppendItem(Sources);
-    CopyCut(item->Path, path);
-    CopyCut(item->TemplateName, templateName);
+    QueuedSource& item = Sources.emplace_back();
+    item.Path = std::move(path);
+    item.TemplateName = std::move(templateName);
     return item;
 }
 
-JobTargetItem* JobStartRecord::AppendTarget(const char16_t* path)
+QueuedTarget& JobStartRecord::AppendTarget(std::u16string path)
 {
-    JobTargetItem* item = AppendItem(Target);
-    CopyCut(item->Path, path);
+    QueuedTarget& item = Target.emplace_back();
+    item.Path = std::move(path);
     return item;
+}
+
+JobDeckItems::JobDeckItems(const JobStartRecord& record)
+{
+    const bool fits =
+        std::all_of(record.Sources.begin(), record.Sources.end(),
+                    [](const QueuedSource& s) { return FitsJobText(s.Path) && FitsJobText(s.TemplateName); }) &&
+        std::all_of(record.Target.begin(), record.Target.end(),
+                    [](const QueuedTarget& t) { return FitsJobText(t.Path); }) &&
+        FitsJobText(record.PictureFile) && FitsJobText(record.RedHeadFile);
+    if (!fits)
+        return;
+    JobSourceItem** sourceTail = &m_sources;
+    for (const QueuedSource& s : record.Sources) {
+        JobSourceItem* item = nullptr;
+        sourceTail = AppendDeckItem(sourceTail, item);
+        CopyFitting(item->Path, s.Path);
+        CopyFitting(item->TemplateName, s.TemplateName);
+        item->PageNumberStart = s.PageNumberStart;
+        item->PageNumberEnd = s.PageNumberEnd;
+    }
+    JobTargetItem** targetTail = &m_targets;
+    for (const QueuedTarget& t : record.Target) {
+        JobTargetItem* item = nullptr;
+        targetTail = AppendDeckItem(targetTail, item);
+        CopyFitting(item->Path, t.Path);
+        item->PageNumberStart = t.PageNumberStart;
+        item->PageNumberEnd = t.PageNumberEnd;
+    }
+    m_fits = true;
+}
+
+JobDeckItems::~JobDeckItems()
+{
+    FreeDeckItems(m_sources);
+    FreeDeckItems(m_targets);
 }
 
 bool CopyJobText(char16_t (&field)[kJobTextChars], const char16_t* text)

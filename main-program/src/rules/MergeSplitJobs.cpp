@@ -251,15 +251,15 @@ std::unique_ptr<JobStartRecord> MakeMeldJob(const MeldPageData& page, int32_t jo
     for (const MeldRowData& row : page.rows) {
         if (!FitsJobField(row.path) || !FitsJobField(row.templateName))
             return nullptr;
-        JobSourceItem* item = record->AppendSource(row.path.c_str(), row.templateName.c_str());
-        item->PageNumberStart = row.start;
-        item->PageNumberEnd = row.end;
+        QueuedSource& item = record->AppendSource(row.path, row.templateName);
+        item.PageNumberStart = row.start;
+        item.PageNumberEnd = row.end;
         if (IsOfficeDocumentFile(row.path))
             record->Kind = 1;
     }
-    record->AppendTarget(page.output.c_str());
-    CopyJobText(record->PictureFile, page.cover.c_str());
-    CopyJobText(record->TargetPath, page.output.c_str());
+    record->AppendTarget(page.output);
+    record->PictureFile = page.cover;
+    record->TargetPath = page.output;
     record->JobId = jobId;
     record->State = kJobWaiting;
     record->Type = kJobMerge;
@@ -274,16 +274,16 @@ std::unique_ptr<JobStartRecord> MakeSplitJob(const SplitPageData& page, int32_t 
     for (const SplitRowData& row : page.rows) {
         if (!FitsJobField(row.path))
             return nullptr;
-        JobTargetItem* target = record->AppendTarget(row.path.c_str());
-        target->PageNumberStart = row.start;
-        target->PageNumberEnd = row.end;
-        JobSourceItem* source = record->AppendSource(page.source.c_str(), page.templateName.c_str());
-        source->PageNumberStart = row.start;
-        source->PageNumberEnd = row.end;
+        QueuedTarget& target = record->AppendTarget(row.path);
+        target.PageNumberStart = row.start;
+        target.PageNumberEnd = row.end;
+        QueuedSource& source = record->AppendSource(page.source, page.templateName);
+        source.PageNumberStart = row.start;
+        source.PageNumberEnd = row.end;
     }
-    CopyJobText(record->PictureFile, page.cover.c_str());
+    record->PictureFile = page.cover;
     record->AddAllCover = page.allCovers && !page.cover.empty() ? 1 : 0;
-    CopyJobText(record->TargetPath, page.rows.front().path.c_str());
+    record->TargetPath = page.rows.front().path;
     record->JobId = jobId;
     record->State = kJobWaiting;
     record->Type = kJobSplit;

@@ -141,7 +141,7 @@ bool CTaskDispatcher::IsTargetQueued(const std::u16string& path) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return std::any_of(m_records.begin(), m_records.end(),
-                       [&](const auto& r) { return path == std::u16string_view(r->TargetPath); });
+                       [&](const auto& r) { return path == r->TargetPath; });
 }
 
 int CTaskDispatcher::FindJobIdByProcessId(int pid) const

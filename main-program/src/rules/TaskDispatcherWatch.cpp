@@ -7,7 +7,7 @@ int CTaskDispatcher::FindJobIdBySource(const std::u16string& path) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& r : m_records)
-        if (r->Sources && path == r->Sources->Path)
+        if (!r->Sources.empty() && path == r->Sources.front().Path)
             return r->JobId;
     return 0;
 }
@@ -17,7 +17,7 @@ int CTaskDispatcher::RemoveWaitingJobBySource(const std::u16string& path)
     std::unique_ptr<JobStartRecord> gone;  // freed after the lock is given up
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = std::find_if(m_records.begin(), m_records.end(), [&](const auto& r) {
-        return r->State == kJobWaiting && r->Sources && path == r->Sources->Path;
+        return r->State == kJobWaiting && !r->Sources.empty() && path == r->Sources.front().Path;
     });
     if (it == m_records.end())
         return 0;
@@ -34,7 +34,7 @@ std::vector<std::u16string> CTaskDispatcher::QueuedTargets() const
     std::vector<std::u16string> targets;
     targets.reserve(m_records.size());
     for (const auto& r : m_records)
-        targets.emplace_back(r->TargetPath);
+        targets.push_back(r->TargetPath);
     return targets;
 }
 

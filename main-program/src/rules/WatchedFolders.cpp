@@ -77,9 +77,9 @@ bool OnWatchFileAdded(WatchContext& context, const std::u16string& path)
         return true;
     }
     auto record = std::make_unique<JobStartRecord>();
-    record->AppendSource(path.c_str(), templateName.c_str());
-    record->AppendTarget(output.c_str());
-    CopyJobText(record->TargetPath, output.c_str());
+    record->AppendSource(path, templateName);
+    record->AppendTarget(output);
+    record->TargetPath = output;
     record->State = kJobWaiting;
     record->Type = kJobBatch;
     record->Kind = IsOfficeDocumentFile(path) ? 1 : 0;

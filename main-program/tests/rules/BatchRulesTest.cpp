@@ -464,7 +464,7 @@ TEST_F(BatchRules, TheScanQueuesFilesBeforeSubfoldersInTheMirroredTree)
     m_queue->WithJob(m_sink->rows[2].jobId, [&](const JobStartRecord* record) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->Type, kJobBatch);
-        EXPECT_EQ(std::u16string(record->Sources->TemplateName), u"T");
+        EXPECT_EQ(record->Sources.front().TemplateName, u"T");
         EXPECT_EQ(N(record->TargetPath), Path("out/sub/b.quir"));
     });
     auto states = list.Snapshot();
@@ -505,7 +505,8 @@ TEST_F(BatchRules, AJobScriptOfTheTypesIsQueuedAsItselfAndABadOneIsReported)
     JobStartRecord record;
     record.AppendSource(U(Path("in/book.png")).c_str(), u"QUIR");
     record.AppendTarget(U(Path("elsewhere/book.quir")).c_str());
-    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(script).c_str(), record.Sources, record.Target, 1, u"", 0, u"", nullptr,
+    const JobDeckItems items(record);
+    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(script).c_str(), items.Sources(), items.Targets(), 1, u"", 0, u"", nullptr,
                                      U(Dir()).c_str(), U(Dir()).c_str(), 20001, nullptr, u"3000", nullptr, nullptr, 0),
               1);
     Make("in/bad.job", "<not a job");
@@ -522,7 +523,7 @@ TEST_F(BatchRules, AJobScriptOfTheTypesIsQueuedAsItselfAndABadOneIsReported)
         ASSERT_NE(queued, nullptr);
         EXPECT_EQ(N(queued->ScriptPath), script);
         EXPECT_EQ(N(queued->TargetPath), Path("elsewhere/book.quir"));
-        EXPECT_EQ(N(queued->Sources->Path), Path("in/book.png"));
+        EXPECT_EQ(N(queued->Sources.front().Path), Path("in/book.png"));
         EXPECT_EQ(queued->Type, kJobBatch);
     });
 }
@@ -573,7 +574,7 @@ TEST_F(WatchRules, AFileBelongsToTheLongestWatchedFolderThatHoldsItByWholeCompon
     EXPECT_EQ(N(m_sink->rows[0].outputPath), Path("Out2/a.quir"));
     m_queue->WithJob(m_sink->rows[0].jobId, [&](const JobStartRecord* record) {
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(std::u16string(record->Sources->TemplateName), u"T");
+        EXPECT_EQ(record->Sources.front().TemplateName, u"T");
         EXPECT_EQ(record->Type, kJobBatch);
     });
 }
@@ -625,13 +626,14 @@ TEST_F(BatchRules, TheHistoryKeepsUnfinishedJobsUnderNamesOfTheirOwnAndRunsThemA
         script.AppendSource(U(Path(std::string(folder) + "/a.png")).c_str(), u"QUIR");
         script.AppendTarget(U(Path(std::string(folder) + "/a.quir")).c_str());
         fs::create_directories(Path(folder));
-        ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path(std::string(folder) + "/job.xml")).c_str(), script.Sources,
-                                         script.Target, 1, u"", 0, u"", nullptr, folders.work.c_str(),
+        const JobDeckItems items(script);
+        ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path(std::string(folder) + "/job.xml")).c_str(), items.Sources(),
+                                         items.Targets(), 1, u"", 0, u"", nullptr, folders.work.c_str(),
                                          folders.program.c_str(), 1, nullptr, u"3000", nullptr, nullptr, 0),
                   1);
         auto record = std::make_unique<JobStartRecord>();
         record->JobId = m_nextId++;
-        CopyJobText(record->ScriptPath, U(Path(std::string(folder) + "/job.xml")).c_str());
+        record->ScriptPath = U(Path(std::string(folder) + "/job.xml"));
         record->State = std::string(folder) == "s1" ? kJobWaiting : kJobStopped;
         m_queue->AddJob(std::move(record));
     }
@@ -656,13 +658,15 @@ TEST_F(BatchRules, TheHistoryKeepsUnfinishedJobsUnderNamesOfTheirOwnAndRunsThemA
     for (const auto& file : listed) {
         EXPECT_EQ(N(file).rfind(Data() + "ParamTPL/", 0), 0u) << N(file);
         EXPECT_TRUE(fs::is_regular_file(N(file)));
-        if (HaveTool("xmllint"))
+        if (HaveTool("xmllint")) {
             EXPECT_EQ(Run("xmllint --noout '" + N(file) + "'"), 0);
+        }
     }
     EXPECT_NE(N(listed[0]).find("/job-"), std::string::npos);
     EXPECT_NE(N(listed[2]).find("/Job"), std::string::npos);
-    if (HaveTool("crudini"))
+    if (HaveTool("crudini")) {
         EXPECT_EQ(Crudini(N(ini), "JobHistory", "JobHistoryCount"), "3");
+    }
 
     // A listed file outside ParamTPL/ is run but never deleted.
     const std::string outside = Path("s1/job.xml");
@@ -764,13 +768,14 @@ TEST_F(BatchRules, AQueuedScriptsRunnerIsToldTheWindowOfItsEnd)
     JobStartRecord script;
     script.AppendSource(U(Path("a.png")).c_str(), u"QUIR");
     script.AppendTarget(U(Path("a.quir")).c_str());
-    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path("user.job")).c_str(), script.Sources, script.Target, 1, u"", 0, u"",
+    const JobDeckItems items(script);
+    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path("user.job")).c_str(), items.Sources(), items.Targets(), 1, u"", 0, u"",
                                      nullptr, U(Dir()).c_str(), U(Dir()).c_str(), 1, nullptr, u"3000", nullptr,
                                      nullptr, 0),
               1);
     JobStartRecord queued;
     queued.JobId = 20010;
-    CopyJobText(queued.ScriptPath, U(Path("user.job")).c_str());
+    queued.ScriptPath = U(Path("user.job"));
     const JobStartFolders folders{U(Path("work/")), U(Dir() + "/"), u"", u"Vemra Dravo"};
     const PreparedJob job = PrepareJobStart(queued, folders, 3000);
     ASSERT_TRUE(job.ok) << N(job.error);

@@ -118,7 +118,7 @@ TEST(TaskDispatcher, LookupsStopsAndRemoval)
     std::vector<int> killed;
     CTaskDispatcher queue(processes, [&](int pid) { killed.push_back(pid); });
     auto a = MakeJob(20001);
-    CopyJobText(a->TargetPath, u"/books/A.quir");
+    a->TargetPath = u"/books/A.quir";
     queue.AddJob(std::move(a));
     queue.AddJob(MakeJob(20002));
 
@@ -161,15 +161,15 @@ TEST(TaskDispatcher, RecordOwnsItsLists)
     r->AppendSource(u"/in/a.png");
     r->AppendSource(u"/in/b.png");
     r->AppendTarget(u"/out/a.quir");
-    EXPECT_EQ(r->Sources->Next->PageNumberEnd, -1);
+    EXPECT_EQ(r->Sources.at(1).PageNumberEnd, -1);
     queue.AddJob(std::move(r));
     queue.RemoveJob(20003);  // the sanitizer sees the lists freed
     EXPECT_EQ(queue.Size(), 0u);
 
-    JobStartRecord text;
-    EXPECT_FALSE(CopyJobText(text.TargetPath, std::u16string(260, u'x').c_str()));
-    EXPECT_EQ(text.TargetPath[0], 0);
-    EXPECT_TRUE(CopyJobText(text.TargetPath, std::u16string(259, u'x').c_str()));
+    char16_t field[kJobTextChars];
+    EXPECT_FALSE(CopyJobText(field, std::u16string(260, u'x').c_str()));
+    EXPECT_EQ(field[0], 0);
+    EXPECT_TRUE(CopyJobText(field, std::u16string(259, u'x').c_str()));
 }
 
 struct LimitCase {

@@ -25,7 +25,7 @@ protected:
         record.JobId = 20007;
         record.AppendSource(U16(Path("in put.png")).c_str());
         record.AppendTarget(U16(Path("out put.quir")).c_str());
-        CopyJobText(record.TargetPath, U16(Path("out put.quir")).c_str());
+        record.TargetPath = U16(Path("out put.quir"));
     }
     JobStartFolders folders;
     JobStartRecord record;
@@ -65,7 +65,7 @@ TEST_F(JobStartTest, AQueuedScriptIsCopiedWithTheNewIdAndServer)
     ASSERT_TRUE(first.ok);
     JobStartRecord again;
     again.JobId = 21234;
-    CopyJobText(again.ScriptPath, first.jobFile.c_str());
+    again.ScriptPath = first.jobFile;
     PreparedJob copied = PrepareJobStart(again, folders, 4567);
     ASSERT_TRUE(copied.ok) << U8(copied.error);
     const std::string script = ReadFile(U8(copied.jobFile));
@@ -78,7 +78,7 @@ TEST_F(JobStartTest, AScriptThatCannotBeMadeStartsNoRunner)
 {
     JobStartRecord missing;
     missing.JobId = 20009;
-    CopyJobText(missing.ScriptPath, U16(Path("gone.job")).c_str());
+    missing.ScriptPath = U16(Path("gone.job"));
     PreparedJob a = PrepareJobStart(missing, folders, 3000);
     EXPECT_FALSE(a.ok);
     EXPECT_FALSE(a.error.empty());
@@ -98,5 +98,68 @@ TEST_F(JobStartTest, AScriptThatCannotBeMadeStartsNoRunner)
     EXPECT_TRUE(IsRunnableProgram(Path("prog dir") + "/JobRunner"));
     EXPECT_FALSE(IsRunnableProgram(Path("prog dir")));
 }
+
+}  // namespace
+
+namespace {
+
+// The queue holds paths by length; the script's fixed fields take them whole
+// or the job starts no runner (a path is never cut).
+struct DeckFitCase {
+    const char* name;
+    std::size_t source, templateName, target, picture;
+    bool fits;
+};
+
+class JobDeckItemsTest : public TempFolderTest, public ::testing::WithParamInterface<DeckFitCase>
+{
+};
+
+TEST_P(JobDeckItemsTest, PathsFitTheFieldsWholeOrNotAtAll)
+{
+    const DeckFitCase& c = GetParam();
+    JobStartRecord record;
+    record.JobId = 20011;
+    QueuedSource& first = record.AppendSource(std::u16string(c.source, u's'), std::u16string(c.templateName, u't'));
+    first.PageNumberStart = 2;
+    first.PageNumberEnd = 5;
+    record.AppendSource(u"/second.png");
+    record.AppendTarget(std::u16string(c.target, u'o'));
+    record.PictureFile = std::u16string(c.picture, u'p');
+    record.TargetPath = record.Target.front().Path;
+    const JobDeckItems items(record);
+    EXPECT_EQ(items.Fits(), c.fits);
+    if (c.fits) {
+        ASSERT_NE(items.Sources(), nullptr);
+        EXPECT_EQ(std::u16string(items.Sources()->Path), record.Sources[0].Path);
+        EXPECT_EQ(std::u16string(items.Sources()->TemplateName), record.Sources[0].TemplateName);
+        EXPECT_EQ(items.Sources()->PageNumberStart, 2);
+        EXPECT_EQ(items.Sources()->PageNumberEnd, 5);
+        ASSERT_NE(items.Sources()->Next, nullptr);
+        EXPECT_EQ(std::u16string(items.Sources()->Next->Path), u"/second.png");
+        EXPECT_EQ(items.Sources()->Next->PageNumberEnd, -1);
+        EXPECT_EQ(items.Sources()->Next->Next, nullptr);
+        ASSERT_NE(items.Targets(), nullptr);
+        EXPECT_EQ(std::u16string(items.Targets()->Path), record.Target[0].Path);
+        EXPECT_EQ(items.Targets()->Next, nullptr);
+    } else {
+        EXPECT_EQ(items.Sources(), nullptr);
+        EXPECT_EQ(items.Targets(), nullptr);
+        JobStartFolders folders{U16(Path("") + "/"), U16(Path("") + "/"), u"", u"Vemra Dravo"};
+        const PreparedJob job = PrepareJobStart(record, folders, 3000);
+        EXPECT_FALSE(job.ok);
+        EXPECT_FALSE(job.error.empty());
+        EXPECT_TRUE(job.argv.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobDeckItemsTest,
+                         ::testing::Values(DeckFitCase{"AllFit", 259, 259, 259, 259, true},
+                                           DeckFitCase{"ShortPaths", 1, 0, 1, 0, true},
+                                           DeckFitCase{"LongSource", 260, 4, 9, 0, false},
+                                           DeckFitCase{"LongTemplate", 9, 260, 9, 0, false},
+                                           DeckFitCase{"LongTarget", 9, 4, 4000, 0, false},
+                                           DeckFitCase{"LongPicture", 9, 4, 9, 260, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -294,14 +294,13 @@ TEST_F(MergeSplitTest, AMergeJobHoldsTheRowsInOrderAndMarksOfficeSources)
     EXPECT_EQ(U8(job->PictureFile), Path("cover.png"));
     EXPECT_EQ(job->AddAllCover, 0);
     std::vector<std::string> rows;
-    for (JobSourceItem* s = job->Sources; s; s = s->Next)
-        rows.push_back(U8(s->Path) + "|" + U8(s->TemplateName) + "|" + std::to_string(s->PageNumberStart) + "|" +
-                       std::to_string(s->PageNumberEnd));
+    for (const QueuedSource& s : job->Sources)
+        rows.push_back(U8(s.Path) + "|" + U8(s.TemplateName) + "|" + std::to_string(s.PageNumberStart) + "|" +
+                       std::to_string(s.PageNumberEnd));
     EXPECT_EQ(rows, (std::vector<std::string>{Path("a.png") + "|QUIR|1|-1", Path("b.jpg") + "|Normal|1|-1",
                                               Path("c.tif") + "|QUIR|2|3"}));
-    ASSERT_NE(job->Target, nullptr);
-    EXPECT_EQ(U8(job->Target->Path), Path("out.quir"));
-    EXPECT_EQ(job->Target->Next, nullptr);
+    ASSERT_EQ(job->Target.size(), 1u);
+    EXPECT_EQ(U8(job->Target.front().Path), Path("out.quir"));
 
     page.rows.push_back(Row("report.docx"));
     EXPECT_EQ(MakeMeldJob(page, 20043)->Kind, 1);
@@ -325,12 +324,12 @@ TEST_F(MergeSplitTest, ASplitJobHasOneSourceAndOneTargetPerRange)
     EXPECT_EQ(U8(job->TargetPath), Path("p1.quir"));
     EXPECT_EQ(job->AddAllCover, 1);
     std::vector<std::string> sources, targets;
-    for (JobSourceItem* s = job->Sources; s; s = s->Next)
-        sources.push_back(U8(s->Path) + "|" + std::to_string(s->PageNumberStart) + "-" +
-                          std::to_string(s->PageNumberEnd));
-    for (JobTargetItem* t = job->Target; t; t = t->Next)
-        targets.push_back(U8(t->Path) + "|" + std::to_string(t->PageNumberStart) + "-" +
-                          std::to_string(t->PageNumberEnd));
+    for (const QueuedSource& s : job->Sources)
+        sources.push_back(U8(s.Path) + "|" + std::to_string(s.PageNumberStart) + "-" +
+                          std::to_string(s.PageNumberEnd));
+    for (const QueuedTarget& t : job->Target)
+        targets.push_back(U8(t.Path) + "|" + std::to_string(t.PageNumberStart) + "-" +
+                          std::to_string(t.PageNumberEnd));
     const std::string c = Path("c.tif");
     EXPECT_EQ(sources, (std::vector<std::string>{c + "|1-1", c + "|2-2", c + "|3-3"}));
     EXPECT_EQ(targets, (std::vector<std::string>{Path("p1.quir") + "|1-1", Path("p2.quir") + "|2-2",

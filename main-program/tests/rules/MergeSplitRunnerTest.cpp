@@ -93,7 +93,10 @@ TEST_F(MergeSplitRunner, AMergeMakesOneBookOfTheRangesPages)
             log.SetPageCounter(pageCount);
             std::filesystem::create_directories(Path(std::string("data-") + c.name));
             ASSERT_TRUE(log.OpenAppLog(U16(Path(std::string("data-") + c.name + "/"))));
-            log.LogJobEnd(job->Target, job->Type, JobLog::Clock::now(), 0);
+            std::vector<std::u16string> targets;
+            for (const QueuedTarget& t : job->Target)
+                targets.push_back(t.Path);
+            log.LogJobEnd(targets, job->Type, JobLog::Clock::now(), 0);
             logPath = log.AppLogPath();
         }
         EXPECT_NE(ReadFile(logPath).find("Page Number: " + std::to_string(pages)), std::string::npos)

@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "JobLog.h"
+#include "JobStartRecord.h"
 #include "MainFolders.h"
 #include "MainIni.h"
 #include "RulesTestSupport.h"
 #include "TemplateLists.h"
-#include "jobdeck/JobRecords.h"
 #include "mesloc/Mesloc.h"
 #include "platform/CodePage.h"
 #include "settings_env/TemplateMap.h"
@@ -152,12 +152,10 @@ TEST_F(StoredFiles, JobLogLines)
     EXPECT_EQ(JobLog::ElapsedText(milliseconds(99)), "");
     EXPECT_EQ(JobLog::ElapsedText(minutes(2) + milliseconds(100)), "2minute(s)0.1second(s)");
 
-    JobSourceItem sources[3] = {};
-    std::u16string names[3] = {u"/s/a.pdf", u"/s/b.pdf", u"/s/c.pdf"};
-    for (int i = 0; i < 3; ++i) {
-        std::copy(names[i].begin(), names[i].end(), sources[i].Path);
-        sources[i].Next = i < 2 ? &sources[i + 1] : nullptr;
-    }
+    std::vector<QueuedSource> sources(3);
+    const std::u16string names[3] = {u"/s/a.pdf", u"/s/b.pdf", u"/s/c.pdf"};
+    for (int i = 0; i < 3; ++i)
+        sources[i].Path = names[i];
     log.LogJobStart(sources, 3, start);
     log.LogJobStart(sources, 0, start);
     text = ReadFile(log.AppLogPath());
@@ -166,13 +164,11 @@ TEST_F(StoredFiles, JobLogLines)
     EXPECT_EQ(text.find("Source file: /s/b.pdf"), text.rfind("Source file: /s/b.pdf"));
     EXPECT_NE(text.find("  Start\r\n"), std::string::npos);
 
-    JobTargetItem target = {};
-    std::u16string out = U8(Path("out.quir"));
-    std::copy(out.begin(), out.end(), target.Path);
+    const std::vector<std::u16string> target{U8(Path("out.quir"))};
     WriteFile(Path("out.quir"), std::string(4096, 'q'));
     log.SetPageCounter([](const char16_t*) { return 7; });
-    log.LogJobEnd(&target, 1, start, 0, start + seconds(2));
-    log.LogJobEnd(&target, 2, start, 5, start);
+    log.LogJobEnd(target, 1, start, 0, start + seconds(2));
+    log.LogJobEnd(target, 2, start, 5, start);
     text = ReadFile(log.AppLogPath());
     EXPECT_NE(text.find("Size: 4KB\r\nPage Number: 7\r\n"), std::string::npos);
     EXPECT_NE(text.find("Convert is successful, spend2.0second(s) \r\n"), std::string::npos);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -154,8 +155,9 @@ TEST_F(WatchService, ACopiedFileIsReportedWithinTwoSecondsAsThePeerSeesIt)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (Event{Path("in/a.png"), "", 1, {}}));
     EXPECT_LT(events[0].when - before, std::chrono::seconds(2));
-    if (m_peer > 0)
+    if (m_peer > 0) {
         EXPECT_NE(PeerLog().find(Path("in/a.png") + " CLOSE_WRITE"), std::string::npos);
+    }
 }
 
 TEST_F(WatchService, MovesInsideOutOfAndIntoTheTreeAndDeletions)
@@ -238,6 +240,67 @@ TEST_F(WatchService, AnEndedWatchReportsNothing)
     m_library->EndWatchFolder(U(Path("in")));
     Write(Path("in/a.png"), "a");
     EXPECT_TRUE(m_recorder.WaitFor(1, std::chrono::milliseconds(500)).empty());
+}
+
+// The kernel's event queue overflows (more events than the queue holds,
+// the system's own limit, while the service's thread is held in the
+// callback): the tree is listed again and every file made or deleted
+// meanwhile is reported once, none twice.
+TEST_F(WatchService, AnOverflowedEventQueueIsMadeGoodByARescan)
+{
+    long limit = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> limit;
+    // Each new file is two events (made, closed after writing).
+    const int files = static_cast<int>(limit / 2 + 1000);
+    if (files > 200000)
+        GTEST_SKIP() << "the event queue holds " << limit << " events";
+    for (int i = 0; i < 10; ++i)
+        Write(Path("in/gone-" + std::to_string(i) + ".png"), "g");
+    ASSERT_EQ(m_recorder.WaitFor(10).size(), 10u);  // the first binding's reports
+    m_recorder.Clear();
+    std::mutex gateLock;
+    std::condition_variable gateChanged;
+    bool entered = false, open = false;
+    // The files already there are known to the new binding, not reported.
+    Watch([&](const char16_t* p, const char16_t* s, int a) {
+        {
+            std::unique_lock<std::mutex> hold(gateLock);
+            entered = true;
+            gateChanged.notify_all();
+            gateChanged.wait(hold, [&] { return open; });
+        }
+        return m_recorder.Handle(p, s, a);
+    });
+    Write(Path("in/first.png"), "1");
+    {
+        std::unique_lock<std::mutex> hold(gateLock);
+        ASSERT_TRUE(gateChanged.wait_for(hold, std::chrono::seconds(5), [&] { return entered; }));
+    }
+    for (int i = 0; i < files; ++i)
+        Write(Path("in/f-" + std::to_string(i) + ".png"), "f");
+    for (int i = 0; i < 10; ++i)
+        fs::remove(Path("in/gone-" + std::to_string(i) + ".png"));
+    {
+        std::lock_guard<std::mutex> hold(gateLock);
+        open = true;
+    }
+    gateChanged.notify_all();
+    const std::size_t expected = 1 + static_cast<std::size_t>(files) + 10;
+    std::vector<Event> events = m_recorder.WaitFor(expected, std::chrono::seconds(60));
+    // Nothing more follows.
+    events = m_recorder.WaitFor(expected + 1, std::chrono::milliseconds(300));
+    std::map<std::string, std::vector<int>> seen;
+    for (const Event& e : events)
+        seen[e.path].push_back(e.action);
+    EXPECT_EQ(events.size(), expected);
+    EXPECT_EQ(seen[Path("in/first.png")], std::vector<int>{1});
+    int madeOnce = 0, goneOnce = 0;
+    for (int i = 0; i < files; ++i)
+        madeOnce += seen[Path("in/f-" + std::to_string(i) + ".png")] == std::vector<int>{1} ? 1 : 0;
+    for (int i = 0; i < 10; ++i)
+        goneOnce += seen[Path("in/gone-" + std::to_string(i) + ".png")] == std::vector<int>{2} ? 1 : 0;
+    EXPECT_EQ(madeOnce, files);
+    EXPECT_EQ(goneOnce, 10);
 }
 
 TEST(WatchServiceMissing, WithoutTheLibraryNothingIsWatched)

@@ -362,7 +362,8 @@ TEST_F(BatchPage, TheRealRunnerMakesEachBookAndTheSourcesGoWhereTheModeSays)
         JobStartRecord script;
         script.AppendSource(U(sandbox.Root() + "/pictures/three.png").c_str(), u"QUIR");
         script.AppendTarget(U(out + "/three.quir").c_str());
-        ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(in + "/run.job").c_str(), script.Sources, script.Target, 1, u"", 0, u"",
+        const JobDeckItems items(script);
+        ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(in + "/run.job").c_str(), items.Sources(), items.Targets(), 1, u"", 0, u"",
                                          nullptr, U(sandbox.Root()).c_str(), U(DRAVO_BIN_DIR "/").c_str(), 1,
                                          nullptr, u"3000", nullptr, nullptr, 0),
                   1);

@@ -225,7 +225,7 @@ protected:
         const std::u16string s(source.begin(), source.end()), t(target.begin(), target.end());
         record->AppendSource(s.c_str());
         record->AppendTarget(t.c_str());
-        CopyJobText(record->TargetPath, t.c_str());
+        record->TargetPath = t;
         return record;
     }
 
@@ -508,7 +508,7 @@ TEST_F(MainFrame, AJobWithoutAScriptFailsWithoutARunner)
     record->JobId = 20002;
     const std::string gone = sandbox.Root() + "/gone.job";
     const std::u16string path(gone.begin(), gone.end());
-    CopyJobText(record->ScriptPath, path.c_str());
+    record->ScriptPath = path;
     frame->AddJob(std::move(record));
     const JobInfoRecord* final = WaitForFinal(20002, 10);
     ASSERT_NE(final, nullptr);

@@ -4,12 +4,16 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include "ResultPanel.h"
 #include "TovikControls.h"
@@ -194,6 +198,31 @@ TEST_F(ResultPage, AJobRunsToSuccessOrFailure)
     EXPECT_EQ(page->CountsText(), "Task list(succeed 1,failed 1,skipped 1,waiting 0)");
 }
 
+// The page calls the job's estimator by slot: 2 and 4 (with 1) as the row
+// starts, 9 (with 5) at its first progress report, 2 as it completes.
+TEST_F(ResultPage, TheJobsEstimatorIsCalledAsTheRowRuns)
+{
+    using Call = std::tuple<int32_t, int, intptr_t>;
+    std::vector<Call> calls;
+    page->SetEstimatorSlotCall([&](int32_t jobId, int slot, intptr_t value) { calls.emplace_back(jobId, slot, value); });
+    Add(20060);
+    Add(20061);
+    EXPECT_TRUE(calls.empty());
+    page->OnJobStarted(20060);
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 2, 0}, {20060, 4, 1}}));
+    calls.clear();
+    page->OnEstimateDisplay(Estimate(20060, 0.0f, 0));  // nothing to show: no report
+    EXPECT_TRUE(calls.empty());
+    page->OnEstimateDisplay(Estimate(20060, 0.25f, 30));
+    page->OnEstimateDisplay(Estimate(20060, 0.5f, 20));
+    page->OnEstimateDisplay(Estimate(20061, 0.5f, 20));  // a waiting job has no progress entry
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 9, 5}}));
+    calls.clear();
+    page->OnJobInfo(Info(20060, kJobInfoSucceeded));
+    EXPECT_EQ(calls, (std::vector<Call>{{20060, 2, 0}}));
+    EXPECT_EQ(Icon(20060), kRowSucceeded);
+}
+
 TEST_F(ResultPage, MessagesGoToTheLogByLevel)
 {
     Add(20010);
@@ -360,6 +389,62 @@ TEST_F(ResultPage, PreviewAndFoldersOpenByArgumentVector)
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Target file does not exist!");
     EXPECT_EQ(opener.Opened(2), target + "\n" + folder + "\n");
+}
+
+// The context menu as a user meets it: a right click on the row pops the
+// real menu up, and keys chosen in it reach the command (a fake opener).
+TEST_F(ResultPage, TheRightClickMenuPopsUpAndItsItemRuns)
+{
+    FakeOpener opener(dir);
+    const std::string target = dir + "/shown.quir";
+    std::ofstream(target) << "book";
+    Add(20070, 1, 0, 0, U(target));
+    page->OnJobStarted(20070);
+    page->OnJobInfo(Info(20070, kJobInfoSucceeded));
+    Select({20070});
+    frame->Raise();
+    PumpEvents(100);
+    std::atomic<bool> opened{false}, done{false};
+    page->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    });
+    // Keys go in from another process once the menu is up: the popup runs a
+    // loop of its own until it closes. Escape closes it whatever happened.
+    std::thread keys([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!opened && !done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (opened)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));  // mapped and grabbed
+        if (opened && !done)
+            RunCommand("xdotool key Down Return");
+        while (!done && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!done)
+            RunCommand("xdotool key Escape");
+    });
+    CTovikListCtrl* list = page->List();
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(0, row));
+    const wxPoint at = list->ClientToScreen(row.GetPosition() + wxPoint(60, row.GetHeight() / 2));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    PumpEvents(30);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    sim.MouseMove(at + wxPoint(1, 0));  // sends the click's events
+    const bool ran = WaitUntil(
+        [&] {
+            PumpEvents(20);
+            std::ifstream in(dir + "/opened.txt");
+            return in.good();
+        },
+        std::chrono::seconds(10));
+    done = true;
+    keys.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(opener.Opened(1), target + "\n");
 }
 
 TEST_F(ResultPage, SplitJobsChooseTheShownTarget)
