@@ -1,6 +1,7 @@
 // The template manager's tree.
 #include "TovikTreeControl.h"
 
+#include <wx/filefn.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -77,7 +78,8 @@ void CTovikTreeControl::BuildImageList(int size)
                                         "TPL_QUIR_O.png", "TPL_Folder.png", "TPL_Folder_Opened.png"};
     for (const char* file : files) {
         wxImage image;
-        if (!image.LoadFile(UIImagePath(file), wxBITMAP_TYPE_PNG))
+        const wxString path = UIImagePath(file);
+        if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG))
             image = wxImage(m_imageSize, m_imageSize);  // a missing picture keeps the indexes
         if (image.GetWidth() != m_imageSize || image.GetHeight() != m_imageSize)
             image.Rescale(m_imageSize, m_imageSize);
@@ -112,6 +114,19 @@ void CTovikTreeControl::DeleteSelectedItem()
     Delete(selected);
     if (target.IsOk())
         SelectItem(target);
+}
+
+bool CTovikTreeControl::SelectTemplateItem(const std::u16string& name)
+{
+    const wxString wanted = ToWx(name);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = GetFirstChild(m_root, cookie); i.IsOk(); i = GetNextChild(m_root, cookie)) {
+        if (CTovikTreeItemData* data = DataOf(i); data != nullptr && data->name == wanted) {
+            SelectItem(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 CTovikTreeItemData* CTovikTreeControl::DataOf(const wxTreeItemId& item) const

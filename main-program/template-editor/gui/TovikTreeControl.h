@@ -53,6 +53,8 @@ public:
     void BuildImageList(int size);
     wxTreeItemId AddTemplateItem(const std::u16string& name, const std::u16string& path, bool select);
     void DeleteSelectedItem();
+    // Selects the item of the template of that name; false when none is listed.
+    bool SelectTemplateItem(const std::u16string& name);
     const std::u16string& GetCurrentPath() const { return m_currentPath; }
     const std::u16string& GetCurrentName() const { return m_currentName; }
 

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "CancelledDialogs.h"
 #include "ChannelBridge.h"
 #include "MainIni.h"
 #include "MeldPanel.h"
@@ -107,15 +108,6 @@ public:
 private:
     std::unique_ptr<IResultPage> m_inner;
     Outcome& m_outcome;
-};
-
-class CancelledDialogs : public IDialogs
-{
-public:
-    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
-    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
 };
 
 class PagesFactory : public IPageFactory
