@@ -50,6 +50,7 @@ struct Outcome {
     std::vector<JobInfoRecord> infos;
     std::map<int, std::u16string> jobFiles;
     std::vector<int> started;
+    CancelledDialogs* dialogs = nullptr;  // the frame's, while it lives
 };
 
 class PlainPage : public IMainPage
@@ -128,7 +129,12 @@ public:
     {
         return std::make_unique<RecordingResult>(parent, id, pos, size, m_outcome);
     }
-    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<CancelledDialogs>(); }
+    std::unique_ptr<IDialogs> MakeDialogs() override
+    {
+        auto dialogs = std::make_unique<CancelledDialogs>();
+        m_outcome.dialogs = dialogs.get();
+        return dialogs;
+    }
 
 private:
     Outcome& m_outcome;
@@ -394,6 +400,31 @@ TEST_F(MeldSplitPages, ASplitOfThreeRangesMakesThreeBooksWithTheirCovers)
     EXPECT_EQ(outcome.rows[0].JobType, 3);
     EXPECT_EQ(U8(outcome.rows[0].Target), Root("part-1.quir"));
     EXPECT_NE(RowOf(finals[0].JobId), nullptr);
+}
+
+// The merge page's template command opens the manager on row 0's template
+// with the page's kind; the chosen template goes into the selected row.
+TEST_F(MeldSplitPages, TheTemplateCommandWritesTheChosenTemplateIntoTheSelectedRow)
+{
+    Open("ENU");
+    MakeImages();
+    frame->HandleChannelMessage(99, Command(MeldText({Root("photo a.png"), Root("picture.jpg")})));
+    CMeldPanel* meld = Meld();
+    CTovikListCtrl* list = meld->SourceList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ASSERT_NE(outcome.dialogs, nullptr);
+    wxCommandEvent modify(wxEVT_MENU, kIdMeldMenuModify);
+    // Cancel changes nothing.
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    meld->GetEventHandler()->ProcessEvent(modify);
+    ASSERT_EQ(outcome.dialogs->calls.size(), 1u);
+    EXPECT_EQ(U8(outcome.dialogs->calls[0].name), "QUIR");
+    EXPECT_EQ(outcome.dialogs->calls[0].kindFilter, 1);
+    EXPECT_EQ(U8(list->GetItemText(1, 1)), "QUIR");
+    outcome.dialogs->answer = u"QUIR(OCR)";
+    meld->GetEventHandler()->ProcessEvent(modify);
+    EXPECT_EQ(U8(list->GetItemText(1, 1)), "QUIR(OCR)");
+    EXPECT_EQ(U8(list->GetItemText(0, 1)), "QUIR");
 }
 
 TEST_F(MeldSplitPages, TaskFilesRoundTripBothPages)
