@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 
 #include "EditorTemplate.h"
@@ -15,7 +16,6 @@
 
 class wxButton;
 class wxCheckBox;
-class wxListCtrl;
 class CTovikListCtrl;
 
 enum FontPageId : int {

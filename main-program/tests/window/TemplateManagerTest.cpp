@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "DlgTPL.h"
 #include "MainFolders.h"
 #include "TPLAdvancePanel.h"
+#include "TPLFontPanel.h"
 #include "TPLGeneralPanel.h"
 #include "TPLImagePanel.h"
 #include "TPLPagePanel.h"
@@ -487,6 +489,119 @@ TEST_F(TemplateManager, NamesThatWouldLeaveTheTemplateFolderAreRefused)
     std::set<std::string> after = Files();
     after.erase(User() + "a....x.tplx");
     EXPECT_EQ(after, before);
+}
+
+// Every entry of the template editor's event tables reaches its handler: the
+// pages' entries mark the template changed, the dialog's buttons and tree
+// menu commands run their commands.
+TEST_F(TemplateManager, EveryEventOfTheEditorsTablesReachesItsHandler)
+{
+    struct PageEvent {
+        int page;
+        wxEventType type;
+        int id;
+    };
+    const PageEvent pageEvents[] = {
+        {1, wxEVT_COMBOBOX, kIdGeneralVersion},     {1, wxEVT_CHECKBOX, kIdGeneralStructure},
+        {1, wxEVT_CHECKBOX, kIdGeneralContentBox},  {1, wxEVT_CHECKBOX, kIdGeneralParagraph},
+        {1, wxEVT_CHECKBOX, kIdGeneralTable},       {1, wxEVT_CHECKBOX, kIdGeneralContents},
+        {1, wxEVT_CHECKBOX, kIdGeneralVertical},    {1, wxEVT_CHECKBOX, kIdGeneralWord},
+        {1, wxEVT_COMBOBOX, kIdGeneralPhone},       {1, wxEVT_COMBOBOX, kIdGeneralPad},
+        {1, wxEVT_COMBOBOX, kIdGeneralPC},          {1, wxEVT_COMBOBOX, kIdGeneralBlankPages},
+        {2, wxEVT_TEXT, kIdImageColorDpi},          {2, wxEVT_TEXT, kIdImageGrayDpi},
+        {2, wxEVT_TEXT, kIdImageMonoDpi},           {2, wxEVT_CHECKBOX, kIdImageNoRecompress},
+        {2, wxEVT_CHECKBOX, kIdImageUnchanged},     {2, wxEVT_COMBOBOX, kIdImageColorType},
+        {2, wxEVT_COMBOBOX, kIdImageGrayType},      {2, wxEVT_COMBOBOX, kIdImageMonoType},
+        {3, wxEVT_CHECKBOX, kIdFontDownloadAll},    {3, wxEVT_BUTTON, kIdFontAddMapping},
+        {3, wxEVT_BUTTON, kIdFontDeleteMapping},    {4, wxEVT_COMBOBOX, kIdPageSizeList},
+        {4, wxEVT_BUTTON, kIdPageDefault},          {4, wxEVT_TEXT, kIdPageWidth},
+        {4, wxEVT_TEXT, kIdPageHeight},             {4, wxEVT_TEXT, kIdPageTop},
+        {4, wxEVT_TEXT, kIdPageBottom},             {4, wxEVT_TEXT, kIdPageLeft},
+        {4, wxEVT_TEXT, kIdPageRight},              {5, wxEVT_CHECKBOX, kIdAdvanceFilter},
+        {5, wxEVT_CHECKBOX, kIdAdvanceOutline},     {5, wxEVT_COMBOBOX, kIdAdvanceAsianFont},
+        {5, wxEVT_COMBOBOX, kIdAdvanceFont},        {5, wxEVT_COMBOBOX, kIdAdvanceFontSize},
+        {5, wxEVT_COMBOBOX, kIdAdvanceLineSpacing}, {5, wxEVT_COMBOBOX, kIdAdvanceParaSpacing},
+        {5, wxEVT_TEXT, kIdAdvanceFontSize},
+    };
+    auto* d = new CDlgTPL(frame, wxID_ANY, u"Slim", "t", 0);  // a QUIR/A template: every image control is live
+    for (const PageEvent& e : pageEvents) {
+        d->LoadTemplate(d->GetTemplateName(), d->CurrentPath());
+        ASSERT_FALSE(d->IsModified());
+        wxWindow* control = d->Page(e.page)->FindWindow(e.id);
+        ASSERT_NE(control, nullptr) << e.id;
+        // A value unlike the stored one, so the handlers that compare see a change.
+        if (auto* box = dynamic_cast<wxComboBox*>(control)) {
+            box->SetSelection(box->GetCount() > 1 ? static_cast<int>(box->GetCount()) - 1 : 0);
+            if (e.type == wxEVT_TEXT)
+                box->ChangeValue("99");
+        } else if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+            text->ChangeValue("99");
+        } else if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
+            check->SetValue(!check->GetValue());
+        }
+        if (e.id == kIdPageDefault)
+            d->PageSizePage()->SizeList()->SetSelection(0);  // Slim is A5: Default does nothing there
+        if (e.id == kIdFontAddMapping) {
+            d->FontPage()->askFontName = [] { return std::optional<wxString>(ToWx(InstalledFontNames().front())); };
+            d->FontPage()->askMapping = [](const std::u16string&) { return std::optional<wxString>("Other"); };
+        }
+        wxCommandEvent event(e.type, e.id);
+        event.SetEventObject(control);
+        if (auto* check = dynamic_cast<wxCheckBox*>(control))
+            event.SetInt(check->GetValue());
+        control->GetEventHandler()->ProcessEvent(event);
+        EXPECT_TRUE(d->IsModified()) << "page " << e.page << " id " << e.id;
+    }
+
+    // The dialog's buttons and the tree's menu commands.
+    int newDialogs = 0, savePaths = 0;
+    d->runNewTemplateDialog = [&](const wxString&) { ++newDialogs; };
+    d->askSavePath = [&](const wxString&, const wxString&) -> std::optional<wxString> {
+        ++savePaths;
+        return std::nullopt;
+    };
+    auto send = [&](wxEventType type, int id) {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(d);
+        d->GetEventHandler()->ProcessEvent(event);
+    };
+    answerYes = false;
+    d->LoadTemplate(d->GetTemplateName(), d->CurrentPath());
+    send(wxEVT_BUTTON, kIdTplAdd);
+    send(wxEVT_MENU, kIdTreeAdd);
+    EXPECT_EQ(newDialogs, 2);
+    send(wxEVT_BUTTON, kIdTplSaveAs);
+    EXPECT_EQ(savePaths, 1);
+    questions.clear();
+    send(wxEVT_BUTTON, kIdTplDelete);
+    send(wxEVT_MENU, kIdTreeDelete);
+    EXPECT_EQ(questions.size(), 2u);  // answered No: nothing deleted
+    EXPECT_TRUE(frame->Listed(u"Slim"));
+    d->SetModified();
+    send(wxEVT_BUTTON, kIdTplApply);
+    EXPECT_FALSE(d->IsModified());
+    EXPECT_FALSE(d->FindWindow(kIdTplApply)->IsEnabled());
+    ASSERT_TRUE(d->Tree()->SelectTemplateItem(u"Slim"));
+    send(wxEVT_MENU, kIdTreeRename);
+    EXPECT_NE(d->Tree()->GetEditControl(), nullptr);
+    d->Tree()->EndEditLabel(d->Tree()->GetSelection(), true);
+    d->Destroy();
+    PumpEvents(20);
+    // OK and Cancel end the modal dialog with their results.
+    for (int id : {static_cast<int>(kIdTplOK), static_cast<int>(kIdTplCancel)}) {
+        CDlgTPL modal(frame, wxID_ANY, u"Slim", "t", 0);
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!modal.IsModal())
+                return;
+            timer.Stop();
+            wxCommandEvent event(wxEVT_BUTTON, id);
+            event.SetEventObject(&modal);
+            modal.GetEventHandler()->ProcessEvent(event);
+        });
+        timer.Start(30);
+        EXPECT_EQ(modal.ShowModal(), id == kIdTplOK ? wxID_OK : wxID_CANCEL);
+    }
 }
 
 }  // namespace
