@@ -21,6 +21,7 @@ wxBEGIN_EVENT_TABLE(CTovikTreeControl, wxTreeCtrl)
     EVT_TREE_BEGIN_LABEL_EDIT(kIdTemplateTree, CTovikTreeControl::OnBeginLabelEdit)
     EVT_TREE_END_LABEL_EDIT(kIdTemplateTree, CTovikTreeControl::OnEndLabelEdit)
     EVT_TREE_ITEM_MENU(kIdTemplateTree, CTovikTreeControl::OnItemMenu)
+    EVT_KEY_DOWN(CTovikTreeControl::OnKeyDown)
 wxEND_EVENT_TABLE()
 
 std::vector<wxString> TemplatePageLabels()
@@ -229,4 +230,14 @@ void CTovikTreeControl::OnItemMenu(wxTreeEvent& event)
     std::unique_ptr<wxMenu> menu(MakeItemMenu(event.GetItem()));
     if (menu)
         PopupMenu(menu.get(), event.GetPoint());
+}
+
+void CTovikTreeControl::OnKeyDown(wxKeyEvent& event)
+{
+    const wxTreeItemId selected = GetSelection();
+    if (event.GetKeyCode() == WXK_F2 && selected.IsOk() && HasFlag(wxTR_EDIT_LABELS)) {
+        EditLabel(selected);
+        return;
+    }
+    event.Skip();
 }

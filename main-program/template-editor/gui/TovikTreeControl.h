@@ -62,6 +62,8 @@ public:
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnItemMenu(wxTreeEvent& event);
+    // F2 edits the label of the selected template item.
+    void OnKeyDown(wxKeyEvent& event);
     // The context menu of an item (null for a page item), for the tests.
     wxMenu* MakeItemMenu(const wxTreeItemId& item);
 

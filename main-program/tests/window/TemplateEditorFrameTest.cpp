@@ -1,7 +1,7 @@
 // The template manager in the real main frame: opened from the settings
 // menu, a template added from "QUIR" through the new-template dialog and
 // edited on the pages, OK writing it (configparser), the conversion pages
-// listing it, the label typed in the tree (xdotool) renaming its file, Delete removing
+// listing it, F2 in the tree, typing and Return (xdotool) renaming its file, Delete removing
 // file, entry and item; and screenshots of the five pages in both languages.
 #include <gtest/gtest.h>
 
@@ -182,7 +182,7 @@ TEST_F(TemplateEditorFrame, TheSettingsMenuAddsEditsRenamesAndDeletesATemplate)
     ASSERT_NE(convert, nullptr);
     EXPECT_NE(convert->Templates()->FindString(ToWx(u"Book A5")), wxNOT_FOUND);
 
-    // Reopened: the template shows A5; typing a label and Return rename its file.
+    // Reopened: the template shows A5; F2, typing and Return rename its file.
     stage = 0;
     FromTheMenu([&](CDlgTPL& d) {
         switch (stage) {
@@ -200,16 +200,17 @@ TEST_F(TemplateEditorFrame, TheSettingsMenuAddsEditsRenamesAndDeletesATemplate)
             stage = 2;
             break;
         }
-        case 2: {
-            // The tree menu's Rename (through the dialog's table) opens the label editor.
-            wxCommandEvent rename(wxEVT_MENU, kIdTreeRename);
-            d.Tree()->GetEventHandler()->ProcessEvent(rename);
+        case 2:
+            RunCommand("xdotool key F2");
             stage = 3;
             break;
-        }
         case 3:
-            if (d.Tree()->GetEditControl() == nullptr)
+            if (d.Tree()->GetEditControl() == nullptr) {
+                static int waits = 0;
+                if (++waits == 50)
+                    ADD_FAILURE() << "F2 opened no label editor";
                 return;
+            }
             RunCommand("xdotool key ctrl+a && xdotool type Novel && xdotool key Return");
             stage = 4;
             break;
