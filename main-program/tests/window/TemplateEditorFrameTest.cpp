@@ -1,7 +1,7 @@
 // The template manager in the real main frame: opened from the settings
 // menu, a template added from "QUIR" through the new-template dialog and
 // edited on the pages, OK writing it (configparser), the conversion pages
-// listing it, F2 in the tree, typing and Return (xdotool) renaming its file, Delete removing
+// listing it, the real runner converting a text with it into A5 pages, F2 in the tree, typing and Return (xdotool) renaming its file, Delete removing
 // file, entry and item; and screenshots of the five pages in both languages.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include "ConvertPanel.h"
 #include "DlgAddNewProfile.h"
 #include "DlgTPL.h"
+#include "JobStart.h"
+#include "OutsidePrograms.h"
 #include "MainFolders.h"
 #include "MeldPanel.h"
 #include "TPLGeneralPanel.h"
@@ -181,6 +183,37 @@ TEST_F(TemplateEditorFrame, TheSettingsMenuAddsEditsRenamesAndDeletesATemplate)
     auto* convert = dynamic_cast<CConvertPanel*>(frame->Page(PageIndex::Convert)->Window());
     ASSERT_NE(convert, nullptr);
     EXPECT_NE(convert->Templates()->FindString(ToWx(u"Book A5")), wxNOT_FOUND);
+
+    // The real runner converts a text with the template the editor wrote: A5 pages.
+    sandbox.WriteFile(sandbox.RegistryFile(),
+                      "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nAppDataFolder=User\n"
+                      "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = 1\n");
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Line " + std::to_string(i) + " of the text that the book holds.\r\n";
+    const std::string root = sandbox.Root() + "/";
+    sandbox.WriteFile(root + "source.txt", text);
+    std::filesystem::create_directories(root + "work");
+    JobStartFolders folders;
+    folders.work = platform::Utf8ToUtf16(root + "work/").value_or(u"");
+    folders.program = platform::Utf8ToUtf16(std::string(DRAVO_BIN_DIR) + "/").value_or(u"");
+    JobStartRecord job;
+    job.AppendSource(platform::Utf8ToUtf16(root + "source.txt").value_or(u"").c_str(), u"Book A5");
+    job.AppendTarget(platform::Utf8ToUtf16(root + "book.quir").value_or(u"").c_str());
+    job.Type = kJobConvert;
+    job.JobId = 7;
+    PreparedJob prepared = PrepareJobStart(job, folders, 1);
+    ASSERT_TRUE(prepared.ok);
+    const std::optional<int> status = WaitProgram(SpawnProgram(prepared.argv), 240000);
+    std::filesystem::remove(U8(ToWx(prepared.jobFile)));
+    ASSERT_EQ(status.value_or(-1), 0);
+    const std::string book =
+        RunCommand("/usr/bin/python3 " DRAVO_SOURCE_DIR "/conversion-core/tests/text/text_book.py " DRAVO_SOURCE_DIR
+                   "/builder-kernel/package/tests/xda_reader.py " DRAVO_SOURCE_DIR
+                   "/builder-kernel/builder/tests/family_book_items.py " DRAVO_BIN_DIR "/qob_sxc_decode '" +
+                   root + "book.quir' 2>&1")
+            .output;
+    EXPECT_NE(book.find("PAGE 1 box=0,0,1480,2100"), std::string::npos) << book;
 
     // Reopened: the template shows A5; F2, typing and Return rename its file.
     stage = 0;
