@@ -41,7 +41,7 @@ std::vector<TemplateListEntry>& ListOf(ITemplateManagerFrame* frame, std::vector
     return frame != nullptr ? frame->EditableTemplateList() : own;
 }
 
-std::u16string FolderOf(const std::u16string& path)
+std::u16string ManagerFolderOf(const std::u16string& path)
 {
     const std::size_t slash = path.rfind(u'/');
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
@@ -361,7 +361,7 @@ void CDlgTPL::OnSaveAs(wxCommandEvent&)
         if (!chosen)
             return;
         const std::u16string path = FromWx(*chosen);
-        const std::u16string folder = FolderOf(path);
+        const std::u16string folder = ManagerFolderOf(path);
         std::u16string file = path.substr(folder.size());
         if (const std::size_t dot = file.rfind(u'.'); dot != std::u16string::npos)
             file.resize(dot);

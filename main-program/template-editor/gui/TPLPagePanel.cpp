@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kPageA5Position = 3;
 
-wxString PageText(int n) { return ToWx(LoadUIText(n)); }
+wxString PageOptionText(int n) { return ToWx(LoadUIText(n)); }
 
 wxString Length(double mm) { return ToWx(tpleditor::LengthText(mm, LoadUIText(547))); }
 
@@ -48,39 +48,39 @@ void CTPLPagePanel::CreateControls()
     const int width = host != nullptr ? host->GetPageWidth() : 410;
     auto* top = new wxBoxSizer(wxVERTICAL);
 
-    auto* page = new wxStaticBoxSizer(wxVERTICAL, this, PageText(485));
+    auto* page = new wxStaticBoxSizer(wxVERTICAL, this, PageOptionText(485));
     wxWindow* box = page->GetStaticBox();
     wxArrayString names;
     for (const tpleditor::PaperSize& p : tpleditor::PageSizeTable(m_english))
         names.Add(ToWx(p.name));
     m_sizes = new wxComboBox(box, kIdPageSizeList, "A5", wxDefaultPosition, wxSize(88, -1), names, wxCB_READONLY);
-    m_default = new wxButton(box, kIdPageDefault, PageText(487), wxDefaultPosition, wxSize(88, -1));
+    m_default = new wxButton(box, kIdPageDefault, PageOptionText(487), wxDefaultPosition, wxSize(88, -1));
     m_fields[0] = new CTovikTextCtrl(box, kIdPageWidth, this, "", wxDefaultPosition, wxSize(88, -1));
     m_fields[1] = new CTovikTextCtrl(box, kIdPageHeight, this, "", wxDefaultPosition, wxSize(88, -1));
     auto* grid = new wxFlexGridSizer(4, 7, 5);
-    grid->Add(new wxStaticText(box, wxID_ANY, PageText(486)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 29);
+    grid->Add(new wxStaticText(box, wxID_ANY, PageOptionText(486)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 29);
     grid->Add(m_sizes, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     grid->Add(20, 18, 0, wxLEFT, 20);
     grid->Add(m_default, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    grid->Add(new wxStaticText(box, wxID_ANY, PageText(488)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 29);
+    grid->Add(new wxStaticText(box, wxID_ANY, PageOptionText(488)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 29);
     grid->Add(m_fields[0], 0, wxALL, 5);
-    grid->Add(new wxStaticText(box, wxID_ANY, PageText(489)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 20);
+    grid->Add(new wxStaticText(box, wxID_ANY, PageOptionText(489)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 20);
     grid->Add(m_fields[1], 0, wxALL, 5);
     page->Add(grid, 0, wxBOTTOM, 2);
 
-    auto* margins = new wxStaticBoxSizer(wxVERTICAL, this, PageText(490));
+    auto* margins = new wxStaticBoxSizer(wxVERTICAL, this, PageOptionText(490));
     wxWindow* mbox = margins->GetStaticBox();
     auto* mgrid = new wxFlexGridSizer(4, 7, 5);
     const int ids[4] = {kIdPageTop, kIdPageBottom, kIdPageLeft, kIdPageRight};
     for (int i = 0; i < 4; ++i) {
-        mgrid->Add(new wxStaticText(mbox, wxID_ANY, PageText(491 + i)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
+        mgrid->Add(new wxStaticText(mbox, wxID_ANY, PageOptionText(491 + i)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
                    i % 2 == 0 ? 27 : 0);
         m_fields[static_cast<std::size_t>(2 + i)] =
             new CTovikTextCtrl(mbox, ids[i], this, "", wxDefaultPosition, wxSize(88, -1));
         mgrid->Add(m_fields[static_cast<std::size_t>(2 + i)], 0, wxALIGN_CENTER | wxALL, 5);
     }
     margins->Add(mgrid, 0, wxBOTTOM, 2);
-    margins->Add(new wxStaticText(mbox, wxID_ANY, PageText(627)), 0, wxLEFT, 27);
+    margins->Add(new wxStaticText(mbox, wxID_ANY, PageOptionText(627)), 0, wxLEFT, 27);
     margins->AddSpacer(2);
 
     top->Add(page, 0, wxEXPAND | wxALL, 2);
