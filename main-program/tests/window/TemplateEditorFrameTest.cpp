@@ -274,12 +274,13 @@ TEST_F(TemplateEditorFrame, ScreenshotsOfTheFivePagesInBothLanguages)
         int kind;
         const char* label;
         const char* english;
+        const char* chinese;  // a group title, read by tesseract's Chinese model (blanks removed)
     };
-    const Expected pages[] = {{1, "Normal", "Version"},
-                              {2, "Image", "Resolution"},
-                              {3, "Font", "Mapping"},
-                              {4, "Page", "Margins"},
-                              {5, "Advanced", "EPUB"}};
+    const Expected pages[] = {{1, "Normal", "Version", "\xe7\x89\x88\xe6\x9c\xac"},                 // 版本
+                              {2, "Image", "Resolution", "\xe5\xbd\xa9\xe8\x89\xb2\xe5\x9b\xbe\xe5\x83\x8f"},  // 彩色图像
+                              {3, "Font", "Mapping", "\xe5\xad\x97\xe4\xbd\x93\xe6\x98\xa0\xe5\xb0\x84"},     // 字体映射
+                              {4, "Page", "Margins", "\xe9\xa1\xb5\xe8\xbe\xb9\xe8\xb7\x9d"},               // 页边距
+                              {5, "Advanced", "EPUB", "EPUB"}};
     for (const char* language : {"ENU", "CHS"}) {
         if (frame != nullptr) {
             frame->Destroy();
@@ -319,9 +320,9 @@ TEST_F(TemplateEditorFrame, ScreenshotsOfTheFivePagesInBothLanguages)
             } else {
                 const std::string text =
                     RunCommand("convert '" + picture + "' -resize 300% -colorspace Gray - | tesseract - stdout "
-                               "-l chi_sim 2>/dev/null")
+                               "-l chi_sim 2>/dev/null | tr -d ' \\n'")
                         .output;
-                EXPECT_FALSE(text.empty()) << name;
+                EXPECT_NE(text.find(p.chinese), std::string::npos) << name << ": " << text;
             }
         }
         dialog->Destroy();
