@@ -403,7 +403,8 @@ TEST_F(MeldSplitPages, ASplitOfThreeRangesMakesThreeBooksWithTheirCovers)
 }
 
 // The merge page's template command opens the manager on row 0's template
-// with the page's kind; the chosen template goes into the selected row.
+// with the page's kind; the chosen template goes into the selected row. The
+// split page opens it on its choice's template.
 TEST_F(MeldSplitPages, TheTemplateCommandWritesTheChosenTemplateIntoTheSelectedRow)
 {
     Open("ENU");
@@ -425,6 +426,18 @@ TEST_F(MeldSplitPages, TheTemplateCommandWritesTheChosenTemplateIntoTheSelectedR
     meld->GetEventHandler()->ProcessEvent(modify);
     EXPECT_EQ(U8(list->GetItemText(1, 1)), "QUIR(OCR)");
     EXPECT_EQ(U8(list->GetItemText(0, 1)), "QUIR");
+
+    // The split page's Custom button: the manager on its choice's template, every kind.
+    CSplitPanel* split = Split();
+    wxWindow* custom = split->FindWindow(kIdSplitCustom);
+    ASSERT_NE(custom, nullptr);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(custom);
+    up.SetPosition(wxPoint(5, 5));
+    custom->GetEventHandler()->ProcessEvent(up);
+    ASSERT_EQ(outcome.dialogs->calls.size(), 3u);
+    EXPECT_EQ(outcome.dialogs->calls[2].name, FromWx(split->TemplateChoice()->GetValue()));
+    EXPECT_EQ(outcome.dialogs->calls[2].kindFilter, 0);
 }
 
 TEST_F(MeldSplitPages, TaskFilesRoundTripBothPages)
