@@ -11,7 +11,10 @@ add_library(vemdravo_gui STATIC
 target_include_directories(vemdravo_gui PUBLIC ${src}/gui)
 # The template editor's windows.
 target_sources(vemdravo_gui PRIVATE ${tpled}/gui/DlgSecurity.cpp ${tpled}/gui/DlgFontReset.cpp
-  ${tpled}/gui/DlgAddNewProfile.cpp ${tpled}/gui/DlgFontMap.cpp ${tpled}/gui/TovikTreeControl.cpp)
+  ${tpled}/gui/DlgAddNewProfile.cpp ${tpled}/gui/DlgFontMap.cpp ${tpled}/gui/TovikTreeControl.cpp
+  ${tpled}/gui/DlgTPL.cpp ${tpled}/gui/TemplatePageHost.cpp ${tpled}/gui/TPLGeneralPanel.cpp
+  ${tpled}/gui/TPLImagePanel.cpp ${tpled}/gui/TPLFontPanel.cpp ${tpled}/gui/TPLPagePanel.cpp
+  ${tpled}/gui/TPLAdvancePanel.cpp)
 target_include_directories(vemdravo_gui PUBLIC ${tpled}/gui)
 target_link_libraries(vemdravo_gui PUBLIC vemdravo_template_editor)
 target_include_directories(vemdravo_gui SYSTEM PUBLIC ${wxWidgets_INCLUDE_DIRS})
@@ -79,6 +82,7 @@ if(TARGET dravo_gui_test_support)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(vemdravo_fixed_port PROPERTIES RUN_SERIAL TRUE LABELS gui
       ENVIRONMENT "DRAVO_FIXED_PORT_TESTS=1;DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+    add_dependencies(vemdravo_window_tests vemdravo_pictures)
     foreach(dep JobRunner QUIRCore JobDeck CipherWrap PixelCodec settings_data qob_sxc_decode quir_schemas ZulWatchFolder ZEMKernel)
       if(TARGET ${dep})
         add_dependencies(vemdravo_window_tests ${dep})

@@ -20,7 +20,11 @@ class BatchDialogs : public IDialogs
 {
 public:
     explicit BatchDialogs(std::unique_ptr<IDialogs> inner) : m_inner(std::move(inner)) {}
-    int ShowTemplateManager(wxWindow* parent) override { return m_inner ? m_inner->ShowTemplateManager(parent) : 0; }
+    int ShowTemplateManager(wxWindow* parent, const std::u16string& name, int kindFilter,
+                            std::u16string* chosen) override
+    {
+        return m_inner ? m_inner->ShowTemplateManager(parent, name, kindFilter, chosen) : 0;
+    }
     int ShowBatchSettings(wxWindow* parent) override
     {
         CDlgBatchSetting dialog(parent);

@@ -234,7 +234,7 @@ void CBatchPanel::OnChooseTarget(wxCommandEvent&)
 void CBatchPanel::OnEditTemplates(wxCommandEvent&)
 {
     if (m_frame != nullptr)
-        m_frame->ShowTemplateManager();
+        m_frame->ShowTemplateManager(m_templates != nullptr ? FromWx(m_templates->GetValue()) : u"QUIR", 0, nullptr);
 }
 
 void CBatchPanel::OnSourceTextChanged(wxCommandEvent&)

@@ -277,10 +277,8 @@ void CConvertPanel::OnEditTemplates()
 {
     // The frame's template-manager command opens the dialog; changes come back
     // through RefreshTemplateChoices.
-    if (m_frame != nullptr) {
-        wxCommandEvent command(wxEVT_MENU, kIdMenuTemplates);
-        m_frame->GetEventHandler()->ProcessEvent(command);
-    }
+    if (m_frame != nullptr)
+        m_frame->ShowTemplateManager(m_templates != nullptr ? FromWx(m_templates->GetValue()) : u"QUIR", 0, nullptr);
 }
 
 void CConvertPanel::RefreshTemplateChoices(const std::u16string& name, bool keep)

@@ -720,7 +720,19 @@ void CMeldPanel::OnChooseCover()
         SetCoverPath(FromWx(dialog.GetPath()));
 }
 
-void CMeldPanel::OnManageTemplates() { OpenFrameTemplateManager(this); }
+void CMeldPanel::OnManageTemplates()
+{
+    // Row 0's template when the list has rows, else the choice's text; the
+    // template chosen goes into the first selected row.
+    const std::u16string offered = m_list->GetItemCount() > 0 ? Cell(0, 1) : FromWx(m_type->GetValue());
+    std::u16string chosen;
+    if (OpenFrameTemplateManager(this, offered, GetTemplateType(), &chosen) != wxID_OK || chosen.empty())
+        return;
+    if (const long row = FirstSelected(); row >= 0) {
+        SetCell(row, 1, chosen);
+        RememberTemplate(chosen);
+    }
+}
 
 // --- the frame's page ---
 

@@ -170,10 +170,8 @@ bool QueuePageJob(wxWindow* page, std::unique_ptr<JobStartRecord> job, const std
     return true;
 }
 
-void OpenFrameTemplateManager(wxWindow* page)
+int OpenFrameTemplateManager(wxWindow* page, const std::u16string& name, int kindFilter, std::u16string* chosen)
 {
-    if (CTovikMainFrame* frame = PageFrame(page)) {
-        wxCommandEvent command(wxEVT_MENU, kIdMenuTemplates);
-        frame->GetEventHandler()->ProcessEvent(command);
-    }
+    CTovikMainFrame* frame = PageFrame(page);
+    return frame != nullptr ? frame->ShowTemplateManager(name, kindFilter, chosen) : wxID_CANCEL;
 }

@@ -69,6 +69,8 @@ long DeleteSelectedListRows(wxListCtrl* list);
 // target shown); false without a job or outside the program.
 bool QueuePageJob(wxWindow* page, std::unique_ptr<JobStartRecord> job, const std::u16string& source,
                   const std::u16string& target);
-// Opens the frame's template manager (the menu command); the changed list
-// comes back through the pages' ReloadTemplates.
-void OpenFrameTemplateManager(wxWindow* page);
+// Opens the frame's template manager on a template of a kind (0: all); the
+// changed list comes back through the pages' ReloadTemplates. The result is
+// the dialog's (wxID_OK ...), *chosen the template it held when it closed.
+int OpenFrameTemplateManager(wxWindow* page, const std::u16string& name, int kindFilter,
+                             std::u16string* chosen = nullptr);

@@ -72,7 +72,10 @@ class IDialogs
 {
 public:
     virtual ~IDialogs() = default;
-    virtual int ShowTemplateManager(wxWindow* parent) = 0;
+    // The template manager on `name`, its tree listing the templates of one
+    // kind (0: all); *chosen (when given) takes the name it held when it closed.
+    virtual int ShowTemplateManager(wxWindow* parent, const std::u16string& name, int kindFilter,
+                                    std::u16string* chosen) = 0;
     virtual int ShowBatchSettings(wxWindow* parent) = 0;
     virtual int ShowSecuritySettings(wxWindow* parent) = 0;
     // The folder chosen for a font reset, empty when cancelled.

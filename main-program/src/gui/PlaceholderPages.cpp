@@ -3,6 +3,8 @@
 #include <wx/stattext.h>
 
 #include "DlgFontReset.h"
+#include "DlgTPL.h"
+#include "MainFolders.h"
 #include "DlgSecurity.h"
 #include "MeldPanel.h"
 #include "Pages.h"
@@ -71,7 +73,16 @@ private:
 class NoDialogs : public IDialogs
 {
 public:
-    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
+    int ShowTemplateManager(wxWindow* parent, const std::u16string& name, int kindFilter,
+                            std::u16string* chosen) override
+    {
+        CDlgTPL dialog(parent, wxID_ANY, name, ToWx(LoadUIText(431)), kindFilter, wxDefaultPosition,
+                       wxSize(606, 468));
+        const int result = dialog.ShowModal();
+        if (chosen != nullptr)
+            *chosen = dialog.GetTemplateName();
+        return result;
+    }
     int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
     int ShowSecuritySettings(wxWindow* parent) override
     {

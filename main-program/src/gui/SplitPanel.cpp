@@ -634,7 +634,7 @@ void CSplitPanel::OnChooseCover()
     m_coverPath.empty() ? m_allCovers->Disable() : m_allCovers->Enable();
 }
 
-void CSplitPanel::OnManageTemplates() { OpenFrameTemplateManager(this); }
+void CSplitPanel::OnManageTemplates() { OpenFrameTemplateManager(this, FromWx(m_template->GetValue()), 0); }
 
 // --- the frame's page ---
 

@@ -4,6 +4,7 @@
 
 #include "ListCellEditing.h"
 #include "MainFolders.h"
+#include "OptionPageRules.h"
 #include "UiImages.h"
 
 namespace {
@@ -20,7 +21,7 @@ ControlMessage& MessageHandler()
 
 wxString MmText(double value)
 {
-    return wxString::FromCDouble(value, 1) + ToWx(LoadUIText(547));
+    return ToWx(tpleditor::LengthText(value, LoadUIText(547)));
 }
 
 }  // namespace

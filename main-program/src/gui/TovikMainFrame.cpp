@@ -361,7 +361,7 @@ void CTovikMainFrame::OnMenu(wxCommandEvent& event)
         OpenJobFile(GetRoamingDataFolder() + u"ParamTPL/LastJob.job");
         break;
     case kIdMenuTemplates:
-        m_dialogs->ShowTemplateManager(this);
+        ShowTemplateManager(u"QUIR", 0, nullptr);
         break;
     case kIdMenuBatchSettings:
         m_dialogs->ShowBatchSettings(this);
@@ -579,10 +579,9 @@ void CTovikMainFrame::OnClose(wxCloseEvent&)
     Destroy();
 }
 
-void CTovikMainFrame::ShowTemplateManager()
+int CTovikMainFrame::ShowTemplateManager(const std::u16string& name, int kindFilter, std::u16string* chosen)
 {
-    if (m_dialogs)
-        m_dialogs->ShowTemplateManager(this);
+    return m_dialogs ? m_dialogs->ShowTemplateManager(this, name, kindFilter, chosen) : wxID_CANCEL;
 }
 
 void CTovikMainFrame::RequestBatchStep()

@@ -16,6 +16,7 @@
 #include "Pages.h"
 #include "ProgressServer.h"
 #include "ProcessList.h"
+#include "DlgTPL.h"
 #include "TemplateLists.h"
 
 class CJobExecuteThread;
@@ -36,7 +37,7 @@ enum MainFrameId : int {
     kIdMenuHelp = 6085, kIdMenuAbout = 5014, kIdMenuUpdate = 6087, kIdMenuContact = 6089,
 };
 
-class CTovikMainFrame : public wxFrame, public IProgressSink
+class CTovikMainFrame : public wxFrame, public IProgressSink, public ITemplateManagerFrame
 {
 public:
     explicit CTovikMainFrame(std::unique_ptr<IPageFactory> pages);
@@ -69,8 +70,12 @@ public:
     void RefreshMergeTemplate(const std::u16string& name);
     // The new file of the template renamed from oldName; false when refused or the copy failed.
     bool RenameTemplateFile(const std::u16string& oldName, const std::u16string& newName,
-                            const std::u16string& oldPath, std::u16string& newPath);
+                            const std::u16string& oldPath, std::u16string& newPath) override;
     const std::vector<TemplateListEntry>& TemplateList() const { return m_templates; }
+    // The template manager's side: the list it edits and its notifications.
+    std::vector<TemplateListEntry>& EditableTemplateList() override { return m_templates; }
+    void OnTemplateChanged(const std::u16string& name) override { RefreshTemplateLists(name, false); }
+    void OnTemplateDeleted(const std::u16string& name) override { RefreshTemplateLists(name, true); }
     // The running job processes (kind 0, or 1 for the print path's sources).
     bool AddProcess(int pid, int kind, ProcessList::ProcessHandle process = nullptr)
     {
@@ -83,10 +88,11 @@ public:
     void KillAllJobProcesses();
 
     // The batch page's services: the background it paints from, the template
-    // manager, and Start's scan on the dispatcher thread (RequestBatchStep
+    // manager (below), and Start's scan on the dispatcher thread (RequestBatchStep
     // wakes it; it runs RunBatchStep).
     const wxBitmap& Background() const { return m_background; }
-    void ShowTemplateManager();
+    // The template manager on a template and kind (0: all); *chosen as IDialogs gives it.
+    int ShowTemplateManager(const std::u16string& name, int kindFilter, std::u16string* chosen);
     void RequestBatchStep();
     void RunBatchStep();
 

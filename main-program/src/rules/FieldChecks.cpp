@@ -33,8 +33,14 @@ double ParseLeadingReal(std::u16string_view text)
 
 bool IsValidLengthText(std::u16string_view text, std::u16string_view unitText)
 {
-    if (!unitText.empty() && text.size() >= unitText.size() && text.substr(text.size() - unitText.size()) == unitText)
-        text.remove_suffix(unitText.size());
+    // Only the part before the unit counts; a text that begins with the unit is refused.
+    if (!unitText.empty()) {
+        const std::size_t at = text.find(unitText);
+        if (at == 0)
+            return false;
+        if (at != std::u16string_view::npos)
+            text = text.substr(0, at);
+    }
     if (text.empty() || !((text[0] >= u'0' && text[0] <= u'9') || text[0] == u'-'))
         return false;
     int points = 0;

@@ -8,7 +8,8 @@ enum class FieldCheck { Pass, Refuse163, Refuse219, Refuse220, NotChecked };
 
 // Ids 6114-6116 resolutions (72..1200), 6130/6131 page size (> 0 mm), 6132-6135 margins.
 FieldCheck CheckFieldText(int fieldId, std::u16string_view text, std::u16string_view unitText);
-// Optional trailing unit text, first character a digit or '-', at most one '.', digits otherwise.
+// The part before the unit text (refused when the text begins with it): first
+// a digit or '-', at most one '.', digits otherwise.
 bool IsValidLengthText(std::u16string_view text, std::u16string_view unitText);
 // Leading spaces and tabs, an optional sign, decimal digits (none: 0).
 int ParseFieldInt(std::u16string_view text);

@@ -1,6 +1,7 @@
 // The template manager's tree.
 #include "TovikTreeControl.h"
 
+#include <wx/filefn.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -20,6 +21,7 @@ wxBEGIN_EVENT_TABLE(CTovikTreeControl, wxTreeCtrl)
     EVT_TREE_BEGIN_LABEL_EDIT(kIdTemplateTree, CTovikTreeControl::OnBeginLabelEdit)
     EVT_TREE_END_LABEL_EDIT(kIdTemplateTree, CTovikTreeControl::OnEndLabelEdit)
     EVT_TREE_ITEM_MENU(kIdTemplateTree, CTovikTreeControl::OnItemMenu)
+    EVT_KEY_DOWN(CTovikTreeControl::OnKeyDown)
 wxEND_EVENT_TABLE()
 
 std::vector<wxString> TemplatePageLabels()
@@ -77,7 +79,8 @@ void CTovikTreeControl::BuildImageList(int size)
                                         "TPL_QUIR_O.png", "TPL_Folder.png", "TPL_Folder_Opened.png"};
     for (const char* file : files) {
         wxImage image;
-        if (!image.LoadFile(UIImagePath(file), wxBITMAP_TYPE_PNG))
+        const wxString path = UIImagePath(file);
+        if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG))
             image = wxImage(m_imageSize, m_imageSize);  // a missing picture keeps the indexes
         if (image.GetWidth() != m_imageSize || image.GetHeight() != m_imageSize)
             image.Rescale(m_imageSize, m_imageSize);
@@ -112,6 +115,19 @@ void CTovikTreeControl::DeleteSelectedItem()
     Delete(selected);
     if (target.IsOk())
         SelectItem(target);
+}
+
+bool CTovikTreeControl::SelectTemplateItem(const std::u16string& name)
+{
+    const wxString wanted = ToWx(name);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = GetFirstChild(m_root, cookie); i.IsOk(); i = GetNextChild(m_root, cookie)) {
+        if (CTovikTreeItemData* data = DataOf(i); data != nullptr && data->name == wanted) {
+            SelectItem(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 CTovikTreeItemData* CTovikTreeControl::DataOf(const wxTreeItemId& item) const
@@ -214,4 +230,14 @@ void CTovikTreeControl::OnItemMenu(wxTreeEvent& event)
     std::unique_ptr<wxMenu> menu(MakeItemMenu(event.GetItem()));
     if (menu)
         PopupMenu(menu.get(), event.GetPoint());
+}
+
+void CTovikTreeControl::OnKeyDown(wxKeyEvent& event)
+{
+    const wxTreeItemId selected = GetSelection();
+    if (event.GetKeyCode() == WXK_F2 && selected.IsOk() && HasFlag(wxTR_EDIT_LABELS)) {
+        EditLabel(selected);
+        return;
+    }
+    event.Skip();
 }

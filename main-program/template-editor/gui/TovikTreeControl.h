@@ -53,6 +53,8 @@ public:
     void BuildImageList(int size);
     wxTreeItemId AddTemplateItem(const std::u16string& name, const std::u16string& path, bool select);
     void DeleteSelectedItem();
+    // Selects the item of the template of that name; false when none is listed.
+    bool SelectTemplateItem(const std::u16string& name);
     const std::u16string& GetCurrentPath() const { return m_currentPath; }
     const std::u16string& GetCurrentName() const { return m_currentName; }
 
@@ -60,6 +62,8 @@ public:
     void OnBeginLabelEdit(wxTreeEvent& event);
     void OnEndLabelEdit(wxTreeEvent& event);
     void OnItemMenu(wxTreeEvent& event);
+    // F2 edits the label of the selected template item.
+    void OnKeyDown(wxKeyEvent& event);
     // The context menu of an item (null for a page item), for the tests.
     wxMenu* MakeItemMenu(const wxTreeItemId& item);
 

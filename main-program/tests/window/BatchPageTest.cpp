@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 
+#include "CancelledDialogs.h"
 #include "BatchDialogs.h"
 #include "BatchPage.h"
 #include "BatchPanel.h"
@@ -106,15 +107,6 @@ private:
     CTovikMainFrame*& m_frame;
 };
 
-class NoDialogs : public IDialogs
-{
-public:
-    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
-    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
-};
-
 class InnerFactory : public IPageFactory
 {
 public:
@@ -129,7 +121,7 @@ public:
     {
         return std::make_unique<BatchResult>(parent, id, pos, size, m_seen, m_frame);
     }
-    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<NoDialogs>(); }
+    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<CancelledDialogs>(); }
 
 private:
     BatchSeen& m_seen;

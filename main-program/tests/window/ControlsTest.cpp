@@ -80,7 +80,7 @@ TEST_F(Controls, RefusedFieldsShowTheirMessageAndGetTheStoredValueBack)
         {6114, "71", "Illegal input!", "300"},
         {6115, "1200", "", "1200"},
         {6116, "300dpi", "", "300dpi"},
-        {6130, "0", "Values of width and height must be positive, please re-enter!", "210.0 mm"},
+        {6130, "0", "Values of width and height must be positive, please re-enter!", "210 mm"},
         {6132, "558.8 mm", "Page margin must between: -558.7mm and 558.7mm, please enter again!", "12.5 mm"},
         {6133, "1.2.3", "Illegal input!", "12.5 mm"},
         {6134, "558.7 mm", "", "558.7 mm"},

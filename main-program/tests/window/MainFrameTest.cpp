@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CancelledDialogs.h"
 #include "ChannelBridge.h"
 #include "MainIni.h"
 #include "Pages.h"
@@ -104,15 +105,6 @@ private:
     Seen& m_seen;
 };
 
-class FakeDialogs : public IDialogs
-{
-public:
-    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
-    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
-};
-
 class FakeFactory : public IPageFactory
 {
 public:
@@ -127,7 +119,7 @@ public:
     {
         return std::make_unique<FakeResult>(parent, id, pos, size, m_seen);
     }
-    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<FakeDialogs>(); }
+    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<CancelledDialogs>(); }
 
 private:
     Seen& m_seen;

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "CancelledDialogs.h"
 #include "ChannelBridge.h"
 #include "MainIni.h"
 #include "MeldPanel.h"
@@ -49,6 +50,7 @@ struct Outcome {
     std::vector<JobInfoRecord> infos;
     std::map<int, std::u16string> jobFiles;
     std::vector<int> started;
+    CancelledDialogs* dialogs = nullptr;  // the frame's, while it lives
 };
 
 class PlainPage : public IMainPage
@@ -109,15 +111,6 @@ private:
     Outcome& m_outcome;
 };
 
-class CancelledDialogs : public IDialogs
-{
-public:
-    int ShowTemplateManager(wxWindow*) override { return wxID_CANCEL; }
-    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
-    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
-    std::u16string ShowFontReset(wxWindow*) override { return {}; }
-};
-
 class PagesFactory : public IPageFactory
 {
 public:
@@ -136,7 +129,12 @@ public:
     {
         return std::make_unique<RecordingResult>(parent, id, pos, size, m_outcome);
     }
-    std::unique_ptr<IDialogs> MakeDialogs() override { return std::make_unique<CancelledDialogs>(); }
+    std::unique_ptr<IDialogs> MakeDialogs() override
+    {
+        auto dialogs = std::make_unique<CancelledDialogs>();
+        m_outcome.dialogs = dialogs.get();
+        return dialogs;
+    }
 
 private:
     Outcome& m_outcome;
@@ -402,6 +400,44 @@ TEST_F(MeldSplitPages, ASplitOfThreeRangesMakesThreeBooksWithTheirCovers)
     EXPECT_EQ(outcome.rows[0].JobType, 3);
     EXPECT_EQ(U8(outcome.rows[0].Target), Root("part-1.quir"));
     EXPECT_NE(RowOf(finals[0].JobId), nullptr);
+}
+
+// The merge page's template command opens the manager on row 0's template
+// with the page's kind; the chosen template goes into the selected row. The
+// split page opens it on its choice's template.
+TEST_F(MeldSplitPages, TheTemplateCommandWritesTheChosenTemplateIntoTheSelectedRow)
+{
+    Open("ENU");
+    MakeImages();
+    frame->HandleChannelMessage(99, Command(MeldText({Root("photo a.png"), Root("picture.jpg")})));
+    CMeldPanel* meld = Meld();
+    CTovikListCtrl* list = meld->SourceList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    ASSERT_NE(outcome.dialogs, nullptr);
+    wxCommandEvent modify(wxEVT_MENU, kIdMeldMenuModify);
+    // Cancel changes nothing.
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    meld->GetEventHandler()->ProcessEvent(modify);
+    ASSERT_EQ(outcome.dialogs->calls.size(), 1u);
+    EXPECT_EQ(U8(outcome.dialogs->calls[0].name), "QUIR");
+    EXPECT_EQ(outcome.dialogs->calls[0].kindFilter, 1);
+    EXPECT_EQ(U8(list->GetItemText(1, 1)), "QUIR");
+    outcome.dialogs->answer = u"QUIR(OCR)";
+    meld->GetEventHandler()->ProcessEvent(modify);
+    EXPECT_EQ(U8(list->GetItemText(1, 1)), "QUIR(OCR)");
+    EXPECT_EQ(U8(list->GetItemText(0, 1)), "QUIR");
+
+    // The split page's Custom button: the manager on its choice's template, every kind.
+    CSplitPanel* split = Split();
+    wxWindow* custom = split->FindWindow(kIdSplitCustom);
+    ASSERT_NE(custom, nullptr);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(custom);
+    up.SetPosition(wxPoint(5, 5));
+    custom->GetEventHandler()->ProcessEvent(up);
+    ASSERT_EQ(outcome.dialogs->calls.size(), 3u);
+    EXPECT_EQ(outcome.dialogs->calls[2].name, FromWx(split->TemplateChoice()->GetValue()));
+    EXPECT_EQ(outcome.dialogs->calls[2].kindFilter, 0);
 }
 
 TEST_F(MeldSplitPages, TaskFilesRoundTripBothPages)
