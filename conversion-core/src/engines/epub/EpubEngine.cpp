@@ -194,6 +194,7 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         currentText = nullptr;
         currentTextItem = nullptr;
         currentItem = nullptr;
+        book->ReleasePage(i);  // a long book's pages wait on disk, read one at a time
         SendPageEvent(number);
         ReportTableMessage(kMsgEpubGeneratingPage, QUIR_MESSAGE_PAGE, number);
         if (progress)
