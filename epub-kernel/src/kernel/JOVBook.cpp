@@ -232,11 +232,29 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
 {
     if (!m_outline)
         return;
+    if (!m_outlineIndexed) {
+        // Each item's entries, in the order of the outline: one walk for the
+        // book, not one per item.
+        m_outlineIndexed = true;
+        try {
+            VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
+                if (const EKLinkTarget* target = element.GetTarget(); target && target->spinePosition > 0)
+                    m_outlineEntries[target->spinePosition].push_back(&element);
+            });
+        } catch (const std::bad_alloc&) {
+            m_outlineEntries.clear();
+            return;
+        }
+    }
+    const auto entries = m_outlineEntries.find(spinePosition);
+    if (entries == m_outlineEntries.end())
+        return;
     const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(spinePosition - 1)]->document;
-    VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
+    for (CEKOutlineElem* entry : entries->second) {
+        CEKOutlineElem& element = *entry;
         EKLinkTarget* target = element.GetTarget();
         if (element.IsResolved() || !target || target->spinePosition != spinePosition)
-            return;
+            continue;
         target->page = firstPage;
         target->x = target->y = 0;
         int32_t piece = -1;
@@ -250,7 +268,7 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
             target->x = position.x;
             target->y = position.y;
         }
-    });
+    }
 }
 
 void CJOVBook::ResolveLinks()
@@ -322,6 +340,10 @@ void CJOVBook::ReleaseDocument(int32_t position, int32_t lastPage)
         if (const CJOVPage* page = m_pages[static_cast<std::size_t>(n - 1)].get(); page && page->CountItems() > 0)
             return;
     try {
+        std::vector<int32_t> pieces;
+        for (const auto& [name, piece] : entry->document->anchors)
+            pieces.push_back(piece);
+        m_layout->KeepAnchorsOf(position, pieces);
         if (!entry->document->anchors.empty())
             m_releasedAnchors[position] = std::move(entry->document->anchors);
     } catch (const std::bad_alloc&) {

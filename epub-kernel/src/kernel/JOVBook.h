@@ -14,6 +14,7 @@
 
 class CEKLayoutProcessor;
 class CEKOutline;
+class CEKOutlineElem;
 class CJOVCallBack;
 struct EKLinkRecord;
 class CJOVResource;
@@ -114,6 +115,10 @@ private:
     int32_t m_spilledPages = 0;  // pages 1..m_spilledPages went to the spill
     std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
     std::unique_ptr<CEKOutline> m_outline;
+    // The outline's entries by the spine position they point into, made on
+    // the first item laid out.
+    std::unordered_map<int32_t, std::vector<CEKOutlineElem*>> m_outlineEntries;
+    bool m_outlineIndexed = false;
     std::unique_ptr<EKBookModel> m_model;
     // Made by Open; they borrow from the model and go before it.
     std::unique_ptr<CJOVStructureDoc> m_structure;
