@@ -553,34 +553,54 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
 // A structured book of a few hundred pages: its pages flushed as they finish
 // and its structure written as it grows. Every page as the kernel paginates
 // it, the outline on its pages, and fragments and pieces that name the
-// book's own pages and blocks, a piece on every page.
+// book's own pages and blocks, a piece on every page. The same book padded to
+// the size of a long one, which the kernel streams (documents parsed one at a
+// time, pages read back from its spill and released once drawn), converts to
+// the same pages, outline and structure.
 TEST_F(EpubEngineTest, LongStructuredBookFollowsTheKernel)
 {
-    ASSERT_TRUE(MakeBooks("long 25"));
+    ASSERT_TRUE(MakeBooks("long 25 padded"));
     auto options = SmallPages(3, 2);
     options->EPUBSegmenta = 1;
-    const KernelBook kernel = PaginateInKernel(WidePath("long.epub"), options.get());
-    ASSERT_GE(kernel.pages.size(), 200u);
-    ASSERT_EQ(Convert("long", options.get()), 0) << Messages();
-    const EpubBook book = ReadEpubBook(Path("long.quir"));
-    ASSERT_TRUE(book.read) << book.output;
-    EXPECT_EQ(book.xmlFailures, 0);
-    ASSERT_EQ(book.pages.size(), kernel.pages.size());
-    for (size_t k = 0; k < kernel.pages.size(); ++k)
-        EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
-    EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(kernel.pages.size())));
-    int status = -1;
-    const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, Path("long.quir"), "", &status);
-    ASSERT_EQ(status, 0) << check;
-    int pages = 0, paragraphs = 0, withPieces = 0;
-    ASSERT_EQ(std::sscanf(check.c_str(), "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d",
-                          &pages, &paragraphs, &withPieces),
-              3)
-        << check;
-    EXPECT_EQ(pages, static_cast<int>(kernel.pages.size()));
-    EXPECT_EQ(withPieces, pages);
-    // Each repeat has four chapters of a heading and 14 or 15 paragraphs, a heading and a note, or six paragraphs.
-    EXPECT_GE(paragraphs, 25 * (3 * 17 + 7));
+    std::vector<std::string> summaries;
+    std::vector<EpubBook> books;
+    for (const char* name : {"long", "long_padded"}) {
+        SCOPED_TRACE(name);
+        const KernelBook kernel = PaginateInKernel(WidePath(std::string(name) + ".epub"), options.get());
+        ASSERT_GE(kernel.pages.size(), 200u);
+        ASSERT_EQ(Convert(name, options.get()), 0) << Messages();
+        const std::string output = Path(std::string(name) + ".quir");
+        EpubBook book = ReadEpubBook(output);
+        ASSERT_TRUE(book.read) << book.output;
+        EXPECT_EQ(book.xmlFailures, 0);
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(kernel.pages.size())));
+        int status = -1;
+        const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, output, "", &status);
+        ASSERT_EQ(status, 0) << check;
+        int pages = 0, paragraphs = 0, withPieces = 0;
+        ASSERT_EQ(std::sscanf(check.c_str(),
+                              "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d", &pages,
+                              &paragraphs, &withPieces),
+                  3)
+            << check;
+        EXPECT_EQ(pages, static_cast<int>(kernel.pages.size()));
+        EXPECT_EQ(withPieces, pages);
+        // Each repeat has four chapters of a heading and 14 or 15 paragraphs, a heading and a note, or six paragraphs.
+        EXPECT_GE(paragraphs, 25 * (3 * 17 + 7));
+        summaries.push_back(check);
+        books.push_back(std::move(book));
+    }
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(summaries[1], summaries[0]);
+    EXPECT_EQ(books[1].pages, books[0].pages);
+    EXPECT_EQ(books[1].outline, books[0].outline);
+    EXPECT_EQ(books[1].fonts, books[0].fonts);
+    EXPECT_EQ(books[1].links, books[0].links);
+    EXPECT_EQ(books[1].info, books[0].info);
+    EXPECT_EQ(books[1].paths, books[0].paths);
 }
 
 TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)
