@@ -2,9 +2,13 @@
 // back with the independent book reader (epub_book.py) and compared with
 // what the EPUB kernel itself paginates with the same settings.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../CoreTestSupport.h"
@@ -601,6 +606,64 @@ TEST_F(EpubEngineTest, LongStructuredBookFollowsTheKernel)
     EXPECT_EQ(books[1].links, books[0].links);
     EXPECT_EQ(books[1].info, books[0].info);
     EXPECT_EQ(books[1].paths, books[0].paths);
+}
+
+// A streamed book's conversion killed mid-way leaves its package folder and
+// nothing else: the kernel's page spill has no name. The next run in the same
+// working folder removes the folder.
+TEST_F(EpubEngineTest, StreamedBookKilledMidWayLeavesNoSpill)
+{
+    ASSERT_TRUE(MakeBooks("long 25 padded"));
+    const std::string work = Path("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    const auto entries = [&work]() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto convert = [this](const std::string& name) {
+        auto options = SmallPages(3, 2);
+        options->EPUBSegmenta = 1;
+        const std::u16string source = WidePath(name + ".epub"), output = WidePath(name + ".quir");
+        const std::u16string folder = WidePath("work");
+        ConvertParams params{};
+        params.SourcePath = source.c_str();
+        params.FirstPage = 1;
+        params.LastPage = -1;
+        params.OutputPath = output.c_str();
+        params.FirstPageNumber = 1;
+        params.LastPageNumber = -1;
+        params.WorkingFolder = folder.c_str();
+        params.Options = options.get();
+        return ConvertFileToQUIR(&params);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        convert("long_padded");
+        ::_exit(0);
+    }
+    // Killed while the book is laid out and drawn: its package folder is made first.
+    std::string left;
+    for (int wait = 0; wait < 10000 && left.empty(); ++wait) {
+        for (const std::string& name : entries())
+            if (name.rfind("~XDAPAC", 0) == 0)
+                left = name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(left.empty()) << "the killed run made no package folder";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_FALSE(std::filesystem::exists(Path("long_padded.quir")));
+    EXPECT_EQ(entries(), std::vector<std::string>{left});
+
+    EXPECT_EQ(convert("styled"), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("styled.quir")));
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << "the killed run's folder and this run's are gone";
 }
 
 TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)
