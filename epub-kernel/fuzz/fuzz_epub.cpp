@@ -1,7 +1,9 @@
 // Fuzzes the kernel: an arbitrary archive is written to a scratch file, loaded
 // as a book (container, container.xml, OPF, NCX), opened, paginated with a
 // host that reads image headers, its pages read (every text run's characters
-// and origins), and every item read through LoadItem.
+// and origins), and every item read through LoadItem. Inputs of odd size are
+// streamed as long books are (documents parsed one at a time, pages through
+// the spill, each released once read, the first read again).
 #include "../tools/PageHost.h"
 #include "jov/JOVKernel.h"
 #include "kernel/JOVBook.h"
@@ -59,9 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(file);
 
     const std::u16string path = platform::Utf8ToUtf16(g_scratch).value_or(std::u16string());
-    IJOVBook* book = JOV_CreateFile(path.c_str(), u"/nonexistent-work/");
+    const bool streamed = size % 2 == 1;
+    IJOVBook* book = JOV_CreateFile(path.c_str(), streamed ? nullptr : u"/nonexistent-work/");
     if (!book)
         return 0;
+    if (streamed)
+        static_cast<CJOVBook*>(book)->SetStreamMode(CJOVBook::kStreamAlways);
     CPageHost host;
     if (book->Load(nullptr, &host) == 0) {
         const double rect[4] = {0, 0, 100, 140};
@@ -70,13 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         book->SetMargins(margins);
         book->Open(96);
         book->Paginate();
-        for (int32_t n = 1; n <= book->CountPages(); ++n) {
+        const auto read = [book](int32_t n) {
             IJOVPage* page = book->GetPage(n);
+            if (!page)
+                return;
             page->First();
             while (page->Next())
-                if (const EKPageItem* item = page->Current(); item->kind == EK_ITEM_TEXT)
+                if (const EKPageItem* item = page->Current(); item && item->kind == EK_ITEM_TEXT)
                     Touch(static_cast<const EKTextRun*>(item->payload));
+        };
+        for (int32_t n = 1; n <= book->CountPages(); ++n) {
+            read(n);
+            book->ReleasePage(n);
         }
+        if (book->CountPages() > 0)
+            read(1);
         EKItemData* cover = nullptr;
         int32_t page = 0;
         book->GetCover(&cover, &page);

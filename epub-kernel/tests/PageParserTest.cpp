@@ -452,6 +452,24 @@ TEST(PageParserTest, DeepNestingIsBoundedAtTheDepthLimit)
     EXPECT_LE(longest, kMaxElementDepth + 1);
 }
 
+// Expat holds back a token that spans many read blocks; the end of the page
+// gives it back, so the text after a long comment (in the head or the body)
+// is read. It was lost.
+TEST(PageParserTest, TextAfterALongCommentIsRead)
+{
+    const std::string comment = "<!--" + std::string(3u << 20, 'c') + "-->";
+    for (const bool inHead : {true, false}) {
+        SCOPED_TRACE(inHead);
+        PageBook f;
+        const std::string body = inHead ? "<p>one</p><p>two</p>" : "<p>one</p>" + comment + "<p>two</p>";
+        ASSERT_EQ(f.Parse(Page(body, inHead ? comment : "")), 0);
+        EXPECT_EQ(Texts(f.Document()), "[one][two]");
+    }
+    // A page cut short is still no syntax error.
+    PageBook cut;
+    EXPECT_EQ(cut.Parse("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>kept</p><p>ha"), 0);
+}
+
 // The base goes before relative references; an absolute one stays as written.
 TEST(PageParserTest, BaseHrefGoesBeforeRelativeReferences)
 {

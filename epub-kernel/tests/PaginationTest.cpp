@@ -81,6 +81,9 @@ struct Paginated {
         book = OpenBook(path);
         if (!book)
             return;
+        // The checks read the documents after pagination and compare run
+        // characters with their texts: nothing streams (StreamedPagesTest).
+        Book().SetStreamMode(CJOVBook::kStreamNever);
         load = book->Load(nullptr, &host);
         const double margins[4] = {kMargin, kMargin, kMargin, kMargin};
         const double rect[4] = {0, 0, kPageWidth, kPageHeight};

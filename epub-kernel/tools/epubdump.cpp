@@ -201,6 +201,8 @@ int WithOpenedBook(const char* path, const char* folder, Dump dump)
     if (!book)
         return 2;
     auto* jovBook = static_cast<CJOVBook*>(book);
+    // The dumps read what Open parsed: every document, however long the book.
+    jovBook->SetStreamMode(CJOVBook::kStreamNever);
     const int32_t load = book->Load(nullptr, nullptr);
     const int32_t open = load == 0 ? book->Open(0) : -1;
     std::printf("state load %d open %d\n", load, open);

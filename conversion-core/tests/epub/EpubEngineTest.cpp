@@ -2,9 +2,13 @@
 // back with the independent book reader (epub_book.py) and compared with
 // what the EPUB kernel itself paginates with the same settings.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../CoreTestSupport.h"
@@ -553,34 +558,112 @@ TEST_F(EpubEngineTest, EpubStructureHasParagraphsAndPieces)
 // A structured book of a few hundred pages: its pages flushed as they finish
 // and its structure written as it grows. Every page as the kernel paginates
 // it, the outline on its pages, and fragments and pieces that name the
-// book's own pages and blocks, a piece on every page.
+// book's own pages and blocks, a piece on every page. The same book padded to
+// the size of a long one, which the kernel streams (documents parsed one at a
+// time, pages read back from its spill and released once drawn), converts to
+// the same pages, outline and structure.
 TEST_F(EpubEngineTest, LongStructuredBookFollowsTheKernel)
 {
-    ASSERT_TRUE(MakeBooks("long 25"));
+    ASSERT_TRUE(MakeBooks("long 25 padded"));
     auto options = SmallPages(3, 2);
     options->EPUBSegmenta = 1;
-    const KernelBook kernel = PaginateInKernel(WidePath("long.epub"), options.get());
-    ASSERT_GE(kernel.pages.size(), 200u);
-    ASSERT_EQ(Convert("long", options.get()), 0) << Messages();
-    const EpubBook book = ReadEpubBook(Path("long.quir"));
-    ASSERT_TRUE(book.read) << book.output;
-    EXPECT_EQ(book.xmlFailures, 0);
-    ASSERT_EQ(book.pages.size(), kernel.pages.size());
-    for (size_t k = 0; k < kernel.pages.size(); ++k)
-        EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
-    EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(kernel.pages.size())));
-    int status = -1;
-    const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, Path("long.quir"), "", &status);
-    ASSERT_EQ(status, 0) << check;
-    int pages = 0, paragraphs = 0, withPieces = 0;
-    ASSERT_EQ(std::sscanf(check.c_str(), "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d",
-                          &pages, &paragraphs, &withPieces),
-              3)
-        << check;
-    EXPECT_EQ(pages, static_cast<int>(kernel.pages.size()));
-    EXPECT_EQ(withPieces, pages);
-    // Each repeat has four chapters of a heading and 14 or 15 paragraphs, a heading and a note, or six paragraphs.
-    EXPECT_GE(paragraphs, 25 * (3 * 17 + 7));
+    std::vector<std::string> summaries;
+    std::vector<EpubBook> books;
+    for (const char* name : {"long", "long_padded"}) {
+        SCOPED_TRACE(name);
+        const KernelBook kernel = PaginateInKernel(WidePath(std::string(name) + ".epub"), options.get());
+        ASSERT_GE(kernel.pages.size(), 200u);
+        ASSERT_EQ(Convert(name, options.get()), 0) << Messages();
+        const std::string output = Path(std::string(name) + ".quir");
+        EpubBook book = ReadEpubBook(output);
+        ASSERT_TRUE(book.read) << book.output;
+        EXPECT_EQ(book.xmlFailures, 0);
+        ASSERT_EQ(book.pages.size(), kernel.pages.size());
+        for (size_t k = 0; k < kernel.pages.size(); ++k)
+            EXPECT_EQ(U8(Visible(book.pages[k])), U8(Visible(kernel.pages[k]))) << "page " << k + 1;
+        EXPECT_EQ(book.outline, ExpectedOutline(kernel, static_cast<int>(kernel.pages.size())));
+        int status = -1;
+        const std::string check = ReadBookWith({"conversion-core/tests/structure_book.py"}, output, "", &status);
+        ASSERT_EQ(status, 0) << check;
+        int pages = 0, paragraphs = 0, withPieces = 0;
+        ASSERT_EQ(std::sscanf(check.c_str(),
+                              "PAGES %d PARAGRAPHS %d FRAGMENTS %*d PIECES %*d BLOCKS %*d PAGES_WITH_PIECES %d", &pages,
+                              &paragraphs, &withPieces),
+                  3)
+            << check;
+        EXPECT_EQ(pages, static_cast<int>(kernel.pages.size()));
+        EXPECT_EQ(withPieces, pages);
+        // Each repeat has four chapters of a heading and 14 or 15 paragraphs, a heading and a note, or six paragraphs.
+        EXPECT_GE(paragraphs, 25 * (3 * 17 + 7));
+        summaries.push_back(check);
+        books.push_back(std::move(book));
+    }
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(summaries[1], summaries[0]);
+    EXPECT_EQ(books[1].pages, books[0].pages);
+    EXPECT_EQ(books[1].outline, books[0].outline);
+    EXPECT_EQ(books[1].fonts, books[0].fonts);
+    EXPECT_EQ(books[1].links, books[0].links);
+    EXPECT_EQ(books[1].info, books[0].info);
+    EXPECT_EQ(books[1].paths, books[0].paths);
+}
+
+// A streamed book's conversion killed mid-way leaves its package folder and
+// nothing else: the kernel's page spill has no name. The next run in the same
+// working folder removes the folder.
+TEST_F(EpubEngineTest, StreamedBookKilledMidWayLeavesNoSpill)
+{
+    ASSERT_TRUE(MakeBooks("long 25 padded"));
+    const std::string work = Path("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    const auto entries = [&work]() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(work))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    const auto convert = [this](const std::string& name) {
+        auto options = SmallPages(3, 2);
+        options->EPUBSegmenta = 1;
+        const std::u16string source = WidePath(name + ".epub"), output = WidePath(name + ".quir");
+        const std::u16string folder = WidePath("work");
+        ConvertParams params{};
+        params.SourcePath = source.c_str();
+        params.FirstPage = 1;
+        params.LastPage = -1;
+        params.OutputPath = output.c_str();
+        params.FirstPageNumber = 1;
+        params.LastPageNumber = -1;
+        params.WorkingFolder = folder.c_str();
+        params.Options = options.get();
+        return ConvertFileToQUIR(&params);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        convert("long_padded");
+        ::_exit(0);
+    }
+    // Killed while the book is laid out and drawn: its package folder is made first.
+    std::string left;
+    for (int wait = 0; wait < 10000 && left.empty(); ++wait) {
+        for (const std::string& name : entries())
+            if (name.rfind("~XDAPAC", 0) == 0)
+                left = name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(left.empty()) << "the killed run made no package folder";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    EXPECT_FALSE(std::filesystem::exists(Path("long_padded.quir")));
+    EXPECT_EQ(entries(), std::vector<std::string>{left});
+
+    EXPECT_EQ(convert("styled"), 0);
+    EXPECT_TRUE(std::filesystem::exists(Path("styled.quir")));
+    EXPECT_EQ(entries(), std::vector<std::string>{}) << "the killed run's folder and this run's are gone";
 }
 
 TEST_F(EpubEngineTest, LibraryBookCarriesItsCoverAndMetadata)

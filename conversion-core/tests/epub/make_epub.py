@@ -2,7 +2,7 @@
 """Writes the EPUB books of the EPUB engine's tests (python3 zipfile; the
 images through ImageMagick's convert).
 
-usage: make_epub.py FOLDER [library | pandoc | long COUNT]
+usage: make_epub.py FOLDER [library | pandoc | long COUNT [padded]]
 
 FOLDER/styled.epub   CSS, a nested NCX, PNG, JPEG and GIF images, an internal
                      link, SVG shapes, full metadata
@@ -20,7 +20,10 @@ page and full metadata (exit status 2 without ebooklib). With "pandoc":
 FOLDER/pandoc_en.epub and FOLDER/pandoc_zh.epub, EPUB 3 books written by
 pandoc (exit status 2 without pandoc). With "long COUNT": FOLDER/long.epub,
 the text chapters of the styled and Chinese books repeated COUNT times, one
-spine item and outline entry each (long books).
+spine item and outline entry each (long books). With "padded" also
+FOLDER/long_padded.epub: the same book whose first chapter carries in its head a comment of
+3 MB, so that its spine declares the size of a long book (the EPUB kernel then
+streams it) while its pages stay those of long.epub.
 """
 import os
 import struct
@@ -300,7 +303,7 @@ def pandoc(folder):
     return 0
 
 
-def long_book(folder, count):
+def long_book(folder, count, padded=False):
     chinese_text = "他走进了院子，看见一棵老树静静地立在那里。她笑着说：“明天我们一起去城里看看吧！”"
     files = {"style.css": CSS}
     items = [("css", "style.css", "text/css")]
@@ -326,6 +329,10 @@ def long_book(folder, count):
         points += nav_point(len(spine), "n" + name, "第%d章 风起" % r, name + ".xhtml")
     meta = dict(title="The Long Book", author="Ada Writer", subject="Testing", language="en", name="long")
     write(os.path.join(folder, "long.epub"), files, items, spine, meta, points)
+    if padded:
+        first = spine[0] + ".xhtml"
+        files[first] = files[first].replace("</head>", "<!--" + "long " * 600000 + "--></head>", 1)
+        write(os.path.join(folder, "long_padded.epub"), files, items, spine, meta, points)
     return 0
 
 
@@ -333,7 +340,7 @@ def main(argv):
     folder = argv[1]
     os.makedirs(folder, exist_ok=True)
     if len(argv) > 3 and argv[2] == "long":
-        return long_book(folder, int(argv[3]))
+        return long_book(folder, int(argv[3]), len(argv) > 4 and argv[4] == "padded")
     if len(argv) > 2:
         return library(folder) if argv[2] == "library" else pandoc(folder)
     styled(folder)

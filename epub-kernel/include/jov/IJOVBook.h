@@ -3,7 +3,8 @@
 // Used by one thread. The host calls Load, the settings, Open, Paginate, then
 // reads pages, structure, resources, outline, metadata and cover. Everything a
 // getter returns stays owned by the book (item data excepted: give it back
-// through FreeItemData) and must not be used after the book is deleted.
+// through FreeItemData) and must not be used after the book is deleted (nor a
+// page after ReleasePage of it).
 // The estimate engine and the callback manager stay the host's.
 //
 // Result codes: 0 success, 8 out of memory, 7601 Load without a path, 7602 a
@@ -29,8 +30,13 @@ public:
     virtual int32_t Open(int32_t dpi) = 0;
     virtual int32_t Paginate() = 0;
     virtual int32_t CountPages() = 0;
-    // Page n, 1-based; null outside 1..CountPages().
+    // Page n, 1-based; null outside 1..CountPages(), or when a page kept on
+    // disk cannot be read back. Paginate keeps the pages of a long book in a
+    // file of the working folder; GetPage reads such a page back into memory.
     virtual IJOVPage* GetPage(int32_t n) = 0;
+    // The host is done with page n: a page kept on disk leaves memory again
+    // (a later GetPage reads it back). Pages that live only in memory stay.
+    virtual void ReleasePage(int32_t n) = 0;
     virtual IJOVStructureDoc* GetStructureDoc() = 0;
     virtual IJOVResource* GetResource() = 0;
     virtual IEPKOutline* GetOutline() = 0;

@@ -88,12 +88,20 @@ CJOVStyleTable::CJOVStyleTable() : m_default(DefaultStyleEntry()), m_entries(Rel
 int32_t CJOVStyleTable::Fill(EKBookModel* model, EKLayoutContext& context)
 {
     m_entries.Clear();
+    m_filled = 0;
+    return Extend(model, context);
+}
+
+int32_t CJOVStyleTable::Extend(EKBookModel* model, EKLayoutContext& context)
+{
     if (!model)
         return 1;
     const double* rect = context.SelectedPageRect();
     const double width = MillimetresToPixels(context, std::fabs(rect[2] - rect[0]));
     try {
-        for (const EKStyleRecord* style : model->styles.computed) {
+        const std::vector<EKStyleRecord*>& computed = model->styles.computed;
+        for (; m_filled < computed.size(); ++m_filled) {
+            const EKStyleRecord* style = computed[m_filled];
             if (!style)
                 continue;
             auto* entry = new __EKSTYLE(DefaultStyleEntry());
@@ -169,11 +177,18 @@ int32_t CJOVResource::Fill(EKBookModel* model)
     m_fontKeys.clear();
     m_fontNodes.Clear();
     m_fontData.Clear();
+    return Extend(model);
+}
+
+int32_t CJOVResource::Extend(EKBookModel* model)
+{
     if (!model)
         return 1;
     try {
         for (const auto& [name, family] : model->fontFamilies) {
             for (const auto& face : family->faces) {
+                if (m_fontNodes.Find(face->id))
+                    continue;
                 auto* node = new __EKFONTNODE{};
                 node->id = face->id;
                 node->familyName = face->familyName;
@@ -196,7 +211,7 @@ int32_t CJOVResource::Fill(EKBookModel* model)
             }
         }
         for (const auto& [path, image] : model->images) {
-            if (!image.item)
+            if (!image.item || m_images.Find(image.imageId))
                 continue;
             auto* record = new __EKIMAGEDATA{};
             record->imageId = image.imageId;

@@ -17,6 +17,9 @@ public:
     CJOVStyleTable();
     // 0; 1 without a model; 8 out of memory.
     int32_t Fill(EKBookModel* model, EKLayoutContext& context);
+    // Adds the styles computed since the last Fill or Extend (documents parsed
+    // meanwhile); the same codes.
+    int32_t Extend(EKBookModel* model, EKLayoutContext& context);
     void First() override { m_entries.Reset(); }
     bool Next() override { return m_entries.Next(); }
     __EKSTYLE* Current() override { return m_entries.Current(); }
@@ -25,6 +28,7 @@ public:
 private:
     __EKSTYLE m_default;
     CEKEnumableData<__EKSTYLE> m_entries;
+    std::size_t m_filled = 0;  // computed styles taken so far
 };
 
 class CJOVStructureDoc final : public IJOVStructureDoc {
@@ -53,6 +57,9 @@ public:
     explicit CJOVResource(std::string workingFolder);
     // 0; 1 without a model; 8 out of memory.
     int32_t Fill(EKBookModel* model);
+    // Adds the faces and images that documents parsed since the last Fill or
+    // Extend brought; the same codes.
+    int32_t Extend(EKBookModel* model);
     void First(int32_t kind) override;
     bool Next(int32_t kind) override;
     void* Current(int32_t kind) override;

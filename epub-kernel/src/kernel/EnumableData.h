@@ -2,8 +2,9 @@
 // CEKEnumableData: elements in insertion order, found by id, walked with a
 // 1-based cursor; a default element answers when nothing is found. The
 // release routine frees each element when the collection is cleared.
+#include <algorithm>
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 template <typename T>
@@ -29,7 +30,16 @@ public:
                 m_release(element);
             throw;
         }
-        m_ids[id] = element;
+        // Ids mostly come in rising order: the index grows at its end.
+        if (m_ids.empty() || m_ids.back().first < id) {
+            m_ids.emplace_back(id, element);
+            return;
+        }
+        const auto at = Lower(id);
+        if (at != m_ids.end() && at->first == id)
+            at->second = element;
+        else
+            m_ids.emplace(at, id, element);
     }
     void Clear()
     {
@@ -54,15 +64,27 @@ public:
     }
     T* Find(int32_t id) const
     {
-        const auto found = m_ids.find(id);
-        return found != m_ids.end() && found->second ? found->second : m_default;
+        const auto found = Lower(id);
+        return found != m_ids.end() && found->first == id && found->second ? found->second : m_default;
     }
     int32_t Count() const { return static_cast<int32_t>(m_elements.size()); }
     const std::vector<T*>& Elements() const { return m_elements; }
 
 private:
+    using Index = std::vector<std::pair<int32_t, T*>>;
+    typename Index::iterator Lower(int32_t id)
+    {
+        return std::lower_bound(m_ids.begin(), m_ids.end(), id,
+                                [](const std::pair<int32_t, T*>& entry, int32_t key) { return entry.first < key; });
+    }
+    typename Index::const_iterator Lower(int32_t id) const
+    {
+        return std::lower_bound(m_ids.begin(), m_ids.end(), id,
+                                [](const std::pair<int32_t, T*>& entry, int32_t key) { return entry.first < key; });
+    }
+
     std::vector<T*> m_elements;
-    std::map<int32_t, T*> m_ids;
+    Index m_ids;  // sorted by id, the last element added under an id
     std::size_t m_cursor = 0;
     Release m_release;
     T* m_default;

@@ -3,10 +3,12 @@
 
 #include "kernel/JOVCallBack.h"
 #include "kernel/KernelCodes.h"
+#include "kernel/PageSpill.h"
 #include "layout/LayoutProcessor.h"
 #include "outline/Outline.h"
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
+#include "package/OCFContainer.h"
 #include "package/PackagePath.h"
 #include "package/PageDocument.h"
 #include "page/JOVPage.h"
@@ -41,6 +43,7 @@ CJOVBook::CJOVBook(const char16_t* epubPath, const char16_t* workingFolder)
 CJOVBook::~CJOVBook()
 {
     m_pages.clear();
+    m_spill.reset();
     m_structure.reset();
     m_outline.reset();
     m_resource.reset();
@@ -112,7 +115,9 @@ int32_t CJOVBook::OpenInState2(int32_t dpi)
 {
     if (dpi > 0)
         m_context.dpi = dpi;
-    ParsePendingSpineItems(m_model.get());
+    m_streaming = DecideStreaming();
+    if (!m_streaming)
+        ParsePendingSpineItems(m_model.get());
     try {
         m_outline = std::make_unique<CEKOutline>(m_model.get());
         m_outline->BuildOutline();
@@ -167,19 +172,43 @@ int32_t CJOVBook::PaginateInState4()
     }
     const std::size_t count = m_model ? m_model->spine.size() : 0;
     const bool begun = m_layout && count > 0 && m_layout->BeginPagination(static_cast<int32_t>(count));
+    std::string folder;
+    if (m_workingFolder && m_workingFolder[0])
+        folder = platform::Utf16ToUtf8(m_workingFolder.get()).value_or(std::string());
+    if (m_streaming) {
+        m_spill.reset(new (std::nothrow) EKPageSpill(folder));
+        try {
+            for (std::size_t i = 1; i <= count; ++i)
+                m_lastPositions[m_model->spine[i - 1]] = static_cast<int32_t>(i);
+        } catch (const std::bad_alloc&) {
+            m_lastPositions.clear();  // nothing is let go
+        }
+    }
     int32_t pages = 0;
     for (std::size_t i = 1; i <= count; ++i) {
-        const SpineEntry* entry = m_model->spine[i - 1];
+        SpineEntry* entry = m_model->spine[i - 1];
+        if (begun && entry && m_streaming && !ParseForLayout(entry)) {
+            m_state = EK_BOOK_PAGINATE_REFUSED;
+            return EK_E_NO_MEMORY;
+        }
         if (begun && entry && entry->document) {
             const int32_t position = static_cast<int32_t>(i);
             const int32_t last = m_layout->LayoutSpineItem(entry->document, position, pages);
             m_spineMap[position] = pages + 1;
             ResolveOutline(position, pages + 1);
             pages = std::max(pages, last);
+            // The next item starts after page `pages`, or on it when it is
+            // empty (and then only its body's background may go there: the
+            // page is read back for it and stays in memory).
+            if (m_spill) {
+                SpillPagesBefore(pages + 1);
+                ReleaseDocument(position, pages);
+            }
         }
         if (m_estimate)
             m_estimate->SetFraction(static_cast<float>(i) / static_cast<float>(count));
     }
+    SpillPagesBefore(CountPages() + 1);
     ResolveLinks();
     m_state = EK_BOOK_PAGINATED;
     return EK_OK;
@@ -203,11 +232,29 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
 {
     if (!m_outline)
         return;
+    if (!m_outlineIndexed) {
+        // Each item's entries, in the order of the outline: one walk for the
+        // book, not one per item.
+        m_outlineIndexed = true;
+        try {
+            VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
+                if (const EKLinkTarget* target = element.GetTarget(); target && target->spinePosition > 0)
+                    m_outlineEntries[target->spinePosition].push_back(&element);
+            });
+        } catch (const std::bad_alloc&) {
+            m_outlineEntries.clear();
+            return;
+        }
+    }
+    const auto entries = m_outlineEntries.find(spinePosition);
+    if (entries == m_outlineEntries.end())
+        return;
     const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(spinePosition - 1)]->document;
-    VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
+    for (CEKOutlineElem* entry : entries->second) {
+        CEKOutlineElem& element = *entry;
         EKLinkTarget* target = element.GetTarget();
         if (element.IsResolved() || !target || target->spinePosition != spinePosition)
-            return;
+            continue;
         target->page = firstPage;
         target->x = target->y = 0;
         int32_t piece = -1;
@@ -221,7 +268,7 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
             target->x = position.x;
             target->y = position.y;
         }
-    });
+    }
 }
 
 void CJOVBook::ResolveLinks()
@@ -233,11 +280,11 @@ void CJOVBook::ResolveLinks()
             continue;
         target->page = first->second;
         target->x = target->y = 0;
-        const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(position - 1)]->document;
-        if (!target->fragment || !target->fragment[0] || !document)
+        const std::map<std::u16string, int32_t>* anchors = AnchorsOf(position);
+        if (!target->fragment || !target->fragment[0] || !anchors)
             continue;
-        const auto found = document->anchors.find(target->fragment);
-        if (found == document->anchors.end())
+        const auto found = anchors->find(target->fragment);
+        if (found == anchors->end())
             continue;
         const AnchorPosition anchor = m_layout->FindAnchorPosition(found->second, position);
         if (anchor.page > 0) {
@@ -253,11 +300,117 @@ int32_t CJOVBook::CountPages()
     return static_cast<int32_t>(m_pages.size());
 }
 
+bool CJOVBook::DecideStreaming() const
+{
+    if (m_streamMode != kStreamAuto)
+        return m_streamMode == kStreamAlways;
+    if (!m_model || !m_model->container)
+        return false;
+    uint64_t bytes = 0;
+    for (const SpineEntry* entry : m_model->spine) {
+        OCFEntry archived;
+        if (entry && entry->item && m_model->container->GetEntry(entry->item->href.GetText(), &archived))
+            bytes += archived.uncompressedSize;
+        if (bytes >= kStreamingBytes)
+            return true;
+    }
+    return false;
+}
+
+bool CJOVBook::ParseForLayout(SpineEntry* entry)
+{
+    if (entry->state != EK_SPINE_NOT_PARSED || !m_model->pageParser || !m_model->styleParser)
+        return true;
+    ParseSpineEntry(m_model.get(), entry);
+    return m_structure->Styles().Extend(m_model.get(), m_context) != EK_E_NO_MEMORY &&
+           m_resource->Extend(m_model.get()) != EK_E_NO_MEMORY;
+}
+
+void CJOVBook::ReleaseDocument(int32_t position, int32_t lastPage)
+{
+    SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)];
+    if (!entry || !entry->document || m_spilledPages < lastPage)
+        return;
+    const auto last = m_lastPositions.find(entry);
+    if (last == m_lastPositions.end() || last->second != position)
+        return;
+    // A page after the item's last one (made before the layout stepped back
+    // from it) must hold nothing of the document either.
+    for (int32_t n = lastPage + 1; n <= CountPages(); ++n)
+        if (const CJOVPage* page = m_pages[static_cast<std::size_t>(n - 1)].get(); page && page->CountItems() > 0)
+            return;
+    try {
+        std::vector<int32_t> pieces;
+        for (const auto& [name, piece] : entry->document->anchors)
+            pieces.push_back(piece);
+        m_layout->KeepAnchorsOf(position, pieces);
+        if (!entry->document->anchors.empty())
+            m_releasedAnchors[position] = std::move(entry->document->anchors);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    delete entry->document;
+    entry->document = nullptr;
+}
+
+const std::map<std::u16string, int32_t>* CJOVBook::AnchorsOf(int32_t position) const
+{
+    if (position < 1 || !m_model || static_cast<std::size_t>(position) > m_model->spine.size())
+        return nullptr;
+    if (const SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)]; entry && entry->document)
+        return &entry->document->anchors;
+    const auto found = m_releasedAnchors.find(position);
+    return found == m_releasedAnchors.end() ? nullptr : &found->second;
+}
+
+void CJOVBook::SpillPagesBefore(int32_t page)
+{
+    if (!m_spill)
+        return;
+    const auto number = [this](const EKLinkTarget* target) {
+        const auto found = m_linkNumbers.find(target);
+        return found == m_linkNumbers.end() ? int32_t{-1} : found->second;
+    };
+    const int32_t last = std::min(page - 1, CountPages());
+    for (int32_t n = m_spilledPages + 1; n <= last; ++n) {
+        std::unique_ptr<CJOVPage>& held = m_pages[static_cast<std::size_t>(n - 1)];
+        if (held && !m_spill->Write(n, *held, number))
+            return;  // the pages from here stay in memory
+        held.reset();
+        m_spilledPages = n;
+    }
+}
+
 IJOVPage* CJOVBook::GetPage(int32_t n)
 {
     if (n < 1 || n > CountPages())
         return nullptr;
+    std::unique_ptr<CJOVPage>& page = m_pages[static_cast<std::size_t>(n - 1)];
+    if (!page && m_spill) {
+        page = m_spill->Read(n, [this](int32_t number) {
+            return number >= 0 && static_cast<std::size_t>(number) < m_links.size()
+                       ? m_links[static_cast<std::size_t>(number)].second.get()
+                       : nullptr;
+        });
+    }
+    return page.get();
+}
+
+CJOVPage* CJOVBook::PageToChange(int32_t n)
+{
+    if (n < 1 || n > CountPages())
+        return nullptr;
+    if (!GetPage(n))
+        return nullptr;
+    if (m_spill)
+        m_spill->Forget(n);  // the page in memory is the page from now on
     return m_pages[static_cast<std::size_t>(n - 1)].get();
+}
+
+void CJOVBook::ReleasePage(int32_t n)
+{
+    if (n >= 1 && n <= CountPages() && m_spill && m_spill->Holds(n))
+        m_pages[static_cast<std::size_t>(n - 1)].reset();
 }
 
 IEPKOutline* CJOVBook::GetOutline()

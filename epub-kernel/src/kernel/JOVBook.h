@@ -8,16 +8,21 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class CEKLayoutProcessor;
 class CEKOutline;
+class CEKOutlineElem;
 class CJOVCallBack;
 struct EKLinkRecord;
 class CJOVResource;
 class CJOVStructureDoc;
 class CJOVPage;
+class EKPageSpill;
 struct EKBookModel;
+struct SpineEntry;
 
 enum EKBookState : int32_t {
     EK_BOOK_CREATED = 0,
@@ -42,6 +47,7 @@ public:
     int32_t Paginate() override;
     int32_t CountPages() override;
     IJOVPage* GetPage(int32_t n) override;
+    void ReleasePage(int32_t n) override;
     IJOVStructureDoc* GetStructureDoc() override;
     IJOVResource* GetResource() override;
     IEPKOutline* GetOutline() override;
@@ -58,6 +64,17 @@ public:
     void SetItemParameter(int32_t value) override { m_context.itemParameter = value; }
     uint32_t SetFirstLineIndent(uint32_t indent) override;
 
+    // How Open and Paginate treat the spine documents. Streaming: each is
+    // parsed just before it is laid out and let go once its pages are written
+    // to the page spill, whose pages GetPage reads back. Automatic (the
+    // default): streaming when the spine's documents declare at least
+    // kStreamingBytes; the others parse every document at Open and keep
+    // everything in memory. Set before Open.
+    enum StreamMode : int32_t { kStreamAuto = -1, kStreamNever = 0, kStreamAlways = 1 };
+    static constexpr uint64_t kStreamingBytes = 2u << 20;
+    void SetStreamMode(StreamMode mode) { m_streamMode = mode; }
+    bool Streaming() const { return m_streaming; }
+
     int32_t State() const { return m_state; }
     EKBookModel* Model() { return m_model.get(); }
     const EKLayoutContext& Context() const { return m_context; }
@@ -72,15 +89,36 @@ private:
     void ResolveLinks();
     int32_t OpenInState2(int32_t dpi);
     int32_t PaginateInState4();
+    // Writes the pages before `page` that are still in memory to the spill.
+    void SpillPagesBefore(int32_t page);
+    // Page n in memory to add items to (read back when it was spilled, and
+    // then kept in memory); null when there is none.
+    CJOVPage* PageToChange(int32_t n);
+    bool DecideStreaming() const;
+    // Parses the spine entry when it is not yet, and files what it brought
+    // (styles, faces, images); false on no memory.
+    bool ParseForLayout(SpineEntry* entry);
+    // Lets the document of spine position `position` go when no later spine
+    // position shares it and its pages are in the spill; its anchors stay.
+    void ReleaseDocument(int32_t position, int32_t lastPage);
+    // The anchors of the document at spine position `position`; null when none.
+    const std::map<std::u16string, int32_t>* AnchorsOf(int32_t position) const;
 
     std::unique_ptr<char16_t[]> m_epubPath;
     std::unique_ptr<char16_t[]> m_workingFolder;
     IDKEstimateEngine* m_estimate = nullptr;
     IJOVCallBackManager* m_callbacks = nullptr;
     EKLayoutContext m_context;
+    // Null for a page that is only in the spill.
     std::vector<std::unique_ptr<CJOVPage>> m_pages;
+    std::unique_ptr<EKPageSpill> m_spill;
+    int32_t m_spilledPages = 0;  // pages 1..m_spilledPages went to the spill
     std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
     std::unique_ptr<CEKOutline> m_outline;
+    // The outline's entries by the spine position they point into, made on
+    // the first item laid out.
+    std::unordered_map<int32_t, std::vector<CEKOutlineElem*>> m_outlineEntries;
+    bool m_outlineIndexed = false;
     std::unique_ptr<EKBookModel> m_model;
     // Made by Open; they borrow from the model and go before it.
     std::unique_ptr<CJOVStructureDoc> m_structure;
@@ -88,5 +126,13 @@ private:
     std::unique_ptr<CJOVCallBack> m_callback;
     std::unique_ptr<CEKLayoutProcessor> m_layout;
     std::vector<std::pair<EKLinkRecord*, std::unique_ptr<EKLinkTarget>>> m_links;
+    std::unordered_map<const EKLinkTarget*, int32_t> m_linkNumbers;  // index into m_links
+    std::vector<std::unique_ptr<char16_t[]>> m_fragments;  // the link targets' fragments
+    int32_t m_streamMode = kStreamAuto;
+    bool m_streaming = false;
+    // Streaming: the anchors of documents let go, by spine position, and the
+    // last spine position of each entry.
+    std::unordered_map<int32_t, std::map<std::u16string, int32_t>> m_releasedAnchors;
+    std::unordered_map<const SpineEntry*, int32_t> m_lastPositions;
     int32_t m_state = EK_BOOK_CREATED;
 };

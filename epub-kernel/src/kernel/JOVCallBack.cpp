@@ -127,7 +127,22 @@ EKLinkTarget* CJOVCallBack::AddLinkRecord(EKLinkRecord* link, EKLinkTarget* targ
     if (!target)
         return nullptr;
     std::unique_ptr<EKLinkTarget> owned(target);
-    m_book->m_links.emplace_back(link, std::move(owned));
+    if (target->fragment) {
+        // The fragment is the document's; the book may let the document go.
+        std::unique_ptr<char16_t[]> copy(DuplicateText(target->fragment));
+        if (!copy)
+            throw std::bad_alloc();
+        target->fragment = copy.get();
+        m_book->m_fragments.push_back(std::move(copy));
+    }
+    const auto number = static_cast<int32_t>(m_book->m_links.size());
+    m_book->m_linkNumbers.emplace(target, number);
+    try {
+        m_book->m_links.emplace_back(link, std::move(owned));
+    } catch (...) {
+        m_book->m_linkNumbers.erase(target);
+        throw;
+    }
     return target;
 }
 
@@ -154,8 +169,13 @@ bool CJOVCallBack::AddPageItem(int32_t page, int32_t spinePosition, EKPageItem* 
         FreePageItem(item);
         return false;
     }
+    CJOVPage* target = m_book->PageToChange(page);
+    if (!target) {
+        FreePageItem(item);
+        return false;
+    }
     try {
-        m_book->m_pages[static_cast<std::size_t>(page - 1)]->AddItem(item);
+        target->AddItem(item);
     } catch (const std::bad_alloc&) {
         FreePageItem(item);
         return false;

@@ -220,3 +220,23 @@ AnchorPosition CEKLayoutProcessor::FindAnchorPosition(int32_t pieceIndex, int32_
         --found;
     return found->second;
 }
+
+void CEKLayoutProcessor::KeepAnchorsOf(int32_t spinePosition, const std::vector<int32_t>& pieces)
+{
+    if (spinePosition < 1 || static_cast<std::size_t>(spinePosition) > m_records.size())
+        return;
+    SpineLayoutRecord& record = m_records[static_cast<std::size_t>(spinePosition - 1)];
+    if (!record.done)
+        return;
+    try {
+        std::map<std::pair<int32_t, int32_t>, AnchorPosition> kept;
+        if (!record.anchors.empty())
+            for (int32_t piece : pieces)
+                kept.emplace(std::make_pair(piece, 0), FindAnchorPosition(piece, spinePosition));
+        record.anchors.swap(kept);
+    } catch (const std::bad_alloc&) {
+        return;  // everything stays
+    }
+    record.pageStarts.clear();
+    std::vector<uint64_t>().swap(record.weights);
+}

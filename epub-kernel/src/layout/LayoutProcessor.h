@@ -110,6 +110,9 @@ public:
     // The last page the item occupies; 0 when nothing was laid out.
     int32_t LayoutSpineItem(const EKPageDocument* document, int32_t spinePosition, int32_t pagesSoFar);
     AnchorPosition FindAnchorPosition(int32_t pieceIndex, int32_t spinePosition) const;
+    // A laid-out item keeps only what FindAnchorPosition answers for `pieces`
+    // (its document's named anchors): its page starts and other anchors go.
+    void KeepAnchorsOf(int32_t spinePosition, const std::vector<int32_t>& pieces);
     // Moves y onto the page it falls on and makes the pages up to it.
     void NormalizeCursor(PageCursor* cursor);
 

@@ -138,8 +138,14 @@ int32_t CEKXMLParser::FirstPass(IEosStream* stream)
         int64_t got = 0;
         if (stream->Read(m_buffer.get(), kReadBlock, got) != EOS_OK)
             return EK_E_XML_READ;
-        if (got <= 0)
+        if (got <= 0) {
+            // The end: Expat parses what it held back (it defers reparsing a
+            // token that spans many blocks, a long comment for instance, and
+            // without this call what follows it is never seen). A document
+            // that ends early keeps what was read, as before.
+            expat->Parse(m_parser, "", 0, XML_TRUE);
             break;
+        }
         if (offset == 0 && got >= 2) {
             const uint8_t b0 = m_buffer[0], b1 = m_buffer[1];
             if ((b0 == 0xFF && b1 == 0xFE) || (b0 == '<' && b1 == 0))
@@ -202,7 +208,11 @@ int32_t CEKXMLParser::SecondPass(IEosStream* stream)
     if (utf8->size() > static_cast<std::size_t>(INT32_MAX))
         return EK_E_NO_MEMORY;
     const XML_Status status = expat->Parse(m_parser, utf8->data(), static_cast<int>(utf8->size()), XML_FALSE);
-    return status == XML_STATUS_ERROR ? EK_E_XML_SYNTAX : EK_OK;
+    if (status == XML_STATUS_ERROR)
+        return EK_E_XML_SYNTAX;
+    if (status == XML_STATUS_OK)
+        expat->Parse(m_parser, "", 0, XML_TRUE);  // what Expat held back, as in the first pass
+    return EK_OK;
 }
 
 // Control characters become spaces before Expat sees them (it refuses them).

@@ -156,7 +156,11 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         ReportMessage("The EPUB book could not be read.", QUIR_MESSAGE_ERROR);
         return kEpubNoBook;
     }
-    book->Paginate();
+    if (book->Paginate() != 0) {
+        // A long book is parsed while it is laid out: running out of memory there ends it.
+        ReportMessage("The EPUB book could not be read.", QUIR_MESSAGE_ERROR);
+        return kEpubNoBook;
+    }
     const int32_t count = book->CountPages();
     if (count < 1) {
         ReportMessage("The EPUB book has no pages.", QUIR_MESSAGE_ERROR);
@@ -194,6 +198,7 @@ int32_t CEpub2QUIREngine::ConvertBook(ConvertContext* context)
         currentText = nullptr;
         currentTextItem = nullptr;
         currentItem = nullptr;
+        book->ReleasePage(i);  // a long book's pages wait on disk, read one at a time
         SendPageEvent(number);
         ReportTableMessage(kMsgEpubGeneratingPage, QUIR_MESSAGE_PAGE, number);
         if (progress)
