@@ -124,7 +124,7 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
             [this, &image, &slot, unit] {
                 const char16_t* path = image.path.c_str();
                 PreparePage(path, ImageFormatFromExtension(path), image.inMemory ? &image.bytes : nullptr, unit,
-                            slot);
+                            slot, true);
             },
             PictureBytes(image));
     };

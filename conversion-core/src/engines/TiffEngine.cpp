@@ -169,7 +169,8 @@ struct CTiff2QUIREngine::CodedPage {
     CodedPicture picture;
 };
 
-void CTiff2QUIREngine::CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out) const noexcept
+void CTiff2QUIREngine::CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out,
+                                     bool shareBytes) const noexcept
 {
     try {
         BitmapPtr reduced = reduceOver ? ReduceBitmap(bitmap, *reduceOver, options) : nullptr;
@@ -183,6 +184,8 @@ void CTiff2QUIREngine::CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver
         out.height = int32_t(platform::fi::GetHeight(coded));
         out.format = encoding.format;
         out.encoded = EncodeBitmap(coded, encoding.format, encoding.flags, out.bytes);
+        if (out.encoded && shareBytes)
+            out.key = PictureKeyOfBytes(out.bytes, out.format, out.width, out.height);
     } catch (const std::bad_alloc&) {
         out.encoded = false;
     }
@@ -201,7 +204,7 @@ int32_t CTiff2QUIREngine::PlaceCodedPicture(CodedPicture& picture, double width,
         ReadWholeFile(sourcePath, picture.bytes);
     }
     return PlacePicture(builder, page, picture.width, picture.height, picture.bytes, format, width, height,
-                        GetQUIRVersion(options) == 0);
+                        GetQUIRVersion(options) == 0, picture.encoded ? picture.key : std::string());
 }
 
 int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, int32_t count)
@@ -226,7 +229,7 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
             slot.rect = ComputePageRect(slot.page.get(), Unit());
             slot.bytes = size_t(platform::fi::GetPitch(slot.page.get())) * platform::fi::GetHeight(slot.page.get()) * 2;
             held += slot.bytes;
-            coders.Submit([this, &slot] { CodePageImage(slot.page.get(), &slot.rect, slot.picture); }, slot.bytes);
+            coders.Submit([this, &slot] { CodePageImage(slot.page.get(), &slot.rect, slot.picture, true); }, slot.bytes);
         } else {
             coders.Submit([] {});  // the loop reports it in its turn
         }

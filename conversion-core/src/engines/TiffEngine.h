@@ -60,10 +60,12 @@ private:
         int32_t format = 0;
         int32_t width = 0, height = 0;
         bool encoded = false;  // false: the source file is stored instead
+        std::string key;       // the coded bytes (PictureKeyOfBytes): a page met again is stored once
     };
     // Reduces the page (over `reduceOver`, when given) and codes it: on any
     // thread, reading only the options.
-    void CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out) const noexcept;
+    void CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out,
+                       bool shareBytes = false) const noexcept;
     int32_t PlaceCodedPicture(CodedPicture& picture, double width, double height, CZulPageBuilder* page,
                               const char16_t* sourcePath);
 
