@@ -144,50 +144,62 @@ private:
 };
 
 // The filtered forms of one row, `count` bytes of `pixel` bytes a pixel
-// over the row above (`up`, zeros for the first), into `out`.
-void FilterSub(const uint8_t* row, size_t count, size_t pixel, uint8_t* out)
+// over the row above (`up`, zeros for the first), into `out`; each answers
+// the sum of its bytes as signed values, the usual measure of how well a
+// filtered row compresses.
+inline uint32_t SignedSize(uint8_t value)
 {
-    for (size_t i = 0; i < pixel && i < count; ++i)
-        out[i] = row[i];
-    for (size_t i = pixel; i < count; ++i)
-        out[i] = uint8_t(row[i] - row[i - pixel]);
+    const int signedValue = int8_t(value);
+    return uint32_t(signedValue < 0 ? -signedValue : signedValue);
 }
 
-void FilterUp(const uint8_t* row, const uint8_t* up, size_t count, uint8_t* out)
+uint64_t FilterSub(const uint8_t* row, size_t count, size_t pixel, uint8_t* out)
 {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < pixel && i < count; ++i)
+        sum += SignedSize(out[i] = row[i]);
+    for (size_t i = pixel; i < count; ++i)
+        sum += SignedSize(out[i] = uint8_t(row[i] - row[i - pixel]));
+    return sum;
+}
+
+uint64_t FilterUp(const uint8_t* row, const uint8_t* up, size_t count, uint8_t* out)
+{
+    uint64_t sum = 0;
     for (size_t i = 0; i < count; ++i)
-        out[i] = uint8_t(row[i] - up[i]);
+        sum += SignedSize(out[i] = uint8_t(row[i] - up[i]));
+    return sum;
 }
 
-void FilterAverage(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
+uint64_t FilterAverage(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
 {
+    uint64_t sum = 0;
     for (size_t i = 0; i < pixel && i < count; ++i)
-        out[i] = uint8_t(row[i] - (up[i] >> 1));
+        sum += SignedSize(out[i] = uint8_t(row[i] - (up[i] >> 1)));
     for (size_t i = pixel; i < count; ++i)
-        out[i] = uint8_t(row[i] - ((unsigned(row[i - pixel]) + up[i]) >> 1));
+        sum += SignedSize(out[i] = uint8_t(row[i] - ((unsigned(row[i - pixel]) + up[i]) >> 1)));
+    return sum;
 }
 
-void FilterPaeth(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
+uint64_t FilterPaeth(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
 {
+    uint64_t sum = 0;
     for (size_t i = 0; i < pixel && i < count; ++i)
-        out[i] = uint8_t(row[i] - up[i]);
+        sum += SignedSize(out[i] = uint8_t(row[i] - up[i]));
     for (size_t i = pixel; i < count; ++i) {
         const int a = row[i - pixel], b = up[i], c = up[i - pixel];
         const int toA = std::abs(b - c), toB = std::abs(a - c), toC = std::abs(a + b - 2 * c);
         const int predicted = toA <= toB && toA <= toC ? a : toB <= toC ? b : c;
-        out[i] = uint8_t(row[i] - predicted);
+        sum += SignedSize(out[i] = uint8_t(row[i] - predicted));
     }
+    return sum;
 }
 
-// The sum of the bytes as signed values, the usual measure of how well a
-// filtered row compresses.
 uint64_t FilteredSum(const uint8_t* bytes, size_t count)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int value = int8_t(bytes[i]);
-        sum += uint32_t(value < 0 ? -value : value);
-    }
+    for (size_t i = 0; i < count; ++i)
+        sum += SignedSize(bytes[i]);
     return sum;
 }
 
@@ -280,13 +292,13 @@ bool WritePng(const PngRows& rows, int level, std::vector<uint8_t>& out)
             uint64_t best = FilteredSum(current.data(), count);
             for (uint8_t filter = 1; filter <= 4 && best > 0; ++filter) {
                 uint8_t* out = filtered[filter - 1].data();
+                uint64_t sum = 0;
                 switch (filter) {
-                case 1: FilterSub(current.data(), count, pixel, out); break;
-                case 2: FilterUp(current.data(), above.data(), count, out); break;
-                case 3: FilterAverage(current.data(), above.data(), count, pixel, out); break;
-                default: FilterPaeth(current.data(), above.data(), count, pixel, out); break;
+                case 1: sum = FilterSub(current.data(), count, pixel, out); break;
+                case 2: sum = FilterUp(current.data(), above.data(), count, out); break;
+                case 3: sum = FilterAverage(current.data(), above.data(), count, pixel, out); break;
+                default: sum = FilterPaeth(current.data(), above.data(), count, pixel, out); break;
                 }
-                const uint64_t sum = FilteredSum(out, count);
                 if (sum < best) {
                     best = sum;
                     kind = filter;
