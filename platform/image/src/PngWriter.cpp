@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/LazyLibrary.h"
 
@@ -58,7 +59,7 @@ public:
             m_compressor =
                 DeflateFunction<decltype(&libdeflate_alloc_compressor)>(m_library, kAllocCompressor)(level);
         else
-            m_streaming = deflateInit(&m_stream, level) == Z_OK;
+            m_streaming = deflateInit(&m_stream, std::min(level, 9)) == Z_OK;
     }
     ~PngPacker()
     {
@@ -253,9 +254,10 @@ bool PngValidDepth(uint8_t colourType, uint8_t depth)
     return depth == 8;
 }
 
-}  // namespace
+// The most filtered bytes gathered for libdeflate.
+constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
 
-bool WritePng(const PngRows& rows, int level, std::vector<uint8_t>& out)
+bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
 {
     const size_t channels = PngChannels(rows.colourType);
     if (channels == 0 || !PngValidDepth(rows.colourType, rows.bitDepth) || rows.width == 0 || rows.height == 0 ||
@@ -268,9 +270,10 @@ bool WritePng(const PngRows& rows, int level, std::vector<uint8_t>& out)
     if ((rowBytes + 1) * rows.height > uint64_t(std::numeric_limits<ptrdiff_t>::max() / 2))
         return false;
     // Up to level 3 zlib streams the rows as fast as libdeflate codes the
-    // whole picture, without a copy of it; above, libdeflate takes half the time.
+    // whole picture, without a copy of it; above, libdeflate takes half the
+    // time, but gathers the picture: a very large one is streamed all the same.
     const LazyLibrary* library = nullptr;
-    if (level > 3 && !(library = DeflateLibrary()))
+    if (level > 3 && (rowBytes + 1) * rows.height <= kGatheredBytes && !(library = DeflateLibrary()))
         return false;
     PngPacker packer(library, level);
     if (!packer.Ready())
@@ -336,6 +339,17 @@ bool WritePng(const PngRows& rows, int level, std::vector<uint8_t>& out)
     PngChunk(png, "IEND", nullptr, 0);
     out = std::move(png);
     return true;
+}
+
+}  // namespace
+
+bool WritePng(const PngRows& rows, int level, std::vector<uint8_t>& out)
+{
+    try {
+        return WritePngRows(rows, level, out);
+    } catch (const std::bad_alloc&) {
+        return false;  // the caller's fallback, or its failure
+    }
 }
 
 }  // namespace platform

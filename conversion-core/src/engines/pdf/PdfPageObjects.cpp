@@ -2,6 +2,7 @@
 // output page in their order.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -615,7 +616,11 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
     // the filtered rows gathered for libdeflate and its output.
     picture->ticket = pictureCoders->Submit(
         [picture] {
-            picture->coded = PdfRgbaToPng(picture->pixels, &picture->png);
+            try {
+                picture->coded = PdfRgbaToPng(picture->pixels, &picture->png);
+            } catch (const std::bad_alloc&) {
+                picture->coded = false;
+            }
             std::vector<uint8_t>().swap(picture->pixels.pixels);
         },
         3 * picture->bytes);
