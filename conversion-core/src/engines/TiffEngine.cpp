@@ -227,9 +227,11 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
         slot.page = tiff.Clone(decoded - 1);
         if (slot.page) {
             slot.rect = ComputePageRect(slot.page.get(), Unit());
+            // The page and the coder's rows and output.
             slot.bytes = size_t(platform::fi::GetPitch(slot.page.get())) * platform::fi::GetHeight(slot.page.get()) * 2;
             held += slot.bytes;
-            coders.Submit([this, &slot] { CodePageImage(slot.page.get(), &slot.rect, slot.picture, true); }, slot.bytes);
+            coders.Submit([this, &slot] { CodePageImage(slot.page.get(), &slot.rect, slot.picture, true); },
+                          slot.bytes);
         } else {
             coders.Submit([] {});  // the loop reports it in its turn
         }

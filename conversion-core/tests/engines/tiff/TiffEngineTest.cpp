@@ -211,11 +211,13 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
             expected.push_back(i);
         EXPECT_EQ(pageEvents, expected);
         int status = -1;
-        listings[threads] = RunCommand(
-            Python() + " " + Quote(std::string(DRAVO_SOURCE_DIR) + "/conversion-core/tests/engines/identity/book_listing.py") +
-                " " + Quote(std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py") + " " +
-                Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " + Quote(book) + " 2>&1",
-            &status);
+        const std::string source = DRAVO_SOURCE_DIR;
+        const std::string listing = source + "/conversion-core/tests/engines/identity/book_listing.py";
+        listings[threads] = RunCommand(Python() + " " + Quote(listing) + " " +
+                                           Quote(source + "/builder-kernel/package/tests/xda_reader.py") + " " +
+                                           Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " + Quote(book) +
+                                           " 2>&1",
+                                       &status);
         EXPECT_EQ(status, 0) << listings[threads];
     }
     EXPECT_NE(listings["1"].find("Page_18/"), std::string::npos) << listings["1"];
