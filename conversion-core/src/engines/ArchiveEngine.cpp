@@ -14,6 +14,8 @@
 
 namespace {
 
+// Finished pages are written eight at a time (as the PDF engine writes them).
+constexpr int32_t kArchiveFlushBatch = 8;
 
 // Removes the folder when it goes out of scope.
 class TemporaryFolder
@@ -132,6 +134,11 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
     for (int32_t i = begin; i <= end; ++i) {
         for (; submitted <= end && submitted <= i + ahead; ++submitted)
             submit(submitted);
+        // The pages placed so far are written a few at a time, so that the
+        // book's pictures are not all held until the end.
+        if (i > begin && (i - begin) % kArchiveFlushBatch == 0 && builder)
+            if ((result = builder->FlushFinishedPages()) != QUIR_OK)
+                break;
         coders.Wait(size_t(i - begin));
         PreparedPage& page = prepared[size_t(i - begin)];
         if (page.outOfMemory) {

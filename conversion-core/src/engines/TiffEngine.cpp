@@ -29,6 +29,8 @@
 
 namespace {
 
+// Finished pages are written eight at a time (as the PDF engine writes them).
+constexpr int32_t kTiffFlushBatch = 8;
 
 // A packed device-independent bitmap of a page: header, palette, rows.
 std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)
@@ -240,6 +242,11 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
     int32_t result = QUIR_OK;
     int32_t pageNumber = context->FirstPageNumber;
     for (int32_t i = first; i <= count && result == QUIR_OK; ++i, ++pageNumber) {
+        // Pages without a text layer are written eight at a time, so that the
+        // book's pictures are not all held until the end.
+        if (!m_ocr && i > first && (i - first) % kTiffFlushBatch == 0)
+            if ((result = builder->FlushFinishedPages()) != QUIR_OK)
+                break;
         while (decoded <= count && (decoded == i || (decoded <= i + ahead && held < CPictureCoders::kDefaultBudget)))
             decodeNext();
         coders.Wait(size_t(i - first));

@@ -197,7 +197,9 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     const char* saved = std::getenv("DRAVO_THREADS");
     const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
-    const size_t threadsBefore = ThreadsOfProcess();
+    // The builder's page writers stay for later books; the pool's threads
+    // must not add to them.
+    size_t threadsAfterOne = 0;
     for (const char* threads : {"1", "6", "24"}) {
         SCOPED_TRACE(threads);
         ::setenv("DRAVO_THREADS", threads, 1);
@@ -205,7 +207,9 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         ConvertOptions options = LosslessOptions(0, 2);
         const std::string book = Path(std::string("book-") + threads + ".quir");
         ASSERT_EQ(Convert(Path("pages.tif"), book, &options), 0);
-        EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
+        if (threadsAfterOne == 0)
+            threadsAfterOne = ThreadsOfProcess();
+        EXPECT_EQ(ThreadsOfProcess(), threadsAfterOne);
         std::vector<int32_t> expected;
         for (int i = 1; i <= 18; ++i)
             expected.push_back(i);
