@@ -98,3 +98,53 @@ TEST(PictureCoders, TheThreadCountFollowsDravoThreads)
         ::unsetenv("DRAVO_THREADS");
     EXPECT_GE(CPictureCoders::DefaultThreads(), 1u);
 }
+
+// Jobs that name their memory run at once only while the named bytes stay
+// within the budget; one larger than the whole budget still runs, alone;
+// jobs naming nothing are not held back.
+TEST(PictureCoders, TheRunningJobsStayWithinTheMemoryBudget)
+{
+    struct Case {
+        std::vector<size_t> bytes;
+        size_t budget;
+        size_t mostAtOnce;  // the most bytes that may run together
+    };
+    const Case cases[] = {
+        {std::vector<size_t>(40, 30), 100, 90},
+        {{10, 200, 10, 10, 200, 10, 10, 10}, 100, 200},  // 200 runs alone
+        {std::vector<size_t>(40, 0), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        std::mutex lock;
+        size_t running = 0, most = 0, alongside200 = 0;
+        int concurrent = 0, mostConcurrent = 0;
+        {
+            CPictureCoders coders(6, c.budget);
+            for (size_t bytes : c.bytes)
+                coders.Submit(
+                    [&, bytes] {
+                        {
+                            std::lock_guard<std::mutex> hold(lock);
+                            running += bytes;
+                            most = std::max(most, running);
+                            if (running > bytes && (bytes == 200 || running >= 200))
+                                ++alongside200;
+                            mostConcurrent = std::max(mostConcurrent, ++concurrent);
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+                        std::lock_guard<std::mutex> hold(lock);
+                        running -= bytes;
+                        --concurrent;
+                    },
+                    bytes);
+            for (size_t i = 0; i < c.bytes.size(); ++i)
+                coders.Wait(i);
+        }
+        EXPECT_LE(most, c.mostAtOnce);
+        EXPECT_EQ(alongside200, 0u);
+        if (c.mostAtOnce == 0) {
+            EXPECT_GT(mostConcurrent, 1);  // unnamed jobs share the threads
+        }
+    }
+}

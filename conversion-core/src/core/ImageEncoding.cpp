@@ -11,12 +11,12 @@ constexpr int32_t kTiffCcittG4 = 0x2000;
 constexpr int32_t kJpegSuperb = 0x80;
 constexpr int32_t kJpegNormal = 0x200;
 constexpr int32_t kJpegBad = 0x800;
-// zlib level 3: on scanned and rendered pages both smaller and about twice
-// as fast as the library's default 6 (docs/conversion-core.md, "PNG coding").
-constexpr int32_t kPngZlibLevel3 = 3;
+// zlib level 2: on scanned and rendered pages both smaller and about three
+// times as fast as the default 6 (docs/conversion-core.md, "PNG coding").
+constexpr int32_t kPngZlibLevel2 = 2;
 
 constexpr ImageEncoding kBmp{0, kImageFormatBmp, 0};
-constexpr ImageEncoding kPng{2, kImageFormatPng, kPngZlibLevel3};
+constexpr ImageEncoding kPng{2, kImageFormatPng, kPngZlibLevel2};
 
 }  // namespace
 

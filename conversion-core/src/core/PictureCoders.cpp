@@ -24,7 +24,9 @@ size_t CPictureCoders::DefaultThreads()
     return cores == 0 ? 1 : cores;
 }
 
-CPictureCoders::CPictureCoders(size_t threads) : m_threads(threads == 0 ? 1 : threads) {}
+CPictureCoders::CPictureCoders(size_t threads, size_t budget) : m_threads(threads == 0 ? 1 : threads), m_budget(budget)
+{
+}
 
 CPictureCoders::~CPictureCoders()
 {
@@ -37,10 +39,10 @@ CPictureCoders::~CPictureCoders()
         worker.join();
 }
 
-size_t CPictureCoders::Submit(std::function<void()> job)
+size_t CPictureCoders::Submit(std::function<void()> job, size_t bytes)
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_jobs.push_back(Job{std::move(job)});
+    m_jobs.push_back(Job{std::move(job), bytes});
     const size_t ticket = m_jobs.size() - 1;
     // The caller counts as one thread; the others start once there is a second job.
     if (ticket >= 1 && m_workers.size() + 1 < m_threads) {
@@ -58,16 +60,34 @@ size_t CPictureCoders::Submit(std::function<void()> job)
     return ticket;
 }
 
+bool CPictureCoders::NextFits() const
+{
+    if (m_next >= m_jobs.size())
+        return false;
+    const size_t bytes = m_jobs[m_next].bytes;
+    return m_running == 0 || (bytes <= m_budget && m_runningBytes <= m_budget - bytes);
+}
+
 void CPictureCoders::RunNext(std::unique_lock<std::mutex>& lock)
 {
     const size_t ticket = m_next++;
-    m_jobs[ticket].state = State::Running;
-    std::function<void()> run = std::move(m_jobs[ticket].run);
+    Job& job = m_jobs[ticket];
+    job.state = State::Running;
+    const size_t bytes = job.bytes;
+    m_runningBytes += bytes;
+    ++m_running;
+    std::function<void()> run = std::move(job.run);
     lock.unlock();
     run();
+    run = nullptr;  // what the job held goes before its bytes are counted free
     lock.lock();
     m_jobs[ticket].state = State::Done;
+    m_runningBytes -= bytes;
+    --m_running;
     m_done.notify_all();
+    // A job that did not fit may fit now.
+    if (bytes > 0 && m_next < m_jobs.size())
+        m_queued.notify_all();
 }
 
 void CPictureCoders::Wait(size_t ticket)
@@ -76,7 +96,7 @@ void CPictureCoders::Wait(size_t ticket)
     if (ticket >= m_jobs.size())
         return;
     while (m_jobs[ticket].state != State::Done) {
-        if (m_next <= ticket)
+        if (m_next <= ticket && NextFits())
             RunNext(lock);
         else
             m_done.wait(lock);
@@ -87,7 +107,7 @@ void CPictureCoders::Work()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        m_queued.wait(lock, [this] { return m_stopping || m_next < m_jobs.size(); });
+        m_queued.wait(lock, [this] { return m_stopping || NextFits(); });
         if (m_stopping)
             return;
         RunNext(lock);

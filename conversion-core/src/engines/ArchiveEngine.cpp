@@ -14,6 +14,8 @@
 
 namespace {
 
+// Finished pages are written eight at a time (as the PDF engine writes them).
+constexpr int32_t kArchiveFlushBatch = 8;
 
 // Removes the folder when it goes out of scope.
 class TemporaryFolder
@@ -39,6 +41,25 @@ private:
 };
 
 }  // namespace
+
+size_t CArchive2QUIREngine::PictureBytes(const ExtractedImage& image) const
+{
+    const char16_t* path = image.path.c_str();
+    if (KeepsSourceFile(path))
+        return 0;
+    // The pixels at four bytes each: the bitmap, the coder's rows and its
+    // output. A format whose header cannot be read alone counts its bytes
+    // four times over (nothing for one too large to be held in memory),
+    // without decoding it here.
+    const int32_t format = ImageFormatFromExtension(path);
+    if (!platform::fi::FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format)))
+        return image.inMemory ? image.bytes.size() * 4 : 0;
+    BitmapPtr header = image.inMemory ? LoadBitmapFromMemory(image.bytes.data(), image.bytes.size(), format, true)
+                                      : LoadBitmap(path, format, true);
+    if (!header)
+        return 0;  // the job finds out for itself
+    return size_t(platform::fi::GetWidth(header.get())) * platform::fi::GetHeight(header.get()) * 4;
+}
 
 int32_t CArchive2QUIREngine::ExtractRar(const std::u16string& archive, const std::u16string& folder)
 {
@@ -101,15 +122,23 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
     const auto submit = [&](int32_t i) {
         ExtractedImage& image = m_images[size_t(i - 1)];
         PreparedPage& slot = prepared[size_t(i - begin)];
-        coders.Submit([this, &image, &slot, unit] {
-            const char16_t* path = image.path.c_str();
-            PreparePage(path, ImageFormatFromExtension(path), image.inMemory ? &image.bytes : nullptr, unit, slot);
-        });
+        coders.Submit(
+            [this, &image, &slot, unit] {
+                const char16_t* path = image.path.c_str();
+                PreparePage(path, ImageFormatFromExtension(path), image.inMemory ? &image.bytes : nullptr, unit,
+                            slot, true);
+            },
+            PictureBytes(image));
     };
     result = QUIR_OK;
     for (int32_t i = begin; i <= end; ++i) {
         for (; submitted <= end && submitted <= i + ahead; ++submitted)
             submit(submitted);
+        // The pages placed so far are written a few at a time, so that the
+        // book's pictures are not all held until the end.
+        if (i > begin && (i - begin) % kArchiveFlushBatch == 0 && builder)
+            if ((result = builder->FlushFinishedPages()) != QUIR_OK)
+                break;
         coders.Wait(size_t(i - begin));
         PreparedPage& page = prepared[size_t(i - begin)];
         if (page.outOfMemory) {

@@ -30,6 +30,9 @@ public:
     ArchiveLimits limits;
 
 private:
+    // About what the image's page holds while the pool decodes and codes it.
+    size_t PictureBytes(const ExtractedImage& image) const;
+
     std::vector<ExtractedImage> m_images;
 };
 

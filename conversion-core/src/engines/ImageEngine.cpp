@@ -165,7 +165,7 @@ int32_t CImage2QUIREngine::AddImagePage(const char16_t* path, BitmapPtr& bitmap,
 }
 
 void CImage2QUIREngine::PreparePage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes,
-                                    double unit, PreparedPage& out) const noexcept
+                                    double unit, PreparedPage& out, bool shareBytes) const noexcept
 {
     try {
         BitmapPtr bitmap = LoadPageImage(path, format, bytes);
@@ -176,6 +176,10 @@ void CImage2QUIREngine::PreparePage(const char16_t* path, int32_t format, const 
             if (BitmapPtr reduced = ReduceBitmap(bitmap.get(), out.rect, options))
                 bitmap = std::move(reduced);
         CodePicture(bitmap.get(), path, format, out);
+        // A source kept as it is and read at placement has no bytes here: not shared.
+        const std::vector<uint8_t>* placed = out.encoded ? &out.stored : bytes;
+        if (shareBytes && placed)
+            out.key = PictureKeyOfBytes(*placed, out.storedFormat, out.width, out.height);
         out.loaded = true;
     } catch (const std::bad_alloc&) {
         out.outOfMemory = true;
@@ -233,7 +237,7 @@ int32_t CImage2QUIREngine::PlaceCoded(CZulPageBuilder* page, const char16_t* pat
     }
     page->SetPageBoxes(coded.rect);
     return PlacePicture(builder, page, coded.width, coded.height, *placed, coded.storedFormat, coded.rect.right,
-                        coded.rect.bottom, GetQUIRVersion(options) == 0);
+                        coded.rect.bottom, GetQUIRVersion(options) == 0, coded.key);
 }
 
 int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, const char16_t* path, int32_t format,

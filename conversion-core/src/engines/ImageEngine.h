@@ -12,6 +12,7 @@
 // Engines live for one conversion (see CQUIREngine). Images are encoded in
 // memory; the engines write no temporary files.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/QUIREngine.h"
@@ -50,9 +51,12 @@ public:
         std::vector<uint8_t> stored;  // the coded picture, when encoded
         int32_t storedFormat = 0;
         bool encoded = false;  // false: the source's own bytes are stored
+        std::string key;       // the picture's bytes (PictureKeyOfBytes), when shared
     };
+    // With `shareBytes`, the page's key names its stored bytes, so that a
+    // picture met again is stored once.
     void PreparePage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes, double unit,
-                     PreparedPage& out) const noexcept;
+                     PreparedPage& out, bool shareBytes = false) const noexcept;
     int32_t AddPreparedPage(const char16_t* path, PreparedPage& prepared, int32_t pageNumber,
                             const std::vector<uint8_t>* bytes = nullptr);
 

@@ -8,6 +8,7 @@
 #include "core/BmpFile.h"
 #include "core/ImageReduce.h"
 #include "base/WideText.h"
+#include "platform/PngWriter.h"
 
 namespace {
 
@@ -187,6 +188,9 @@ bool EncodeBitmap(FIBITMAP* bitmap, int32_t format, int32_t flags, std::vector<u
     if (!bitmap)
         return false;
     auto fif = static_cast<FREE_IMAGE_FORMAT>(format);
+    // PNG through the suite's own writer where it takes the bitmap.
+    if (fif == FIF_PNG && platform::EncodePngBitmap(bitmap, flags, out))
+        return true;
     if (!platform::fi::FIFSupportsWriting(fif) ||
         !platform::fi::FIFSupportsExportType(fif, platform::fi::GetImageType(bitmap)))
         return false;

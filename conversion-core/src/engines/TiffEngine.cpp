@@ -1,7 +1,9 @@
 #include "engines/TiffEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/ConvertContext.h"
@@ -10,6 +12,7 @@
 #include "core/Extensions.h"
 #include "core/ImageReduce.h"
 #include "core/OptionTests.h"
+#include "core/PictureCoders.h"
 #include "core/PageBuilder.h"
 #include "base/WideText.h"
 #include "engines/DjvuText.h"
@@ -26,6 +29,8 @@
 
 namespace {
 
+// Finished pages are written eight at a time (as the PDF engine writes them).
+constexpr int32_t kTiffFlushBatch = 8;
 
 // A packed device-independent bitmap of a page: header, palette, rows.
 std::vector<uint8_t> PackedDib(FIBITMAP* bitmap)
@@ -157,6 +162,53 @@ int32_t CTiff2QUIREngine::Convert(ConvertContext* context)
     return result;
 }
 
+// A page decoded on the engine's thread (the TIFF readers serve one thread)
+// and reduced and coded by the pool; placed in page order.
+struct CTiff2QUIREngine::CodedPage {
+    BitmapPtr page;  // null: the page cannot be decoded
+    QOBRect rect{};
+    size_t bytes = 0;  // what the page holds while it is coded
+    CodedPicture picture;
+};
+
+void CTiff2QUIREngine::CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out,
+                                     bool shareBytes) const noexcept
+{
+    try {
+        BitmapPtr reduced = reduceOver ? ReduceBitmap(bitmap, *reduceOver, options) : nullptr;
+        FIBITMAP* coded = reduced ? reduced.get() : bitmap;
+        ImageEncoding encoding{2, kImageFormatPng, 0};
+        if (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA)
+            encoding = {3, kImageFormatTiff, 0};
+        else
+            ChooseImageEncoding(coded, int32_t(platform::fi::GetBPP(coded)), options, encoding);
+        out.width = int32_t(platform::fi::GetWidth(coded));
+        out.height = int32_t(platform::fi::GetHeight(coded));
+        out.format = encoding.format;
+        out.encoded = EncodeBitmap(coded, encoding.format, encoding.flags, out.bytes);
+        if (out.encoded && shareBytes)
+            out.key = PictureKeyOfBytes(out.bytes, out.format, out.width, out.height);
+    } catch (const std::bad_alloc&) {
+        out.encoded = false;
+    }
+    if (!out.encoded)
+        out.bytes.clear();
+}
+
+int32_t CTiff2QUIREngine::PlaceCodedPicture(CodedPicture& picture, double width, double height,
+                                            CZulPageBuilder* page, const char16_t* sourcePath)
+{
+    int32_t format = picture.format;
+    if (!picture.encoded) {
+        // The image library cannot write the page so: the source file is stored.
+        format = kImageFormatTiff;
+        picture.bytes.clear();
+        ReadWholeFile(sourcePath, picture.bytes);
+    }
+    return PlacePicture(builder, page, picture.width, picture.height, picture.bytes, format, width, height,
+                        GetQUIRVersion(options) == 0, picture.encoded ? picture.key : std::string());
+}
+
 int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, int32_t count)
 {
     std::string djvu;
@@ -164,9 +216,41 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
         ToUtf8Path(m_djvuPath.c_str(), djvu);
         GetDjvuPageText(djvu, -1, nullptr);
     }
+    const int32_t first = std::max(context->FirstPage, 1);
+    std::vector<CodedPage> coded(size_t(std::max(count - first + 1, 0)));
+    CPictureCoders coders;  // after `coded`: its jobs end before the pages go
+    // Pages are decoded a few ahead of the page loop, as long as the pages
+    // held stay within the pool's budget.
+    const int32_t ahead = int32_t(2 * coders.Threads());
+    size_t held = 0;
+    int32_t decoded = first;
+    const auto decodeNext = [&] {
+        CodedPage& slot = coded[size_t(decoded - first)];
+        slot.page = tiff.Clone(decoded - 1);
+        if (slot.page) {
+            slot.rect = ComputePageRect(slot.page.get(), Unit());
+            // The page and the coder's rows and output.
+            slot.bytes = size_t(platform::fi::GetPitch(slot.page.get())) * platform::fi::GetHeight(slot.page.get()) * 2;
+            held += slot.bytes;
+            coders.Submit([this, &slot] { CodePageImage(slot.page.get(), &slot.rect, slot.picture, true); },
+                          slot.bytes);
+        } else {
+            coders.Submit([] {});  // the loop reports it in its turn
+        }
+        ++decoded;
+    };
     int32_t result = QUIR_OK;
     int32_t pageNumber = context->FirstPageNumber;
-    for (int32_t i = context->FirstPage; i <= count && result == QUIR_OK; ++i, ++pageNumber) {
+    for (int32_t i = first; i <= count && result == QUIR_OK; ++i, ++pageNumber) {
+        // Pages without a text layer are written eight at a time, so that the
+        // book's pictures are not all held until the end.
+        if (!m_ocr && i > first && (i - first) % kTiffFlushBatch == 0)
+            if ((result = builder->FlushFinishedPages()) != QUIR_OK)
+                break;
+        while (decoded <= count && (decoded == i || (decoded <= i + ahead && held < CPictureCoders::kDefaultBudget)))
+            decodeNext();
+        coders.Wait(size_t(i - first));
+        CodedPage& slot = coded[size_t(i - first)];
         m_currentPage = GetPageBuilder(pageNumber);
         if (!m_currentPage) {
             auto page = std::make_unique<CZulPageBuilder>();
@@ -178,22 +262,20 @@ int32_t CTiff2QUIREngine::BuildPages(MultiPage& tiff, ConvertContext* context, i
             m_currentPage = page.get();
             builder->AddPage(page.release());
         }
-        BitmapPtr clone = tiff.Clone(i - 1);
-        if (!clone) {
+        if (!slot.page) {
             ReportTableMessage(kMsgImageFileError, QUIR_MESSAGE_ERROR);
             result = QUIR_E_SOURCE;
             break;
         }
         if (estimator)
             estimator->SetFraction(0.5f);
-        QOBRect rect = ComputePageRect(clone.get(), Unit());
-        m_currentPage->SetPageBoxes(rect);
+        m_currentPage->SetPageBoxes(slot.rect);
         if (m_ocr)
-            AddTextLayer(clone.get(), i);
-
-        if (BitmapPtr reduced = ReduceBitmap(clone.get(), rect, options))
-            clone = std::move(reduced);
-        result = PlacePageImage(clone.get(), rect.right, rect.bottom, m_currentPage, context->SourcePath);
+            AddTextLayer(slot.page.get(), i);
+        result = PlaceCodedPicture(slot.picture, slot.rect.right, slot.rect.bottom, m_currentPage,
+                                   context->SourcePath);
+        held -= slot.bytes;
+        slot = CodedPage{};
 
         SendPageEvent(pageNumber);
         char text[256];
@@ -265,21 +347,9 @@ int32_t CTiff2QUIREngine::BuildSinglePage(MultiPage& tiff, ConvertContext* conte
 int32_t CTiff2QUIREngine::PlacePageImage(FIBITMAP* bitmap, double width, double height, CZulPageBuilder* page,
                                          const char16_t* sourcePath)
 {
-    ImageEncoding encoding{2, kImageFormatPng, 0};
-    if (GetUnchangeImage(options) && options->QUIRFileType == kSubsetA)
-        encoding = {3, kImageFormatTiff, 0};
-    else
-        ChooseImageEncoding(bitmap, int32_t(platform::fi::GetBPP(bitmap)), options, encoding);
-    std::vector<uint8_t> bytes;
-    int32_t format = encoding.format;
-    if (!EncodeBitmap(bitmap, encoding.format, encoding.flags, bytes)) {
-        format = kImageFormatTiff;
-        bytes.clear();
-        ReadWholeFile(sourcePath, bytes);
-    }
-    return PlacePicture(builder, page, int32_t(platform::fi::GetWidth(bitmap)),
-                        int32_t(platform::fi::GetHeight(bitmap)), bytes, format, width, height,
-                        GetQUIRVersion(options) == 0);
+    CodedPicture picture;
+    CodePageImage(bitmap, nullptr, picture);
+    return PlaceCodedPicture(picture, width, height, page, sourcePath);
 }
 
 int32_t CTiff2QUIREngine::HandTextToPage()

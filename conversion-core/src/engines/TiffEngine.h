@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/QUIREngine.h"
 #include "engines/OcrInterface.h"
@@ -52,6 +53,21 @@ public:
 
 private:
     struct MultiPage;
+    struct CodedPage;
+    // A page picture coded as the options ask.
+    struct CodedPicture {
+        std::vector<uint8_t> bytes;
+        int32_t format = 0;
+        int32_t width = 0, height = 0;
+        bool encoded = false;  // false: the source file is stored instead
+        std::string key;       // the coded bytes (PictureKeyOfBytes): a page met again is stored once
+    };
+    // Reduces the page (over `reduceOver`, when given) and codes it: on any
+    // thread, reading only the options.
+    void CodePageImage(FIBITMAP* bitmap, const QOBRect* reduceOver, CodedPicture& out,
+                       bool shareBytes = false) const noexcept;
+    int32_t PlaceCodedPicture(CodedPicture& picture, double width, double height, CZulPageBuilder* page,
+                              const char16_t* sourcePath);
 
     int32_t BuildPages(MultiPage& tiff, ConvertContext* context, int32_t count);
     int32_t BuildSinglePage(MultiPage& tiff, ConvertContext* context);

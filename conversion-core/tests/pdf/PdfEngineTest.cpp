@@ -325,6 +325,38 @@ TEST_F(PdfEngineTest, PicturesDrawnBySeveralPagesAreStoredOnceInThePublicResourc
 #endif
 }
 
+// The pictures are decoded on the page loop and coded by the picture pool
+// beside it: the book is item for item the book of one thread
+// (DRAVO_THREADS=1); an image that cannot be decoded (page 6) is left out of
+// its page as on one thread, and the conversion goes on.
+TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
+{
+    const char* saved = std::getenv("DRAVO_THREADS");
+    const std::string before = saved ? saved : "";
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        ::setenv("DRAVO_THREADS", threads, 1);
+        auto options = Subset(0, 2);
+        const std::string book = Path(std::string("pictures-") + threads + ".quir");
+        ASSERT_EQ(ConvertPath(Path("pictures.pdf"), book, options.get()), 0) << Messages();
+        int status = -1;
+        listings[threads] =
+            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
+        EXPECT_EQ(status, 0) << listings[threads];
+        const std::string pictures = SharedPictures(book, &status);
+        ASSERT_EQ(status, 0) << pictures;
+        for (const char* line : {"LOCAL 1 3\n", "LOCAL 6 3\n", "LOCAL 12 3\n", "ITEMS 36\n"})
+            EXPECT_NE(pictures.find(line), std::string::npos) << line << pictures;
+    }
+    if (saved)
+        ::setenv("DRAVO_THREADS", before.c_str(), 1);
+    else
+        ::unsetenv("DRAVO_THREADS");
+    EXPECT_NE(listings["1"].find("Page_12/"), std::string::npos) << listings["1"];
+    EXPECT_EQ(listings["8"], listings["1"]);
+}
+
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)
 {
     auto options = Subset(0, 2);

@@ -231,6 +231,26 @@ def shared_pdf():
     return document(pages, images)
 
 
+def pictures_pdf():
+    """Twelve pages drawing three pictures of their own each, and on page 6
+    an image whose colour space names nothing, which cannot be decoded."""
+    images = []
+    for number in range(36):
+        pixels = b"".join(bytes(((x * (number + 3)) % 256, (y * 7 + number * 11) % 256, (x * y + number) % 256))
+                          for y in range(40) for x in range(56))
+        images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /DeviceRGB "
+                             b"/BitsPerComponent 8", pixels))
+    images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /NoSuchSpace "
+                         b"/BitsPerComponent 8", bytes(56 * 40 * 3)))
+    pages = []
+    for page in range(12):
+        content = b"".join(b"q 112 0 0 80 %d 500 cm /X%d Do Q\n" % (72 + 150 * k, 4 + 3 * page + k) for k in range(3))
+        if page == 5:
+            content += b"q 112 0 0 80 72 300 cm /X40 Do Q\n"
+        pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % (page + 1))))
+    return document(pages, images)
+
+
 def strokes_pdf():
     """Strokes with miter limits (4 M, 1.5 M and the default), joins and caps, as a
     slide writer draws them; like that writer's, its table lists object 0 in use
@@ -450,6 +470,7 @@ def main(folder):
     write("short.pdf", lines_pdf(12))
     write("strokes.pdf", strokes_pdf())
     write("shared.pdf", shared_pdf())
+    write("pictures.pdf", pictures_pdf())
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

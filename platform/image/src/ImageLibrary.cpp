@@ -12,6 +12,7 @@
 
 #include "JpegCoding.h"
 #include "platform/CodePage.h"
+#include "platform/PngWriter.h"
 
 namespace platform {
 
@@ -264,8 +265,9 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
             return false;
         bitmap = converted;
     }
-    bool saved = false;
-    if (FIMEMORY* memory = fi::OpenMemory(nullptr, 0)) {
+    bool saved = format == kImagePng && EncodePngBitmap(bitmap, flags, out);
+    FIMEMORY* memory = saved ? nullptr : fi::OpenMemory(nullptr, 0);
+    if (memory) {
         if (fi::SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
             BYTE* bytes = nullptr;
             DWORD size = 0;

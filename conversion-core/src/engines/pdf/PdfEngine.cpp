@@ -192,14 +192,17 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         } readerScope{pageReader};
         for (int32_t i = first; i <= last; ++i) {
             const int32_t number = context->FirstPageNumber + i - first;
-            if ((i - first) % kPdfFlushBatch == 0)
+            if ((i - first) % kPdfFlushBatch == 0) {
+                StorePendingPictures(0);
                 builder->FlushFinishedPages();
+            }
             PdfPageData data;
             if (!reader.Next(data))
                 break;
             auto fresh = std::make_unique<CZulPageBuilder>();
             if (int32_t failed = fresh->Initialize(builder)) {
                 ReleasePageData(data);
+                StorePendingPictures(0);
                 return failed;
             }
             fresh->PageNumber = number;
@@ -216,6 +219,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         }
     }
     // The reader's thread is through: the kernel is this thread's alone again.
+    StorePendingPictures(0);
     if (drawn == 0) {
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;

@@ -15,6 +15,7 @@
 // Kernel records are in device space (points, y up from the page's top
 // edge); the book is in tenths of a millimetre, y down.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/PictureCoders.h"
 #include "core/QUIREngine.h"
+#include "engines/pdf/PdfImagePixels.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
@@ -142,7 +145,12 @@ private:
     void DrawPath(const HUL_DATA_PATH_OBJ& path);
     void DrawImage(const HUL_DATA_IMAGE_OBJ& image);
     // The image's picture, JPEG passed through or PNG; 0 when it cannot be made.
+    // A PNG is decoded here and coded by the picture pool: its object gets
+    // its bytes by StorePendingPictures, before the pages holding it are flushed.
     IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory);
+    // Gives the pictures being coded their bytes, the oldest first, until at
+    // most `keepBytes` of their pixels wait (0: all of them).
+    void StorePendingPictures(size_t keepBytes);
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
     // Shading groups, and Type 3 glyphs placed by their matrix.
     void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
@@ -236,4 +244,17 @@ private:
     const PdfPageData* drawnPage = nullptr;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
+    // A picture whose PNG the pool codes.
+    struct PendingPicture {
+        IQOBImage* object = nullptr;
+        size_t ticket = 0;
+        size_t bytes = 0;  // its pixels'
+        PdfRgbaImage pixels;
+        std::vector<uint8_t> png;
+        bool coded = false;
+    };
+    std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
+    size_t pendingBytes = 0;
+    // After the pictures: its jobs end before the pictures go.
+    std::unique_ptr<CPictureCoders> pictureCoders;
 };

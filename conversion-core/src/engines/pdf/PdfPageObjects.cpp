@@ -2,6 +2,7 @@
 // output page in their order.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,17 +33,26 @@ namespace {
 // paints.
 std::string PdfPictureKey(const HUL_DATA_IMAGE_OBJ& image, int32_t page)
 {
+    // Appended piece by piece: GCC 12 warns falsely on "text" + std::to_string().
     std::string key;
-    if (image.objectNumber > 0)
-        key = "pdf " + std::to_string(image.objectNumber);
-    else if (image.inlineImage > 0)
-        key = "inline " + std::to_string(page) + " " + std::to_string(image.inlineImage);
-    else
+    if (image.objectNumber > 0) {
+        key = "pdf ";
+        key += std::to_string(image.objectNumber);
+    } else if (image.inlineImage > 0) {
+        key = "inline ";
+        key += std::to_string(page);
+        key += ' ';
+        key += std::to_string(image.inlineImage);
+    } else {
         return {};
-    key += " " + std::to_string(image.maskKind);
+    }
+    key += ' ';
+    key += std::to_string(image.maskKind);
     if (image.maskKind == 1 && image.state)
-        for (int32_t k = 0; k < 3; ++k)
-            key += " " + std::to_string(image.state->fill[k]);
+        for (int32_t k = 0; k < 3; ++k) {
+            key += ' ';
+            key += std::to_string(image.state->fill[k]);
+        }
     return key;
 }
 
@@ -52,6 +62,8 @@ constexpr int32_t kPdfMaxNesting = 32;
 // at most this many pixels.
 constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
 constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
+// The decoded pixels of pictures waiting for the pool, at most.
+constexpr size_t kPdfPendingPixelBytes = size_t(4) << 20;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 // HUL_DATA_FONT::fontType of fonts drawn by glyph procedures.
@@ -563,16 +575,15 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory)
 {
     // Plain JPEG data passes through byte for byte; other images, and inline
-    // ones, become PNG with the alpha of their masks.
-    const char16_t* format = u"jpg";
+    // ones, become PNG with the alpha of their masks, coded by the pool.
+    std::unique_ptr<PendingPicture> pending;
     auto kernel = LockKernel();
     if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
-        format = u"png";
-        PdfRgbaImage pixels;
-        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pixels);
+        pending = std::make_unique<PendingPicture>();
+        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pending->pixels);
         if (kernel.owns_lock())
             kernel.unlock();
-        if (!decoded || !PdfRgbaToPng(pixels, &jpegBytes)) {
+        if (!decoded) {
             ++imageFailures;
             return nullptr;
         }
@@ -586,12 +597,56 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
     }
     object->SetWidth(image.width);
     object->SetHeight(image.height);
-    QOBNamedBuffer buffer{};
-    std::u16string_view(format).copy(buffer.name, 3);
-    buffer.count = static_cast<uint32_t>(jpegBytes.size());
-    buffer.data = jpegBytes.data();
-    object->SetImageData(&buffer);
+    if (!pending) {
+        QOBNamedBuffer buffer{};
+        std::u16string_view(u"jpg").copy(buffer.name, 3);
+        buffer.count = static_cast<uint32_t>(jpegBytes.size());
+        buffer.data = jpegBytes.data();
+        object->SetImageData(&buffer);
+        return object;
+    }
+    if (!pictureCoders)
+        pictureCoders = std::make_unique<CPictureCoders>();
+    PendingPicture* picture = pending.get();
+    picture->object = object;
+    picture->bytes = std::max<size_t>(picture->pixels.pixels.size(), 1);
+    pendingPictures.push_back(std::move(pending));
+    pendingBytes += picture->bytes;
+    // While it is coded a picture holds about three times its pixels: they,
+    // the filtered rows gathered for libdeflate and its output.
+    picture->ticket = pictureCoders->Submit(
+        [picture] {
+            try {
+                picture->coded = PdfRgbaToPng(picture->pixels, &picture->png);
+            } catch (const std::bad_alloc&) {
+                picture->coded = false;
+            }
+            std::vector<uint8_t>().swap(picture->pixels.pixels);
+        },
+        3 * picture->bytes);
+    // At most 4 MiB of decoded pixels wait: the page loop goes on while a
+    // few pictures are coded, without holding more than it did before.
+    StorePendingPictures(kPdfPendingPixelBytes);
     return object;
+}
+
+void CGLADocManager::StorePendingPictures(size_t keepBytes)
+{
+    while (!pendingPictures.empty() && pendingBytes > keepBytes) {
+        PendingPicture& picture = *pendingPictures.front();
+        pictureCoders->Wait(picture.ticket);
+        if (picture.coded && picture.png.size() <= UINT32_MAX) {
+            QOBNamedBuffer buffer{};
+            std::u16string_view(u"png").copy(buffer.name, 3);
+            buffer.count = static_cast<uint32_t>(picture.png.size());
+            buffer.data = picture.png.data();
+            picture.object->SetImageData(&buffer);
+        } else {
+            ++imageFailures;  // the picture keeps no bytes
+        }
+        pendingBytes -= picture.bytes;
+        pendingPictures.pop_front();
+    }
 }
 
 IQOBClip* CGLADocManager::GetClip(const HUL_DATA_CLIP& source)

@@ -216,6 +216,45 @@ TEST_F(ArchiveTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     ExpectNoTemporaryFolder();
 }
 
+// Members with the same bytes are one picture of the book, in the public
+// resources, which every page showing it refers to; a picture shown once
+// stays in its page's resources. Coded again or passed through alike.
+TEST_F(ArchiveTest, RepeatedPicturesAreStoredOnce)
+{
+    RunOk("convert -size 40x30 plasma: -seed 5 -units PixelsPerInch -density 150 " + Quote("png:" + Path("a.png")));
+    RunOk("convert -size 40x30 plasma: -seed 6 -units PixelsPerInch -density 150 " + Quote("png:" + Path("b.png")));
+    RunOk("convert -size 36x28 plasma: -seed 7 -units PixelsPerInch -density 150 -quality 90 " +
+          Quote("jpg:" + Path("c.jpg")));
+    MakeArchive(Path("pages.zip"), {"1.png=" + Path("a.png"), "2.png=" + Path("a.png"), "3.png=" + Path("b.png"),
+                                    "4.png=" + Path("a.png"), "5.jpg=" + Path("c.jpg"), "6.jpg=" + Path("c.jpg")});
+    for (bool passThrough : {false, true}) {
+        SCOPED_TRACE(passThrough);
+        ConvertOptions options;
+        options.ColorImageType = 3;  // coded again as PNG, as the default template asks
+        options.NoReCompressLossyImage = passThrough ? 1 : 0;
+        ASSERT_EQ(Convert(Path("pages.zip"), Path("book.quir"), &options), 0);
+        EXPECT_EQ(pageEvents, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+        int status = -1;
+        const std::string listing = RunCommand(
+            Python() + " " + Quote(std::string(DRAVO_SOURCE_DIR) + "/conversion-core/tests/pdf/shared_pictures.py") +
+                " " + Quote(std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py") + " " +
+                Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " + Quote(Path("book.quir")) + " 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << listing;
+        // a.png for pages 1, 2 and 4 and c.jpg for pages 5 and 6 are public;
+        // b.png is page 3's own.
+        for (const char* line : {"PUBLIC 2\n", "PAGE 1 P", "LOCAL 1 0\n", "LOCAL 2 0\n", "PAGE 3 L", "LOCAL 3 1\n",
+                                 "LOCAL 4 0\n", "LOCAL 5 0\n", "LOCAL 6 0\n", "ITEMS 3\n"})
+            EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
+        const Book book = ReadBook(Path("book.quir"));
+        ASSERT_EQ(book.pages.size(), 6u);
+        for (int i : {1, 3})
+            EXPECT_EQ(DifferentPixels(Path("a.png"), book.pages[size_t(i)].objects.at(0).file), 0) << i;
+        pageEvents.clear();
+    }
+    ExpectNoTemporaryFolder();
+}
+
 TEST_F(ArchiveTest, AnArchiveWithoutImagesBuildsNothing)
 {
     WriteFile(Path("a.txt"), "text");

@@ -23,16 +23,16 @@ const Subset kSubsets[] = {{"A", 2}, {"M", 3}, {"Full", 0}};
 const std::map<std::string, std::string> kExpected = {
     {"text A", "f0e6314f24dde9d9bc315c89beacc3c8dbae07aa74aa5de380becf442a7b1d66"},
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
-    {"figure A", "6ab0d12fb4390e9a30e129b8eef04a1de3f0f3b6c009e0277d6e0337ad69e6e9"},
-    {"archive A", "38658ec83d6da837458d48325efed9e0d7f46e25d0206a65dfc23b4b6f119d53"},
+    {"figure A", "2d881661c37b1b61dd180ec58c9f38f4a18a40a8210b5d1f9653453dd61d2afe"},
+    {"archive A", "11617482eedf911f59a0fade4a3a7761c17d1db45a4f6f826f34f776dcd5b4ee"},
     {"text M", "2b4f89b1c64563e883d100d969d0567ec1f496d023713023896123ebdbba89a0"},
     {"picture M", "bdc55ec12e1913e39aaa72357cd847fd7947f0048f1b30c50e490fd200a20b13"},
-    {"figure M", "4aafb1e3ac2900496612e437f937cca39ce96b479ae19c0bf782f709c225d086"},
-    {"archive M", "6ffc26626e87e926b8d92e581c72ef11fdc02d3bce26c269471bd3f6f51404cb"},
+    {"figure M", "4fe66a258d1d8baca9901e006fb14bfab5c039bb49bbe0ab37a48606c919cfbe"},
+    {"archive M", "cf6cdc3ed6fc4437b812bfa674e0d78c91cef552968628254c3ce15055b01348"},
     {"text Full", "528be842882306591ac99f0d81ce2e99215ae2231363d64858776cf111ac2f11"},
     {"picture Full", "8d573684c5ad479def3771275aa0e226dfebc988da63bf7dfe5b4a9b867561bd"},
-    {"figure Full", "38ad98497c820b943879490f300c40e8370937496bc0a7081979d0f323d054ba"},
-    {"archive Full", "d6d08ca9390e625cba34e323fd1621b7048fd4a2ac64ccd0fa4318a45182479d"},
+    {"figure Full", "dfc5c00bfcd404e85bd3d2bef9427760d340ff0c1b03e5acae6a9771e011bf55"},
+    {"archive Full", "d2fcdb5c0fbe12af672c270985da492b9e8854b150a50c86c1a96dc537e5b799"},
 };
 
 std::string Listing(const std::string& book)

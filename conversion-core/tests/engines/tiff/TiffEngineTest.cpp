@@ -3,10 +3,13 @@
 // reduction with and without resolution tags, page ranges, the unchanged
 // single page, damaged files.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "EngineTestSupport.h"
@@ -164,6 +167,71 @@ TEST_F(TiffTest, TheLibrariesPrintNothingOnTheConsole)
     for (const Message& message : messages)
         EXPECT_EQ(message.text.find("TIFF"), std::string::npos) << message.text;
     EXPECT_EQ(Widths(ReadBook(Path("book.quir"))), (std::vector<int32_t>{10, 20, 30}));
+}
+
+namespace {
+
+size_t ThreadsOfProcess()
+{
+    size_t count = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir(tasks);
+    }
+    return count;
+}
+
+}  // namespace
+
+// The pages are decoded on the page loop and reduced and coded by a pool of
+// threads beside it: the book is item for item the book of one thread
+// (DRAVO_THREADS=1), and no thread of the pool is left running.
+TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
+{
+    std::string pages;
+    for (int i = 1; i <= 18; ++i)
+        pages += " \\( -size " + std::to_string(40 + 5 * i) + "x" + std::to_string(30 + 2 * i) + " plasma: -seed " +
+                 std::to_string(i) + (i % 3 == 0 ? " -colorspace Gray" : "") + " \\)";
+    RunOk("convert" + pages + " -units PixelsPerInch -density 150 -compress LZW " + Quote(Path("pages.tif")));
+    const char* saved = std::getenv("DRAVO_THREADS");
+    const std::string before = saved ? saved : "";
+    std::map<std::string, std::string> listings;
+    // The builder's page writers stay for later books; the pool's threads
+    // must not add to them.
+    size_t threadsAfterOne = 0;
+    for (const char* threads : {"1", "6", "24"}) {
+        SCOPED_TRACE(threads);
+        ::setenv("DRAVO_THREADS", threads, 1);
+        pageEvents.clear();
+        ConvertOptions options = LosslessOptions(0, 2);
+        const std::string book = Path(std::string("book-") + threads + ".quir");
+        ASSERT_EQ(Convert(Path("pages.tif"), book, &options), 0);
+        if (threadsAfterOne == 0)
+            threadsAfterOne = ThreadsOfProcess();
+        EXPECT_EQ(ThreadsOfProcess(), threadsAfterOne);
+        std::vector<int32_t> expected;
+        for (int i = 1; i <= 18; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(pageEvents, expected);
+        int status = -1;
+        const std::string source = DRAVO_SOURCE_DIR;
+        const std::string listing = source + "/conversion-core/tests/engines/identity/book_listing.py";
+        listings[threads] = RunCommand(Python() + " " + Quote(listing) + " " +
+                                           Quote(source + "/builder-kernel/package/tests/xda_reader.py") + " " +
+                                           Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " + Quote(book) +
+                                           " 2>&1",
+                                       &status);
+        EXPECT_EQ(status, 0) << listings[threads];
+    }
+    EXPECT_NE(listings["1"].find("Page_18/"), std::string::npos) << listings["1"];
+    EXPECT_EQ(listings["6"], listings["1"]);
+    EXPECT_EQ(listings["24"], listings["1"]);
+
+    if (saved)
+        ::setenv("DRAVO_THREADS", before.c_str(), 1);
+    else
+        ::unsetenv("DRAVO_THREADS");
 }
 
 // Pages are found by their directories in either byte order and in a

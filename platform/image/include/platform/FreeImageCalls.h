@@ -17,7 +17,8 @@ namespace platform::fi {
     X(ConvertFromRawBitsEx)                                                                                 \
     X(ConvertTo24Bits) X(DeInitialise) X(FIFSupportsExportType) X(FIFSupportsNoPixels)                      \
     X(FIFSupportsReading) X(FIFSupportsWriting) X(GetBPP) X(GetBits) X(GetColorType) X(GetColorsUsed)       \
-    X(GetDotsPerMeterX) X(GetDotsPerMeterY) X(GetHeight) X(GetImageType) X(GetInfo) X(GetInfoHeader)        \
+    X(GetDotsPerMeterX) X(GetDotsPerMeterY) X(GetHeight) X(GetICCProfile) X(GetImageType) X(GetInfo)           \
+    X(GetInfoHeader) X(GetMetadataCount) X(GetTransparencyCount) X(HasBackgroundColor) X(IsTransparent)     \
     X(GetPageCount) X(GetPalette) X(GetPitch) X(GetScanLine) X(GetWidth) X(HasPixels) X(Initialise) X(Load) \
     X(LoadFromHandle) X(LoadFromMemory) X(LockPage) X(OpenMemory) X(OpenMultiBitmap) X(Save)                \
     X(SaveToMemory) X(SeekMemory) X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(SetOutputMessage) X(Unload)     \

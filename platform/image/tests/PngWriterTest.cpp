@@ -1,0 +1,208 @@
+// The suite's PNG writer: bitmaps of every depth it takes coded at a
+// streamed and a gathered level, read back by libpng (through the image
+// library) pixel for pixel as the image library's own PNG of them, with the
+// same colour type and palette; what it leaves to the image library, and
+// rows it refuses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/FreeImageCalls.h"
+#include "platform/ImageLibrary.h"
+#include "platform/PngWriter.h"
+
+namespace {
+
+namespace fi = platform::fi;
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { fi::Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+enum class Palette { None, Black, White, Colours };
+
+// A bitmap of the depth filled with a pattern that every filter wins on
+// some rows: flat bands, ramps, noise.
+Bitmap MakeBitmap(unsigned width, unsigned height, unsigned bpp, Palette palette, bool opaque = true)
+{
+    Bitmap bitmap(fi::Allocate(int(width), int(height), int(bpp), FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                               FI_RGBA_BLUE_MASK));
+    if (!bitmap)
+        return bitmap;
+    if (RGBQUAD* entries = fi::GetPalette(bitmap.get())) {
+        const unsigned count = 1u << bpp;
+        for (unsigned i = 0; i < count; ++i) {
+            const uint8_t grey = uint8_t(count == 1 ? 0 : i * 255 / (count - 1));
+            const uint8_t value = palette == Palette::White ? uint8_t(255 - grey) : grey;
+            entries[i].rgbRed = palette == Palette::Colours ? uint8_t(i * 37) : value;
+            entries[i].rgbGreen = palette == Palette::Colours ? uint8_t(255 - i * 11) : value;
+            entries[i].rgbBlue = palette == Palette::Colours ? uint8_t(i * 101 + 7) : value;
+        }
+    }
+    std::mt19937 noise(7);
+    const unsigned pitch = fi::GetPitch(bitmap.get());
+    for (unsigned y = 0; y < height; ++y) {
+        uint8_t* row = fi::GetScanLine(bitmap.get(), int(y));
+        for (unsigned x = 0; x < pitch; ++x) {
+            uint8_t value = 0;
+            switch (y % 4) {
+            case 0: value = uint8_t(x / 7); break;
+            case 1: value = uint8_t(x * 3 + y); break;
+            case 2: value = uint8_t(noise()); break;
+            default: value = uint8_t(200 - (x % 5) * 9); break;
+            }
+            row[x] = value;
+        }
+        if (bpp == 32)
+            for (unsigned x = 0; x < width; ++x)
+                row[4 * x + 3] = opaque ? 255 : uint8_t(x * 9 + y);
+    }
+    fi::SetDotsPerMeterX(bitmap.get(), 5905);
+    fi::SetDotsPerMeterY(bitmap.get(), 3937);
+    return bitmap;
+}
+
+std::vector<uint8_t> LibraryPng(FIBITMAP* bitmap, int flags)
+{
+    std::vector<uint8_t> out;
+    FIMEMORY* memory = fi::OpenMemory(nullptr, 0);
+    if (memory && fi::SaveToMemory(FIF_PNG, bitmap, memory, flags)) {
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        if (fi::AcquireMemory(memory, &data, &size))
+            out.assign(data, data + size);
+    }
+    fi::CloseMemory(memory);
+    return out;
+}
+
+Bitmap ReadPng(std::vector<uint8_t>& png)
+{
+    FIMEMORY* memory = fi::OpenMemory(png.data(), DWORD(png.size()));
+    Bitmap bitmap(memory ? fi::LoadFromMemory(FIF_PNG, memory, 0) : nullptr);
+    fi::CloseMemory(memory);
+    return bitmap;
+}
+
+// The PNG's IHDR fields after width and height: depth, colour type and the rest.
+std::vector<uint8_t> HeaderTail(const std::vector<uint8_t>& png)
+{
+    return png.size() >= 29 ? std::vector<uint8_t>(png.begin() + 24, png.begin() + 29) : std::vector<uint8_t>{};
+}
+
+bool SamePixels(FIBITMAP* a, FIBITMAP* b)
+{
+    if (fi::GetWidth(a) != fi::GetWidth(b) || fi::GetHeight(a) != fi::GetHeight(b) || fi::GetBPP(a) != fi::GetBPP(b))
+        return false;
+    const size_t bytes = (size_t(fi::GetWidth(a)) * fi::GetBPP(a) + 7) / 8;
+    for (unsigned y = 0; y < fi::GetHeight(a); ++y)
+        if (std::memcmp(fi::GetScanLine(a, int(y)), fi::GetScanLine(b, int(y)), bytes) != 0)
+            return false;
+    if (fi::GetBPP(a) <= 8)
+        return std::memcmp(fi::GetPalette(a), fi::GetPalette(b), sizeof(RGBQUAD) << fi::GetBPP(a)) == 0;
+    return fi::GetDotsPerMeterX(a) == fi::GetDotsPerMeterX(b) && fi::GetDotsPerMeterY(a) == fi::GetDotsPerMeterY(b);
+}
+
+TEST(PngWriter, BitmapsReadBackAsTheImageLibrarysOwnPng)
+{
+    platform::StartImageLibrary();
+    struct Case {
+        const char* name;
+        unsigned bpp;
+        Palette palette;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"RGB", 24, Palette::None, true},           {"RGB from 32 bits", 32, Palette::None, true},
+        {"RGBA", 32, Palette::None, false},         {"grey", 8, Palette::Black, true},
+        {"grey, white as 0", 8, Palette::White, true}, {"palette of 256", 8, Palette::Colours, true},
+        {"palette of 16", 4, Palette::Colours, true}, {"grey of 16", 4, Palette::Black, true},
+        {"black and white", 1, Palette::Black, true}, {"white and black", 1, Palette::White, true},
+        {"two colours", 1, Palette::Colours, true},
+    };
+    for (const Case& c : cases)
+        for (unsigned width : {1u, 37u, 300u})
+            for (int flags : {2, 0 /* level 6 */, 9, PNG_Z_NO_COMPRESSION}) {
+                const std::string label = std::string(c.name) + " " + std::to_string(width) + " flags " +
+                                          std::to_string(flags);
+                Bitmap source = MakeBitmap(width, 23, c.bpp, c.palette, c.opaque);
+                ASSERT_TRUE(source) << label;
+                std::vector<uint8_t> ours, theirs = LibraryPng(source.get(), flags);
+                ASSERT_TRUE(platform::EncodePngBitmap(source.get(), flags, ours)) << label;
+                ASSERT_FALSE(theirs.empty()) << label;
+                EXPECT_EQ(HeaderTail(ours), HeaderTail(theirs)) << label;
+                Bitmap ourRead = ReadPng(ours), theirRead = ReadPng(theirs);
+                ASSERT_TRUE(ourRead && theirRead) << label;
+                EXPECT_TRUE(SamePixels(ourRead.get(), theirRead.get())) << label;
+            }
+}
+
+TEST(PngWriter, PicturesThatDoNotShrinkAndLargeOnesAreWhole)
+{
+    // Noise does not shrink (the gathered level's second, bounded pass);
+    // a tall picture needs several data chunks.
+    platform::StartImageLibrary();
+    for (unsigned height : {64u, 2000u}) {
+        Bitmap source(fi::Allocate(700, int(height), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+        ASSERT_TRUE(source);
+        std::mt19937 noise(height);
+        for (unsigned y = 0; y < height; ++y) {
+            uint8_t* row = fi::GetScanLine(source.get(), int(y));
+            for (unsigned x = 0; x < 2100; ++x)
+                row[x] = uint8_t(noise());
+        }
+        for (int flags : {2, 6}) {
+            std::vector<uint8_t> png;
+            ASSERT_TRUE(platform::EncodePngBitmap(source.get(), flags, png)) << height << " " << flags;
+            EXPECT_GT(png.size(), size_t(2100) * height);
+            Bitmap read = ReadPng(png);
+            ASSERT_TRUE(read);
+            std::vector<uint8_t> theirs = LibraryPng(source.get(), flags);
+            Bitmap theirRead = ReadPng(theirs);
+            ASSERT_TRUE(theirRead);
+            EXPECT_TRUE(SamePixels(read.get(), theirRead.get())) << height << " " << flags;
+        }
+    }
+}
+
+TEST(PngWriter, WhatItLeavesToTheImageLibraryAndRowsItRefuses)
+{
+    platform::StartImageLibrary();
+    Bitmap rgb = MakeBitmap(20, 10, 24, Palette::None);
+    std::vector<uint8_t> untouched = {1, 2, 3};
+    // Interlacing and flags the library reads otherwise.
+    EXPECT_FALSE(platform::EncodePngBitmap(rgb.get(), PNG_INTERLACED, untouched));
+    EXPECT_FALSE(platform::EncodePngBitmap(rgb.get(), 0x40, untouched));
+    EXPECT_FALSE(platform::EncodePngBitmap(nullptr, 0, untouched));
+    // Depths PNG has no form for here.
+    Bitmap sixteen(fi::Allocate(20, 10, 16, 0x7c00, 0x03e0, 0x001f));
+    ASSERT_TRUE(sixteen);
+    EXPECT_FALSE(platform::EncodePngBitmap(sixteen.get(), 0, untouched));
+    EXPECT_EQ(untouched, (std::vector<uint8_t>{1, 2, 3}));
+
+    const uint8_t row[12] = {};
+    platform::PngRows rows;
+    rows.width = 4;
+    rows.height = 1;
+    rows.top = row;
+    rows.stride = 12;
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(platform::WritePng(rows, 2, out));
+    for (auto broken : {+[](platform::PngRows& r) { r.width = 0; }, +[](platform::PngRows& r) { r.top = nullptr; },
+                        +[](platform::PngRows& r) { r.colourType = 4; }, +[](platform::PngRows& r) { r.bitDepth = 16; },
+                        +[](platform::PngRows& r) { r.colourType = 3; },  // no palette
+                        +[](platform::PngRows& r) { r.width = 0x80000000u; }}) {
+        platform::PngRows bad = rows;
+        broken(bad);
+        std::vector<uint8_t> kept = {9};
+        EXPECT_FALSE(platform::WritePng(bad, 2, kept));
+        EXPECT_EQ(kept, std::vector<uint8_t>{9});
+    }
+    EXPECT_FALSE(platform::WritePng(rows, 13, out));
+    EXPECT_FALSE(platform::WritePng(rows, -1, out));
+}
+
+}  // namespace
