@@ -129,8 +129,10 @@ void IFileFilter::StepDone() const
 std::unique_ptr<IFileFilter> CreateFileFilter(const std::u16string& source, CZulEstimateEngine* estimator)
 {
     ClearPrintTimeOut();
+    // The extension of the file name: a dot in a folder's name is none.
+    const size_t slash = source.rfind(u'/');
     const size_t dot = source.rfind(u'.');
-    if (dot == std::u16string::npos)
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
         return nullptr;
     const std::u16string messages = MessageIniPath();
     if (!messages.empty())
@@ -238,9 +240,12 @@ int32_t RunPrintQUIR(const std::u16string& source, const std::u16string& output,
     } catch (...) {
         result = kPrintFailed;
     }
-    // Only a book that exists and holds something is a success.
+    // Only a book that exists and holds something is a success; an empty
+    // file is none and does not stay.
     if (FileHasContent(output))
         return 0;
+    if (FileExists(output))
+        RemoveFile(output);
     return result != 0 ? result : kPrintFailed;
 }
 

@@ -2,6 +2,7 @@
 #include "JobSettingsLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace printquir {
 
@@ -28,8 +29,16 @@ std::string PrinterLibraryFolder()
     if (::dladdr(reinterpret_cast<void*>(&PrinterLibraryFolder), &info) == 0 || !info.dli_fname)
         return {};
     std::string path = info.dli_fname;
+    if (path.empty() || path[0] != '/') {
+        // The main program names itself as it was started: its real path.
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n <= 0)
+            return {};
+        path.assign(self, static_cast<size_t>(n));
+    }
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos || path[0] != '/')
+    if (slash == std::string::npos)
         return {};
     return path.substr(0, slash + 1);
 }

@@ -1,6 +1,12 @@
 // The sheet output merge.
 #include "SheetMerge.h"
 
+#include <cstdio>
+#include <system_error>
+
+#include "platform/CodePage.h"
+#include "platform/TempNames.h"
+
 #include "FileFilter.h"
 #include "printquir/PrintQUIR.h"
 #include "zem/QuirDocument.h"
@@ -74,25 +80,20 @@ bool HasDocument(const std::u16string& path)
     return book.Document() != nullptr;
 }
 
-// Inserts the pages of `others` at position (moving on) and saves.
-int32_t InsertAndSave(const std::u16string& destination, const std::vector<std::u16string>& others,
-                      bool atFront)
+// Appends the pages of `others` to the book at `path` and saves it.
+int32_t AppendAndSave(const std::u16string& path, const std::vector<std::u16string>& others)
 {
-    OpenedBook base(destination);
+    OpenedBook base(path);
     if (!base.Document())
         return kPrintFailed;
     auto* editor = static_cast<IQuirDocumentEdit*>(base.Document()->CastTo(kDocumentEdit));
     if (!editor)
         return kNoEditor;
-    int32_t position = atFront ? 1 : base.Pages() + 1;
+    int32_t position = base.Pages() + 1;
     for (const std::u16string& other : others) {
-        if (!FileExists(other))
-            continue;
         int32_t pages = 0;
         {
             OpenedBook counted(other);
-            if (!counted.Document())
-                continue;
             pages = counted.Pages();
         }
         if (pages <= 0)
@@ -105,35 +106,41 @@ int32_t InsertAndSave(const std::u16string& destination, const std::vector<std::
     return editor->Save(0);
 }
 
+// A new empty file beside the destination (the rename over it stays on one
+// file system).
+std::u16string WorkCopyName(const std::u16string& destination)
+{
+    const std::string path = SystemPath(destination);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    std::error_code ec;
+    const std::string work = platform::CreateTempFile(path.substr(0, slash), ".merge-", ".quir", ec);
+    return work.empty() ? std::u16string() : platform::Utf8ToUtf16(work).value_or(u"");
+}
+
 }  // namespace
 
-int32_t MergeSheetOutputs(const std::vector<std::u16string>& outputs, const std::u16string& destination,
-                          SheetMergeForm form)
+int32_t MergeSheetOutputs(const std::vector<std::u16string>& outputs, const std::u16string& destination)
 {
     KernelScope kernel;
     if (!kernel.ok)
         return kPrintFailed;
-    const size_t m = outputs.size();
-    // The base: the first (appending) or last (prepending) output that opens.
-    size_t base = m;
-    if (form == SheetMergeForm::Append) {
-        for (size_t i = 0; i < m && base == m; ++i)
-            if (HasDocument(outputs[i]))
-                base = i;
-    } else {
-        for (size_t k = m; k-- > 0 && base == m;)
-            if (HasDocument(outputs[k]))
-                base = k;
-    }
+    // The sheets that printed into a book, in order; a later output that
+    // opens without a document cannot be counted and is left out.
+    std::vector<std::u16string> books;
+    for (const std::u16string& output : outputs)
+        if (HasDocument(output))
+            books.push_back(output);
     int32_t result = kPrintFailed;
-    if (base < m && (SamePath(outputs[base], destination) || CopyFileOver(outputs[base], destination))) {
-        std::vector<std::u16string> others;
-        if (form == SheetMergeForm::Append)
-            others.assign(outputs.begin() + static_cast<std::ptrdiff_t>(base) + 1, outputs.end());
-        else
-            others.assign(outputs.begin(), outputs.begin() + static_cast<std::ptrdiff_t>(base));
-        result = InsertAndSave(destination, others, form == SheetMergeForm::Prepend);
+    const std::u16string work = books.empty() ? std::u16string() : WorkCopyName(destination);
+    if (!work.empty() && CopyFileOver(books[0], work)) {
+        result = AppendAndSave(work, std::vector<std::u16string>(books.begin() + 1, books.end()));
+        if (result == 0 && std::rename(SystemPath(work).c_str(), SystemPath(destination).c_str()) != 0)
+            result = kPrintFailed;
     }
+    if (!work.empty())
+        RemoveFile(work);
     if (result != 0) {
         RemoveFile(destination);
         return result;

@@ -7,19 +7,14 @@
 
 namespace printquir {
 
-enum class SheetMergeForm {
-    // The destination holds the first printed sheet; the others are appended.
-    Append,
-    // The destination holds the last printed sheet; the others go in front.
-    Prepend,
-};
-
-// outputs in printing order (two or more), destination among them. 0 when
-// the destination holds every sheet that was printed, in order, and the
-// other outputs are gone; else the kernel's code (20000 when no output
-// opens) with the destination removed, so that no unmerged book passes for
-// the print, and the other outputs left where they are.
-int32_t MergeSheetOutputs(const std::vector<std::u16string>& outputs, const std::u16string& destination,
-                          SheetMergeForm form);
+// outputs in sheet order (two or more), the destination among them (the
+// Excel filter prints the first sheet there, the WPS spreadsheet filter the
+// last). The pages of every output that opens are put together in order in a
+// copy of the first, saved and renamed over the destination. 0 when the
+// destination holds every printed sheet and the other outputs are gone; else
+// the kernel's code (20000 when no output opens) with the destination
+// removed, so that no unmerged book passes for the print, and the other
+// outputs left where they are.
+int32_t MergeSheetOutputs(const std::vector<std::u16string>& outputs, const std::u16string& destination);
 
 }  // namespace printquir

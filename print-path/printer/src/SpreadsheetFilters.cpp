@@ -144,7 +144,7 @@ int32_t CExcelFilter::Print(const std::u16string& output, int32_t, int32_t)
         // The settings name the caller's destination again.
         library.Write(settings, settings.Destination(), settings.jobId);
         if (m_outputs.size() > 1) {
-            if (const int32_t merged = MergeSheetOutputs(m_outputs, destination, SheetMergeForm::Append); merged != 0)
+            if (const int32_t merged = MergeSheetOutputs(m_outputs, destination); merged != 0)
                 errorCode = merged;
         }
         workbook.Call(kExcelClose, "Close", {false, Missing(), false});
@@ -250,7 +250,7 @@ int32_t CETFilter::Print(const std::u16string& output, int32_t, int32_t)
                 errorCode = kPrintFailed;
             else if (SystemPath(m_outputs[0]) != SystemPath(destination))
                 RemoveFile(m_outputs[0]);
-        } else if (const int32_t merged = MergeSheetOutputs(m_outputs, destination, SheetMergeForm::Prepend);
+        } else if (const int32_t merged = MergeSheetOutputs(m_outputs, destination);
                    merged != 0) {
             errorCode = merged;
         }

@@ -1,10 +1,10 @@
 // The word processor filters: Word documents through Word, WPS writer
 // documents through the WPS writer.
 #include <fcntl.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 #include "FileFilter.h"
 #include "platform/CodePage.h"
@@ -109,7 +109,7 @@ class WriterFilter : public IFileFilter {
 protected:
     void CloseWith(const AutoVariant& saveChanges)
     {
-        if (!hostStarted || m_application.IsNull())
+        if (!hostStarted || m_application.IsNull() || m_quit)
             return;
         if (!m_document.IsNull()) {
             m_document.Call(kCloseOrQuit, "Close", {saveChanges, Missing(), Missing()});
@@ -122,8 +122,10 @@ protected:
     void QuitAfterError()
     {
         try {
-            if (!m_application.IsNull())
+            if (!m_application.IsNull() && !m_quit) {
+                m_quit = true;
                 m_application.Call(kCloseOrQuit, "Quit", {false, Missing(), Missing()});
+            }
         } catch (const AutomationError&) {
         }
     }
@@ -137,6 +139,8 @@ protected:
     DispatchLite m_application;
     DispatchLite m_document;
     DispatchLite m_documents;
+    // Quit was called: the host is not asked again.
+    bool m_quit = false;
 };
 
 class CWordFilter final : public WriterFilter {
@@ -197,8 +201,9 @@ int32_t CWordFilter::Print(const std::u16string& output, int32_t, int32_t)
         const std::string path = SystemPath(output);
         const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
+            // No book where the printer side should have written one.
             if (errorCode == 0)
-                errorCode = errno != 0 ? errno : kPrintFailed;
+                errorCode = kPrintFailed;
             QuitAfterError();
             return 0;
         }
@@ -321,7 +326,10 @@ int32_t CWordFilter::Meld(const std::vector<std::u16string>& paths, std::u16stri
             throw AutomationError(kPrintFailed, "Open", "no document");
         m_application.Put(kVisible, "Visible", true);
         m_document.GetObject(kActiveWindow, "ActiveWindow").Put(kWindowState, "WindowState", int32_t(2));
-        const double version = m_application.Get(kVersion, "Version").AsDouble("Version");
+        const AutoVariant versionValue = m_application.Get(kVersion, "Version");
+        const double version = versionValue.Type() == platform::automation::VariantType::String
+                                   ? std::atof(platform::Utf16ToUtf8(versionValue.AsString("Version")).value_or("").c_str())
+                                   : versionValue.AsDouble("Version");
         if (version > 10.999 && version < 11.001) {
             options = m_application.GetObject(kOptions, "Options");
             optionSaved = options.Get(kInsertOption, "Options").AsBool("Options");
@@ -376,8 +384,10 @@ int32_t CWordFilter::Meld(const std::vector<std::u16string>& paths, std::u16stri
             options.Put(kInsertOption, "Options", optionSaved);
         m_document.Call(kCloseOrQuit, "Close", {int16_t(0), Missing(), Missing()});
         m_document = DispatchLite();
-        if (m_documents.Get(kCount, "Count").AsInt32("Count") == 0)
+        if (m_documents.Get(kCount, "Count").AsInt32("Count") == 0) {
+            m_quit = true;
             m_application.Call(kCloseOrQuit, "Quit", {false, Missing(), Missing()});
+        }
         return result;
     } catch (const AutomationError&) {
         try {
