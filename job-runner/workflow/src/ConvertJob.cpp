@@ -9,10 +9,12 @@
 
 #include "BookParts.h"
 #include "JobChecks.h"
+#include "PrintPath.h"
 #include "TemplateOptions.h"
 #include "WorkflowText.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "quircore/HandedOffSources.h"
 #include "quircore/QUIRCore.h"
 
 namespace {
@@ -195,11 +197,46 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
     return kWorkflowOk;
 }
 
+// An office source printed into its book; the result treated as the core's.
+int32_t PrintOne(const JobParamEx& job, const JobSourceItem& source, const std::u16string& targetPath,
+                 RunningJob& running, const char16_t* cover)
+{
+    const std::u16string path = Text16(source.Path);
+    Report(running, 0, Message(Text::Printing, path));
+    const workflow::PrintOutcome outcome = workflow::PrintSource(job, source, targetPath, cover);
+    if (outcome.noPrinter) {
+        Report(running, 3, Message(Text::NoPrinter));
+        return kWorkflowNoPrinter;
+    }
+    if (outcome.result != 0) {
+        Report(running, 3, Message(Text::PrintFailed, path + u" -> " + targetPath, outcome.result));
+        return outcome.result;
+    }
+    if (!workflow::IsRegularFile(targetPath)) {
+        Report(running, 3, Message(Text::NoBook, targetPath));
+        return kWorkflowNoBook;
+    }
+    const int pages = GetPageCount(targetPath.c_str());
+    running.pagesBefore += pages > 0 ? pages : 0;
+    const WorkflowProgress progress{0, 1, running.pagesBefore};
+    if (running.progress != nullptr)
+        running.progress(&progress);
+    return kWorkflowOk;
+}
+
 int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const JobTargetItem& target,
                    RunningJob& running, bool withCover = true)
 {
     const std::u16string path = Text16(source.Path);
     const std::u16string targetPath = Text16(target.Path);
+    if (IsPrintPathSource(source.Path)) {
+        const char16_t* cover = withCover ? OrNull(job.CoverFile) : nullptr;
+        if (cover != nullptr && !workflow::CoverReadable(cover)) {
+            Report(running, 2, Message(Text::CoverDropped, cover));
+            cover = nullptr;
+        }
+        return PrintOne(job, source, targetPath, running, cover);
+    }
     Report(running, 0, Message(Text::Converting, path));
     // A cover that cannot be read is left out, with a warning.
     const char16_t* cover = withCover ? OrNull(job.CoverFile) : nullptr;

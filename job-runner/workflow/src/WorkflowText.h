@@ -31,6 +31,9 @@ enum class Text {
     NoBook,             // %s: target path
     UnbindSources,
     Cutting,            // %s: target path
+    Printing,           // %s: source path
+    NoPrinter,
+    PrintFailed,        // %x: result, %s: source path
 };
 
 // The message with its one path and its number (where it takes them) filled in.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/Dispatch.h"
+#include "printquir/DocumentPrinter.h"
 
 class CZulEstimateEngine;
 
@@ -32,14 +33,6 @@ DispatchLite StartHostObject(const std::u16string& progId, int attempts, int pau
 // The process-wide settings of the library.
 const std::u16string& PrinterName();
 int32_t BackgroundFlag();
-void SetPrinterNameText(const char16_t* name);
-void SetBackgroundFlag(int32_t flag);
-
-// The exports' work.
-int32_t RunPrintQUIR(const std::u16string& source, const std::u16string& output, int32_t first, int32_t last,
-                     CZulEstimateEngine* estimator);
-int32_t RunMeldDocFile(const std::vector<std::u16string>& paths, std::u16string& mergedPath, float pageWidth,
-                       float pageHeight, CZulEstimateEngine* estimator);
 
 class IFileFilter {
 public:
