@@ -121,6 +121,10 @@ protected:
     }
     void QuitAfterError()
     {
+        // A host that let the print-state wait time out is not asked again:
+        // Release ends it.
+        if (PrintTimedOut())
+            return;
         try {
             if (!m_application.IsNull() && !m_quit) {
                 m_quit = true;
