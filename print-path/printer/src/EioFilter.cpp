@@ -90,8 +90,22 @@ EioCommand BuildEioCommand(const std::string& eiofficeFolder, const std::string&
                     platform::Utf16ToUtf8(source).value_or(""),
                     platform::Utf16ToUtf8(output).value_or(""),
                     platform::Utf16ToUtf8(printer).value_or("")};
-    command.line = u"\"" + Wide(javaw) + u"\" -noverify -classpath \"" + Wide(classPath) + u"\" " +
-                   Wide(kEioMainClass) + u" \"" + source + u"\" \"" + output + u"\" \"" + printer + u"\"";
+    // Each argument quoted, as the runtime's command line holds them.
+    std::u16string& line = command.line;
+    auto quoted = [&line](const std::u16string& text) {
+        line.push_back(u'"');
+        line.append(text);
+        line.push_back(u'"');
+    };
+    quoted(Wide(javaw));
+    line.append(u" -noverify -classpath ");
+    quoted(Wide(classPath));
+    line.push_back(u' ');
+    line.append(Wide(kEioMainClass));
+    for (const std::u16string* argument : {&source, &output, &printer}) {
+        line.push_back(u' ');
+        quoted(*argument);
+    }
     return command;
 }
 
