@@ -24,7 +24,7 @@ constexpr Entry kTexts[] = {
     {Text::Failed, "转换失败，错误码0x%x：%s", "Conversion failed with code 0x%x: %s"},
     {Text::Merge, "开始合并：%s", "Merging into: %s"},
     {Text::NotQuirTarget, "暂不支持非QUIR格式的目标文件", "Targets other than QUIR files are not supported yet"},
-    {Text::RedHead, "暂不支持红头文件：需要文档内核", "Red-head files are not supported yet: they need the document kernel"},
+    {Text::RedHead, "加入红头：%s", "Laying the red head under page 1: %s"},
     {Text::SeveralSources, "多个源文件只能合并成一个目标文件", "Several sources go into one target only"},
     {Text::NoSource, "任务中没有源文件", "The job names no source file"},
     {Text::NoTarget, "任务中没有目标文件", "The job names no target file"},

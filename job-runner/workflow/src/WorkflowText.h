@@ -11,7 +11,7 @@ enum class Text {
     Failed,          // %x: result, %s: source path
     Merge,           // %s: target path
     NotQuirTarget,
-    RedHead,
+    RedHead,         // %s: target path
     SeveralSources,
     NoSource,
     NoTarget,

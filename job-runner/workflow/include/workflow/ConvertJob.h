@@ -18,10 +18,10 @@
 // printed through LibreOffice into the print server's QUIR printer, whose
 // printer side writes the book (Merge and Unbind jobs print them into their
 // temporary books the same way); without the server such a job fails naming
-// its start command. Jobs with a red-head file end at once with
-// kWorkflowUnsupported and an error message ("not supported yet"),
-// converting nothing. Every source, template and target is checked before
-// the first conversion starts.
+// its start command. A red-head file (a document or a QUIR book) becomes a
+// book as a source would, and its page 1 is laid under page 1 of every
+// target (the targets keep their page counts). Every source, template and
+// target is checked before the first conversion starts.
 #include <cstdint>
 
 #include "jobdeck/JobRecords.h"
