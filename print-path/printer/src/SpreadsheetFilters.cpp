@@ -78,6 +78,8 @@ protected:
         }
         library.Write(settings, output, jobId->Id());
         m_outputs.push_back(output);
+        // Held until the workbook is done: no two of its sheets share an id.
+        m_jobIds.push_back(std::move(*jobId));
         print();
         WaitForPrintDone();
         return true;
@@ -85,6 +87,7 @@ protected:
 
     DispatchLite m_application;
     std::vector<std::u16string> m_outputs;
+    std::vector<PrintJobIdHold> m_jobIds;
 };
 
 class CExcelFilter final : public SheetFilter {
