@@ -35,6 +35,10 @@ constexpr uint32_t kSilentJobMs = 180000;
 constexpr int32_t kJobFinished = 2;
 constexpr int32_t kJobOpen = 4;
 constexpr int32_t kJobStopped = 5;
+// Message.ini is read ten times a second: the limits count in milliseconds
+// whatever the step, and a finished job is seen within a tenth of a second
+// instead of a second.
+constexpr int kPollMs = 100;
 
 class SteadyPrintClock final : public PrintClock {
 public:
@@ -144,7 +148,7 @@ int32_t WaitForPrintDone()
 {
     PrintClock& clock = CurrentPrintClock();
     const std::u16string path = MessageIniPath();
-    clock.SleepMs(1000);
+    clock.SleepMs(kPollMs);
     int32_t type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
     while (type != kJobFinished && type != kJobStopped) {
         const uint32_t now = clock.TickMs();
@@ -161,7 +165,7 @@ int32_t WaitForPrintDone()
                 break;
             }
         }
-        clock.SleepMs(1000);
+        clock.SleepMs(kPollMs);
         type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
     }
     return type == kJobFinished ? 1 : 0;

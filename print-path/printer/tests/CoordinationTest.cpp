@@ -36,19 +36,19 @@ TEST_F(CoordinationTest, WaitEndsAsTheMessagesSay)
         int32_t laterSecond;
         int32_t result;
         bool timedOut;
-        uint64_t minSeconds, maxSeconds;  // the time the wait took
+        uint64_t minMs, maxMs;  // the time the wait took
     };
     const Case cases[] = {
-        {"no report", 0, 0, 0, 0, 0, false, 11, 12},
-        {"finished", 2, 0, 0, 0, 1, false, 1, 1},
-        {"stopped", 5, 0, 0, 0, 0, false, 1, 1},
-        {"finished later", 6, 0, 2, 30, 1, false, 30, 31},
+        {"no report", 0, 0, 0, 0, 0, false, 10000, 10300},
+        {"finished", 2, 0, 0, 0, 1, false, 100, 100},
+        {"stopped", 5, 0, 0, 0, 0, false, 100, 100},
+        {"finished later", 6, 0, 2, 30, 1, false, 30000, 30100},
         // State 4 knows no limit: still waiting long after 180 s.
-        {"open job", 4, 200, 2, 400, 1, false, 400, 401},
-        {"silent job", 6, 200, 0, 0, 0, true, 1, 1},
-        {"silent after a while", 1, 0, 0, 0, 0, true, 181, 182},
+        {"open job", 4, 200, 2, 400, 1, false, 400000, 400100},
+        {"silent job", 6, 200, 0, 0, 0, true, 100, 100},
+        {"silent after a while", 1, 0, 0, 0, 0, true, 180000, 180300},
         // A CurrentTime ahead of the clock (another boot): no report ever came.
-        {"time ahead", 0, -100, 0, 0, 0, false, 1, 1},
+        {"time ahead", 0, -100, 0, 0, 0, false, 100, 100},
     };
     for (const Case& c : cases) {
         printquir::ClearPrintTimeOut();
@@ -63,9 +63,9 @@ TEST_F(CoordinationTest, WaitEndsAsTheMessagesSay)
         const uint64_t before = m_clock.slept;
         EXPECT_EQ(printquir::WaitForPrintDone(), c.result) << c.name;
         EXPECT_EQ(printquir::PrintTimedOut(), c.timedOut) << c.name;
-        const uint64_t seconds = (m_clock.slept - before) / 1000;
-        EXPECT_GE(seconds, c.minSeconds) << c.name;
-        EXPECT_LE(seconds, c.maxSeconds) << c.name;
+        const uint64_t took = m_clock.slept - before;
+        EXPECT_GE(took, c.minMs) << c.name;
+        EXPECT_LE(took, c.maxMs) << c.name;
         m_clock.onSleep = nullptr;
     }
 }
@@ -80,7 +80,7 @@ TEST_F(CoordinationTest, TheWaitStartsTheCountInMessageIni)
     const uint32_t start = m_clock.now;
     EXPECT_EQ(printquir::WaitForPrintDone(), 1);
     m_clock.onSleep = nullptr;
-    EXPECT_EQ(m_clock.now - start, 2000u);
+    EXPECT_EQ(m_clock.now - start, 200u);
 }
 
 TEST_F(CoordinationTest, JobIdComesFromTheSettings)

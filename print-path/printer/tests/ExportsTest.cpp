@@ -334,8 +334,9 @@ TEST_F(PrintQuirTest, WpsPresentationsArePrintedFromACopyThatGoes)
     auto host = MakeOffice({}, m_output);
     EXPECT_EQ(Print(".dps", host), 0);
     for (const ScriptedHost::Call& call : host->Calls()) {
-        if (call.object == "presentations" && call.dispId == 2005)
+        if (call.object == "presentations" && call.dispId == 2005) {
             EXPECT_EQ(U8(call.args.at(0).AsString("Open")), m_output + ".dps");
+        }
     }
     EXPECT_FALSE(Exists(m_output + ".dps"));
     Office refused;

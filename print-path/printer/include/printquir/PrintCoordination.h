@@ -42,7 +42,7 @@ int32_t ReadPrintJobId();
 // titled notifyTitle for 30000-39999, else nowhere.
 void NotifyPrintJobPages(int32_t pageCount, int32_t jobId, const std::u16string& notifyTitle);
 // 1 when the printer side reported the end of the job, 0 when it stopped,
-// never reported (about 11 s) or fell silent for 180 s (MessageType other
+// never reported (about 10 s) or fell silent for 180 s (MessageType other
 // than 4: the time-out flag is set then).
 int32_t WaitForPrintDone();
 // Set by WaitForPrintDone after its 180 s, cleared at the start of each call.
