@@ -15,4 +15,4 @@ inline constexpr char16_t kQuirExtension[] = u"quir";
 // True when the source goes the print path: an extension above, unless the
 // product settings (SysParam.ini [Others] PrintQUIR exactly "UP_TRUE") send
 // office sources to the engines. The core and the workflow layer both ask this.
-__attribute__((visibility("default"))) bool IsPrintPathSource(const char16_t* path);
+bool IsPrintPathSource(const char16_t* path);

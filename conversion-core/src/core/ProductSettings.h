@@ -24,8 +24,8 @@ int32_t GetInstallFolder(std::u16string& out);
 // [LanguageVersion] Language of the roaming SysParam.ini: "ENU" (exact
 // case) gives 1, English; anything else 0, Chinese.
 int32_t ReadUiLanguage();
-// IsPrintPathSource (quircore/HandedOffSources.h, exported for the workflow
-// layer): [Others] PrintQUIR of GetProductDataFolder()'s SysParam.ini is not
+// IsPrintPathSource (quircore/HandedOffSources.h, also the workflow layer's
+// rule): [Others] PrintQUIR of GetProductDataFolder()'s SysParam.ini is not
 // exactly "UP_TRUE" and the source is an Office or similar document (doc,
 // docx, ppt, pptx, xls, xlsx, wps, dps, et, mht, rtf, eio).
 // The file version of the suite: major in the high word of ms, minor in its

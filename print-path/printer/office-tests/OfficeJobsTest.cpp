@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "dravo_test/Shell.h"
 #include "platform/Folders.h"
@@ -141,9 +142,10 @@ protected:
             Quoted(folder + "/Message.ini") + "; rmdir " + Quoted(folder + "/Channels") + " 2>/dev/null");
     }
     // JobRunner -j on a script of `kind` with these items; its exit status.
-    int RunJob(const std::string& kind, const std::string& items, std::string* output)
+    int RunJob(const std::string& kind, const std::string& items, std::string* output,
+               const std::string& name = "job.xml")
     {
-        const std::string script = m_folder + "/job.xml";
+        const std::string script = m_folder + "/" + name;
         std::ofstream(script) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" << kind << "><ZIDItem>" << items
                               << "</ZIDItem><WorkDir>" << m_folder << "</WorkDir><JobID>20061</JobID></" << kind
                               << ">";
@@ -231,6 +233,35 @@ TEST_F(OfficeJobs, MergeOfADocumentAndAPdfHoldsBoth)
         << output;
     std::string text, listing;
     EXPECT_EQ(BookPages(book, &text, &listing), PdfPages(pdf) + PdfPages(other)) << output << listing;
+}
+
+// Two jobs of one user printing at once: each book is its own document's
+// (the print lock keeps one job's settings from replacing the other's).
+TEST_F(OfficeJobs, TwoJobsAtOnceKeepTheirOwnBooks)
+{
+    const std::string letter = m_folder + "/letter.quir";
+    const std::string deck = m_folder + "/deck.quir";
+    std::string letterOutput, deckOutput;
+    int letterStatus = -1, deckStatus = -1;
+    std::thread first([&] {
+        letterStatus = RunJob("Convert", "<ZIDFile Type=\"true\">" + letter + "</ZIDFile><PSFile>" + s_folder +
+                                             "/report.docx</PSFile>",
+                              &letterOutput, "letter.xml");
+    });
+    std::thread second([&] {
+        deckStatus = RunJob("Convert", "<ZIDFile Type=\"true\">" + deck + "</ZIDFile><PSFile>" + s_folder +
+                                           "/deck.pptx</PSFile>",
+                            &deckOutput, "deck.xml");
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(letterStatus, 0) << letterOutput;
+    EXPECT_EQ(deckStatus, 0) << deckOutput;
+    std::string letterText, deckText, listing;
+    EXPECT_EQ(BookPages(letter, &letterText, &listing), PdfPages(s_folder + "/pdf-docx/report.pdf")) << listing;
+    EXPECT_EQ(BookPages(deck, &deckText, &listing), PdfPages(s_folder + "/pdf-pptx/deck.pdf")) << listing;
+    EXPECT_NE(letterText.find("Quarterly"), std::string::npos) << letterText;
+    EXPECT_NE(deckText.find("Opening"), std::string::npos) << deckText;
 }
 
 TEST_F(OfficeJobs, ADamagedDocumentFailsAndEndsItsHost)

@@ -78,6 +78,10 @@ protected:
         }
         library.Write(settings, output, jobId->Id());
         m_outputs.push_back(output);
+        // The end of the sheet before is no end of this one: the wait starts
+        // from nothing, as for the first sheet.
+        if (const std::u16string messages = MessageIniPath(); !messages.empty())
+            RemoveFile(messages);
         // Held until the workbook is done: no two of its sheets share an id.
         m_jobIds.push_back(std::move(*jobId));
         print();
