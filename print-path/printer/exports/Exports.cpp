@@ -45,8 +45,13 @@ DRAVO_EXPORT int32_t MeldDocFile(int32_t count, const char16_t* const* paths, ch
         list.push_back(Text(paths[k]));
     std::u16string merged;
     const int32_t result = printquir::RunMeldDocFile(list, merged, pageWidth, pageHeight, estimator);
-    if (!merged.empty() && merged.size() < 260) {
-        std::memcpy(mergedPath, merged.c_str(), (merged.size() + 1) * sizeof(char16_t));
+    if (merged.empty())
+        return result;
+    if (merged.size() >= 260) {
+        // A path the caller's buffer cannot hold names no document for it.
+        printquir::RemoveFile(merged);
+        return kPrintFailed;
     }
+    std::memcpy(mergedPath, merged.c_str(), (merged.size() + 1) * sizeof(char16_t));
     return result;
 }

@@ -235,6 +235,60 @@ TEST_F(OfficeJobs, MergeOfADocumentAndAPdfHoldsBoth)
     EXPECT_EQ(BookPages(book, &text, &listing), PdfPages(pdf) + PdfPages(other)) << output << listing;
 }
 
+TEST_F(OfficeJobs, UnbindCutsThePrintedDocument)
+{
+    const std::string first = m_folder + "/first.quir";
+    const std::string rest = m_folder + "/rest.quir";
+    std::string output;
+    EXPECT_EQ(RunJob("Unbind",
+                     "<ZIDFile Type=\"true\">" + first + "</ZIDFile><PageNumberStart>1</PageNumberStart>"
+                     "<PageNumberEnd>1</PageNumberEnd><PSFile>" + s_folder + "/report.docx</PSFile>"
+                     "<ZIDFile Type=\"true\">" + rest + "</ZIDFile><PageNumberStart>2</PageNumberStart>"
+                     "<PageNumberEnd>-1</PageNumberEnd>",
+                     &output),
+              0)
+        << output;
+    std::string text, listing;
+    EXPECT_EQ(BookPages(first, &text, &listing), 1) << output << listing;
+    text.clear();
+    EXPECT_EQ(BookPages(rest, &text, &listing), PdfPages(s_folder + "/pdf-docx/report.pdf") - 1) << listing;
+}
+
+// An office document as the red head of a PDF's book: printed, then its page 1
+// laid under the book's page 1, which draws more than it did without it.
+TEST_F(OfficeJobs, AnOfficeRedHeadIsPrintedFirst)
+{
+    const std::string pdf = "/usr/share/doc/texlive-doc/latex/base/cfgguide.pdf";
+    auto convert = [&](const std::string& book, const std::string& extra) {
+        int status = 0;
+        const std::string output = Run("DRAVO_REGISTRY=" + Quoted(s_folder + "/registry.ini") + " timeout 600 " +
+                                           Quoted(std::string(DRAVO_BIN_DIR) + "/JobRunner") + " -c -i " + Quoted(pdf) +
+                                           " -o " + Quoted(book) + " -td " + Quoted(m_folder) + extra,
+                                       &status);
+        EXPECT_EQ(status, 0) << output;
+    };
+    // Dark pixels of the upper third of page 1.
+    auto ink = [&](const std::string& book) {
+        const std::string png = m_folder + "/page1.png";
+        Run(Quoted(std::string(DRAVO_BIN_DIR) + "/zemtool") + " render " + Quoted(book) + " --page 1 --dpi 40 --out " +
+            Quoted(png));
+        const std::string counted = Run("/usr/bin/python3 '" DRAVO_SOURCE_DIR "/job-runner/tests/red_head.py' band " + Quoted(png));
+        long red = -1, dark = -1;
+        std::sscanf(counted.c_str(), "RED %ld DARK %ld", &red, &dark);
+        return dark;
+    };
+    const std::string plain = m_folder + "/plain.quir";
+    const std::string headed = m_folder + "/headed.quir";
+    convert(plain, "");
+    convert(headed, " -mgf " + Quoted(s_folder + "/report.docx"));
+    std::string text, listing;
+    EXPECT_EQ(BookPages(headed, &text, &listing), PdfPages(pdf)) << listing;
+    const long without = ink(plain);
+    const long with = ink(headed);
+    EXPECT_GT(without, 0);
+    EXPECT_GT(with, without + without / 5) << "the printed red head is drawn on page 1";
+}
+
 // Two jobs of one user printing at once: each book is its own document's
 // (the print lock keeps one job's settings from replacing the other's).
 TEST_F(OfficeJobs, TwoJobsAtOnceKeepTheirOwnBooks)
