@@ -158,10 +158,11 @@ std::vector<std::string> WithTemplate(Fixture& f, const std::string& tpl)
 }
 
 const HostileCase kCases[] = {
-    // 1. Sources the core hands off are not a success without a book.
-    {"OfficeSourceIsNotSupportedYet",
+    // 1. Sources the core hands off are not a success without a book: an
+    //    office source without a print server names the server's start.
+    {"OfficeSourceWithoutPrintServer",
      [](Fixture& f) { return Convert(f, f.File("a.docx", "PK\3\4")); },
-     "暂不支持Office文档和QUIR文件作为源文件（not supported yet）：@/a.docx", 0x7003},
+     "请先运行 scripts/print-server.sh start", 0x7008},
     {"QuirSourceIsNotSupportedYet", [](Fixture& f) { return Convert(f, f.File("b.quir", "@XDA")); },
      "（not supported yet）：@/b.quir", 0x7003},
     // 2. A listener that takes the connection and never reads holds the

@@ -532,6 +532,67 @@ std::string PagePixels(const std::string& book, int page, const std::string& png
 
 }  // namespace
 
+namespace {
+
+// Counts of red and dark pixels in the upper third of page 1 ("RED n DARK m").
+std::pair<long, long> BandPixels(const ScratchFolder& scratch, const std::string& book)
+{
+    const std::string png = scratch / "page1.png";
+    const ProcessResult render = RunProgram({std::string(DRAVO_BIN_DIR) + "/zemtool", "render", book, "--page", "1",
+                                             "--dpi", "40", "--out", png});
+    if (render.status != 0)
+        return {-1, -1};
+    const ProcessResult counted = RunProgram({"/usr/bin/python3", TestScript("red_head.py"), "band", png});
+    long red = -1, dark = -1;
+    std::sscanf(counted.out.c_str(), "RED %ld DARK %ld", &red, &dark);
+    return {red, dark};
+}
+
+// The text of page 1 and the page count, as print_book.py reads them.
+std::pair<std::string, int> FirstPageText(const std::string& book)
+{
+    const ProcessResult read = RunProgram({"/usr/bin/python3", std::string(DRAVO_SOURCE_DIR) + "/print-path/capture/tests/print_book.py",
+                                           "--reader", std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py",
+                                           "--decoder", std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode", book});
+    const size_t pages = read.out.find("PAGES ");
+    const size_t plain = read.out.find("PLAIN 1 ");
+    const size_t end = plain == std::string::npos ? plain : read.out.find('\n', plain);
+    return {plain == std::string::npos ? std::string() : read.out.substr(plain + 8, end - plain - 8),
+            pages == std::string::npos ? -1 : std::atoi(read.out.c_str() + pages + 6)};
+}
+
+}  // namespace
+
+// A red head: a PDF's red band laid under page 1 of a text book. The band
+// shows, the text is drawn over it, and the book keeps its pages.
+TEST_F(RunnerProcess, RedHeadLiesUnderTheFirstPage)
+{
+    std::string text;
+    for (int line = 1; line <= 120; ++line)
+        text += "Line " + std::to_string(line) + " of the letter, written in plain words for the red head.\n";
+    WriteFile(scratch / "letter.txt", text);
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", TestScript("red_head.py"), "pdf", scratch / "head.pdf"}).status, 0);
+    const std::string plain = scratch / "plain.quir";
+    const std::string headed = scratch / "headed.quir";
+    const ProcessResult first = RunRunner({"-c", "-i", scratch / "letter.txt", "-o", plain});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const ProcessResult run = RunRunner({"-c", "-i", scratch / "letter.txt", "-o", headed, "-mgf", scratch / "head.pdf"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto [plainText, plainPages] = FirstPageText(plain);
+    const auto [headedText, headedPages] = FirstPageText(headed);
+    EXPECT_GT(plainPages, 1);
+    EXPECT_EQ(headedPages, plainPages);
+    EXPECT_FALSE(headedText.empty());
+    EXPECT_EQ(headedText, plainText);
+    const auto [plainRed, plainDark] = BandPixels(scratch, plain);
+    const auto [red, dark] = BandPixels(scratch, headed);
+    EXPECT_EQ(plainRed, 0);
+    EXPECT_GT(plainDark, 0);
+    EXPECT_GT(red, 1000) << "the band";
+    // The text over the band is as dark as without it: the band lies below.
+    EXPECT_GT(dark, plainDark / 2) << "the text over the band";
+}
+
 TEST_F(RunnerProcess, MergeAppendsEveryBooksRangeAndTheConvertedSource)
 {
     if (!HaveTool("convert"))

@@ -11,3 +11,8 @@ inline constexpr const char16_t* kPrintPathExtensions[] = {
 
 // A QUIR book is not converted again.
 inline constexpr char16_t kQuirExtension[] = u"quir";
+
+// True when the source goes the print path: an extension above, unless the
+// product settings (SysParam.ini [Others] PrintQUIR exactly "UP_TRUE") send
+// office sources to the engines. The core and the workflow layer both ask this.
+bool IsPrintPathSource(const char16_t* path);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/WideString.h"
+#include "quircore/HandedOffSources.h"
 
 // The per-user data folder with a trailing '/': the roaming one
 // ("<config>/Korrind/Vemra Dravo/5.0/"), or the installation's data folder
@@ -23,11 +24,10 @@ int32_t GetInstallFolder(std::u16string& out);
 // [LanguageVersion] Language of the roaming SysParam.ini: "ENU" (exact
 // case) gives 1, English; anything else 0, Chinese.
 int32_t ReadUiLanguage();
-// True when the source goes the print path: [Others] PrintQUIR of
-// GetProductDataFolder()'s SysParam.ini is not exactly "UP_TRUE" and the
-// source is an Office or similar document (doc, docx, ppt, pptx, xls,
-// xlsx, wps, dps, et, mht, rtf, eio).
-bool IsPrintPathSource(const char16_t* path);
+// IsPrintPathSource (quircore/HandedOffSources.h, also the workflow layer's
+// rule): [Others] PrintQUIR of GetProductDataFolder()'s SysParam.ini is not
+// exactly "UP_TRUE" and the source is an Office or similar document (doc,
+// docx, ppt, pptx, xls, xlsx, wps, dps, et, mht, rtf, eio).
 // The file version of the suite: major in the high word of ms, minor in its
 // low word, build and revision in ls.
 bool GetProgramVersion(uint32_t& ms, uint32_t& ls);

@@ -97,6 +97,9 @@ struct QuirReadingMode {
     int32_t type;        // 1 reflow, 0 fixed
 };
 
+// ReplacePageFromFile's flag: lay the source page under the page.
+inline constexpr int32_t kQuirPageUnderlay = 1;
+
 // Pages of another file inserted before position (count + 1 appends).
 struct QuirInsertPagesRequest {
     int32_t position;
@@ -223,6 +226,8 @@ public:
     virtual int32_t InsertPagesFromFile(const QuirInsertPagesRequest* request) = 0;
     // A copy of a page of any open document, or a blank page when source is null.
     virtual int32_t InsertPage(int32_t position, IQuirPage* source) = 0;
+    // flags kQuirPageUnderlay: the page keeps its content and the source
+    // page's layers go below it (a red head); else the content is replaced.
     virtual int32_t ReplacePageFromFile(int32_t page, const char16_t* path, int32_t sourcePage, int32_t flags) = 0;
     virtual int32_t RemovePages(int32_t first, int32_t count) = 0;
     virtual int32_t RemovePage(int32_t page) = 0;

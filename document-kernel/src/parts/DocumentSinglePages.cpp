@@ -155,7 +155,7 @@ int32_t CQuirDocumentEdit::InsertPage(int32_t position, IQuirPage* sourcePage)
     return ZEM_OK;
 }
 
-int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t page, const char16_t* path, int32_t sourcePage, int32_t)
+int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t page, const char16_t* path, int32_t sourcePage, int32_t flags)
 {
     CQuirFileContext* context = m_document ? m_document->GetFileContext() : nullptr;
     CQuirFile* file = m_document ? m_document->GetFile() : nullptr;
@@ -175,7 +175,8 @@ int32_t CQuirDocumentEdit::ReplacePageFromFile(int32_t page, const char16_t* pat
     CQuirPageEditor* editor = PageEditorOf(into);
     int32_t result = from && editor ? ZEM_OK : ZEM_E_FAIL;
     if (result == 0)
-        result = editor->ReplaceContent(from, PageUnitRatio(*m_document, sourceDocument));
+        result = (flags & kQuirPageUnderlay) != 0 ? editor->UnderlayContent(from, PageUnitRatio(*m_document, sourceDocument))
+                                                 : editor->ReplaceContent(from, PageUnitRatio(*m_document, sourceDocument));
     if (into)
         m_document->ReleasePageObject(into);
     if (from)

@@ -111,6 +111,10 @@ public:
     // resource part list, action entries and animations go; the page keeps
     // its area and ID. On failure the page is as it was.
     int32_t ReplaceContent(IQuirPage* sourcePage, double scale);
+    // The source page's layers laid under the page's own (imported, then put
+    // in front of them), with the resources they use; the page keeps its
+    // content, area, ID, actions and animations.
+    int32_t UnderlayContent(IQuirPage* sourcePage, double scale);
     // Page references of the page's actions and of the units of its
     // resource parts, for pages that move. RemapIDs drops every Goto into
     // pages [from, to) or without a page; RemapIDsScaled raises the page

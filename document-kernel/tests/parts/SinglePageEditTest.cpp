@@ -231,6 +231,38 @@ TEST_F(SinglePageEditTest, ReplacesAPagesContentFromAnotherBook)
     EXPECT_NE(Drawn(saved.document, 2), sourcePixels);
 }
 
+// A red head: page 1 of another book laid under page 1, whose own drawing
+// stays on top; the source's layer and resource part come along.
+TEST_F(SinglePageEditTest, LaysAPageOfAnotherBookUnderAPage)
+{
+    const std::u16string book = MakeBook(TwoPageBook());
+    const std::u16string source = MakeBook(TwoPageBook("1.1", kPixel, "255 0 0"));
+    std::vector<uint32_t> own;
+    {
+        EditSession before(book);
+        ASSERT_TRUE(before.document);
+        own = Drawn(before.document, 1);
+    }
+    const std::string path = Utf8(book);
+    const std::string layers = BookItemXPath(path, "/Doc_0/Page_1/Content.xml", "count(//Layer)");
+    {
+        EditSession session(book);
+        ASSERT_TRUE(session.edit);
+        ASSERT_EQ(session.edit->ReplacePageFromFile(1, source.c_str(), 1, kQuirPageUnderlay), 0);
+        // The red rectangle lies under the green one of the same place.
+        EXPECT_EQ(Drawn(session.document, 1), own);
+        ASSERT_EQ(session.edit->Save(0), 0);
+    }
+    EXPECT_TRUE(PackageSound(book));
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Content.xml", "count(//Layer)"),
+              std::to_string(2 * std::atoi(layers.c_str())));
+    EXPECT_EQ(BookItemXPath(path, "/Doc_0/Page_1/Content.xml", "count(//PageRes)"), "2");
+    EditSession saved(book);
+    ASSERT_TRUE(saved.document);
+    EXPECT_EQ(Drawn(saved.document, 1), own);
+    EXPECT_EQ(saved.document->PageCount(), 2);
+}
+
 // Bad positions, pages and files give codes and leave the book as it was.
 TEST_F(SinglePageEditTest, BadArgumentsChangeNothing)
 {

@@ -206,7 +206,34 @@ int32_t CoverPart(const quircore::ZemKernelExports& kernel, const std::u16string
     return edit->Save(0);
 }
 
+int32_t Underlay(const quircore::ZemKernelExports& kernel, const std::u16string& target,
+                 const std::u16string& redHead)
+{
+    OpenBook book(kernel);
+    if (int32_t result = book.Open(target); result != 0)
+        return result;
+    IQuirDocument* document = book.Document();
+    auto* edit = document != nullptr ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
+    if (edit == nullptr)
+        return 1;
+    if (int32_t result = edit->ReplacePageFromFile(1, redHead.c_str(), 1, kQuirPageUnderlay); result != 0)
+        return result;
+    return edit->Save(0);
+}
+
 }  // namespace
+
+int32_t UnderlayRedHead(const std::u16string& target, const std::u16string& redHead)
+{
+    const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
+    if (kernel == nullptr)
+        return kWorkflowUnsupported;
+    if (int32_t result = kernel->initialize(kernel->folder.c_str(), nullptr); result != 0)
+        return result;
+    const int32_t result = Underlay(*kernel, target, redHead);
+    kernel->destroy();
+    return result;
+}
 
 int32_t MergeBooks(const std::vector<BookRange>& books, const std::u16string& target, const std::u16string& cover,
                    const std::function<void(int32_t pages)>& merged)

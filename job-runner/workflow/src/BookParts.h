@@ -31,6 +31,10 @@ struct BookRange {
 int32_t MergeBooks(const std::vector<BookRange>& books, const std::u16string& target, const std::u16string& cover,
                    const std::function<void(int32_t pages)>& merged);
 
+// Page 1 of the book `redHead` laid under page 1 of `target` (its layers
+// below the page's own, with the resources they use), then `target` saved in
+// place; its page count stays. 0, else the kernel's result.
+int32_t UnderlayRedHead(const std::u16string& target, const std::u16string& redHead);
 // Removes a file the job made; nothing when it is gone.
 void RemoveFile(const std::u16string& path);
 

@@ -9,10 +9,12 @@
 
 #include "BookParts.h"
 #include "JobChecks.h"
+#include "PrintPath.h"
 #include "TemplateOptions.h"
 #include "WorkflowText.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
+#include "quircore/HandedOffSources.h"
 #include "quircore/QUIRCore.h"
 
 namespace {
@@ -77,13 +79,33 @@ const char16_t* OrNull(const char16_t (&field)[kJobTextChars])
     return field[0] != u'\0' ? field : nullptr;
 }
 
-// What every job through the kernel needs: no red-head file, sources and targets.
+// The red-head file, when the job names one: a file that becomes a book as a
+// source would (a QUIR book as it is).
+JobSourceItem RedHeadSource(const JobParamEx& job)
+{
+    JobSourceItem item{};
+    std::copy(std::begin(job.RedHeadFile), std::end(job.RedHeadFile), item.Path);
+    item.PageNumberStart = 1;
+    item.PageNumberEnd = 1;
+    return item;
+}
+
+int32_t CheckRedHead(const JobParamEx& job, const RunningJob& running)
+{
+    if (job.RedHeadFile[0] == u'\0')
+        return kWorkflowOk;
+    if (std::optional<workflow::Refusal> refusal = workflow::CheckSource(RedHeadSource(job), true)) {
+        Report(running, 3, Message(refusal->text, refusal->subject));
+        return refusal->result;
+    }
+    return kWorkflowOk;
+}
+
+// What every job through the kernel needs: sources, targets and a usable red head.
 int32_t CheckBookJob(const JobParamEx& job, const RunningJob& running)
 {
-    if (job.RedHeadFile[0] != u'\0') {
-        Report(running, 3, Message(Text::RedHead));
-        return kWorkflowUnsupported;
-    }
+    if (int32_t result = CheckRedHead(job, running); result != kWorkflowOk)
+        return result;
     if (job.Sources == nullptr || job.Targets == nullptr) {
         Report(running, 3, Message(job.Sources == nullptr ? Text::NoSource : Text::NoTarget));
         return kWorkflowBadJob;
@@ -154,10 +176,8 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
         Report(running, 3, Message(Text::UnknownKind));
         return kWorkflowBadJob;
     }
-    if (job.RedHeadFile[0] != u'\0') {
-        Report(running, 3, Message(Text::RedHead));
-        return kWorkflowUnsupported;
-    }
+    if (int32_t result = CheckRedHead(job, running); result != kWorkflowOk)
+        return result;
     int sources = 0;
     int targets = 0;
     for (const JobSourceItem* item = job.Sources; item != nullptr; item = item->Next)
@@ -195,11 +215,46 @@ int32_t CheckJob(const JobParamEx& job, const RunningJob& running)
     return kWorkflowOk;
 }
 
+// An office source printed into its book; the result treated as the core's.
+int32_t PrintOne(const JobParamEx& job, const JobSourceItem& source, const std::u16string& targetPath,
+                 RunningJob& running, const char16_t* cover)
+{
+    const std::u16string path = Text16(source.Path);
+    Report(running, 0, Message(Text::Printing, path));
+    const workflow::PrintOutcome outcome = workflow::PrintSource(job, source, targetPath, cover);
+    if (outcome.noPrinter) {
+        Report(running, 3, Message(Text::NoPrinter));
+        return kWorkflowNoPrinter;
+    }
+    if (outcome.result != 0) {
+        Report(running, 3, Message(Text::PrintFailed, path + u" -> " + targetPath, outcome.result));
+        return outcome.result;
+    }
+    if (!workflow::IsRegularFile(targetPath)) {
+        Report(running, 3, Message(Text::NoBook, targetPath));
+        return kWorkflowNoBook;
+    }
+    const int pages = GetPageCount(targetPath.c_str());
+    running.pagesBefore += pages > 0 ? pages : 0;
+    const WorkflowProgress progress{0, 1, running.pagesBefore};
+    if (running.progress != nullptr)
+        running.progress(&progress);
+    return kWorkflowOk;
+}
+
 int32_t ConvertOne(const JobParamEx& job, const JobSourceItem& source, const JobTargetItem& target,
                    RunningJob& running, bool withCover = true)
 {
     const std::u16string path = Text16(source.Path);
     const std::u16string targetPath = Text16(target.Path);
+    if (IsPrintPathSource(source.Path)) {
+        const char16_t* cover = withCover ? OrNull(job.CoverFile) : nullptr;
+        if (cover != nullptr && !workflow::CoverReadable(cover)) {
+            Report(running, 2, Message(Text::CoverDropped, cover));
+            cover = nullptr;
+        }
+        return PrintOne(job, source, targetPath, running, cover);
+    }
     Report(running, 0, Message(Text::Converting, path));
     // A cover that cannot be read is left out, with a warning.
     const char16_t* cover = withCover ? OrNull(job.CoverFile) : nullptr;
@@ -371,6 +426,50 @@ int32_t Merge(const JobParamEx& job, RunningJob& running)
     return result;
 }
 
+// Page 1 of the red-head file laid under page 1 of every target the job made:
+// the red head becomes a book first (converted or printed into a temporary
+// folder, or a QUIR book as it is). A target it cannot be laid under is
+// removed.
+int32_t ApplyRedHead(const JobParamEx& job, RunningJob& running)
+{
+    const JobSourceItem source = RedHeadSource(job);
+    std::u16string book = Text16(source.Path);
+    std::error_code ec;
+    std::string folder;
+    int32_t result = kWorkflowOk;
+    if (!workflow::IsQuirBook(book)) {
+        folder = platform::CreateTempFolder("", "redhead-", ec);
+        const std::optional<std::u16string> name = platform::Utf8ToUtf16(folder + "/redhead.quir");
+        if (folder.empty() || !name || name->size() >= kJobTextChars) {
+            Report(running, 3, Message(Text::NoBook, u"redhead.quir"));
+            result = kWorkflowNoBook;
+        } else {
+            book = *name;
+            JobTargetItem temporary{};
+            std::copy(book.begin(), book.end(), temporary.Path);
+            // The red head is no page of the job: it counts nothing.
+            const WorkflowProgressCallback progress = running.progress;
+            const int32_t pages = running.pagesBefore;
+            running.progress = nullptr;
+            result = ConvertOne(job, source, temporary, running, false);
+            running.progress = progress;
+            running.pagesBefore = pages;
+        }
+    }
+    for (const JobTargetItem* target = job.Targets; result == kWorkflowOk && target != nullptr; target = target->Next) {
+        const std::u16string path = Text16(target->Path);
+        Report(running, 0, Message(Text::RedHead, path));
+        result = workflow::UnderlayRedHead(path, book);
+        if (result != kWorkflowOk) {
+            Report(running, 3, Message(Text::Failed, Text16(source.Path) + u" -> " + path, result));
+            workflow::RemoveFile(path);
+        }
+    }
+    if (!folder.empty())
+        std::filesystem::remove_all(folder, ec);
+    return result;
+}
+
 }  // namespace
 
 int ConvertJob(JobParamEx* job)
@@ -399,6 +498,8 @@ int ConvertJob(JobParamEx* job)
              source = source->Next, target = target->Next)
             result = ConvertOne(*job, *source, *target, running);
     }
+    if (result == kWorkflowOk && job->RedHeadFile[0] != u'\0')
+        result = ApplyRedHead(*job, running);
     g_running = nullptr;
     DestroyQUIRCoreDLL();
     ReportEnd(running, result);

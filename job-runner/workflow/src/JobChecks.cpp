@@ -85,10 +85,6 @@ bool IsQuirBook(const std::u16string& path)
 std::optional<Refusal> CheckSource(const JobSourceItem& source, bool bookAllowed)
 {
     const std::u16string path = Text16(source.Path);
-    for (const char16_t* extension : kPrintPathExtensions) {
-        if (HasExtension(path, extension))
-            return Refusal{kWorkflowUnsupported, Text::UnsupportedSource, path};
-    }
     if (!bookAllowed && IsQuirBook(path))
         return Refusal{kWorkflowUnsupported, Text::UnsupportedSource, path};
     const std::optional<std::string> name = ToSystemPath(path);

@@ -24,7 +24,7 @@ constexpr Entry kTexts[] = {
     {Text::Failed, "转换失败，错误码0x%x：%s", "Conversion failed with code 0x%x: %s"},
     {Text::Merge, "开始合并：%s", "Merging into: %s"},
     {Text::NotQuirTarget, "暂不支持非QUIR格式的目标文件", "Targets other than QUIR files are not supported yet"},
-    {Text::RedHead, "暂不支持红头文件：需要文档内核", "Red-head files are not supported yet: they need the document kernel"},
+    {Text::RedHead, "加入红头：%s", "Laying the red head under page 1: %s"},
     {Text::SeveralSources, "多个源文件只能合并成一个目标文件", "Several sources go into one target only"},
     {Text::NoSource, "任务中没有源文件", "The job names no source file"},
     {Text::NoTarget, "任务中没有目标文件", "The job names no target file"},
@@ -34,8 +34,8 @@ constexpr Entry kTexts[] = {
     {Text::UnknownKind, "未知的任务类型", "Unknown kind of job"},
     {Text::JobDone, "任务完成，共转换%d页", "Job done: %d pages converted"},
     {Text::JobFailed, "任务失败，错误码0x%x", "Job failed with code 0x%x"},
-    {Text::UnsupportedSource, "暂不支持Office文档和QUIR文件作为源文件（not supported yet）：%s",
-     "Office documents and QUIR books as sources are not supported yet: %s"},
+    {Text::UnsupportedSource, "暂不支持QUIR文件作为转换的源文件（not supported yet）：%s",
+     "QUIR books as sources of a conversion are not supported yet: %s"},
     {Text::SourceNotRegular, "源文件不是普通文件：%s", "The source is not a regular file: %s"},
     {Text::SourceUnreadable, "无法读取源文件：%s", "The source cannot be read: %s"},
     {Text::TargetNotRegular, "目标文件已存在且不是普通文件：%s", "The target exists and is not a regular file: %s"},
@@ -46,6 +46,11 @@ constexpr Entry kTexts[] = {
     {Text::TemplateField, "模板参数超出范围：%s", "A template value is out of range: %s"},
     {Text::CoverDropped, "无法读取封面文件，不使用封面：%s", "The cover cannot be read and is left out: %s"},
     {Text::NoBook, "转换没有生成目标文件：%s", "The conversion wrote no book: %s"},
+    {Text::Printing, "开始打印转换（LibreOffice）：%s", "Printing through LibreOffice: %s"},
+    {Text::NoPrinter, "Office文档经打印服务器的QUIR打印机转换，但打印服务器或打印机不存在：请先运行 scripts/print-server.sh start",
+     "Office documents convert through the print server's QUIR printer, which is not there: start it with "
+     "scripts/print-server.sh start"},
+    {Text::PrintFailed, "打印转换失败，错误码%d：%s", "Printing failed with code %d: %s"},
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ enum class Text {
     Failed,          // %x: result, %s: source path
     Merge,           // %s: target path
     NotQuirTarget,
-    RedHead,
+    RedHead,         // %s: target path
     SeveralSources,
     NoSource,
     NoTarget,
@@ -31,6 +31,9 @@ enum class Text {
     NoBook,             // %s: target path
     UnbindSources,
     Cutting,            // %s: target path
+    Printing,           // %s: source path
+    NoPrinter,
+    PrintFailed,        // %x: result, %s: source path
 };
 
 // The message with its one path and its number (where it takes them) filled in.

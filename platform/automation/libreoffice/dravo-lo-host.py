@@ -275,14 +275,17 @@ class Office:
 
 
 # ----------------------------------------------------------------- PDF export
-def export_pdf(doc, path, first=None, last=None):
-    """The document as a PDF (pages first..last when given); the path."""
+def export_pdf(doc, path, first=None, last=None, selection=None):
+    """The document as a PDF (pages first..last when given, of the selection
+    when given: a sheet); the path."""
     filters = {"text": "writer_pdf_Export", "calc": "calc_pdf_Export", "impress": "impress_pdf_Export"}
     kind = ("text" if doc.supportsService("com.sun.star.text.TextDocument") else
             "calc" if doc.supportsService("com.sun.star.sheet.SpreadsheetDocument") else "impress")
     data = []
     if first is not None and first > 0:
         data.append(prop("PageRange", "%d-%d" % (first, last if last and last >= first else first)))
+    if selection is not None:
+        data.append(prop("Selection", selection))
     args = [prop("FilterName", filters[kind]), prop("Overwrite", True)]
     if data:
         args.append(prop("FilterData", uno.Any("[]com.sun.star.beans.PropertyValue", tuple(data))))
@@ -301,12 +304,12 @@ class Printing:
     counter = 0
 
     @staticmethod
-    def out(doc, first=None, last=None, to_file=None):
+    def out(doc, first=None, last=None, to_file=None, selection=None):
         Printing.counter += 1
         path = os.path.join(SERVER.office.folder, "print-%d.pdf" % Printing.counter)
         if to_file is not None and (not isinstance(to_file, str) or not os.path.isabs(to_file)):
             raise AutoError(DISP_EXCEPTION, "the print file needs an absolute path")
-        export_pdf(doc, path, first, last)
+        export_pdf(doc, path, first, last, selection)
         if to_file is None:
             return path
         try:
@@ -1473,16 +1476,31 @@ class ExcelSheets(Obj):
         if isinstance(key, str):
             if not sheets.hasByName(key):
                 raise AutoError(DISP_EXCEPTION, "no sheet " + key)
-            return ExcelSheet(sheets.getByName(key))
+            return ExcelSheet(sheets.getByName(key), self.book)
         i = want_int(key)
         if i < 1 or i > sheets.getCount():
             raise AutoError(DISP_EXCEPTION, "no sheet %d" % i)
-        return ExcelSheet(sheets.getByIndex(i - 1))
+        return ExcelSheet(sheets.getByIndex(i - 1), self.book)
 
 
 class ExcelSheet(Obj):
-    def __init__(self, sheet):
+    def __init__(self, sheet, book=None):
         self.sheet = sheet
+        self.book = book
+        self.printer = None
+
+    def get_ActivePrinter(self):
+        return self.printer if self.printer is not None else (self.book.app.printer if self.book else "")
+
+    def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
+                      collate=None, file_name=None, *rest):
+        """This sheet alone: the export's selection."""
+        if self.book is None:
+            raise AutoError(DISP_EXCEPTION, "the sheet has no workbook")
+        if isinstance(printer, str):
+            self.printer = printer
+        f, t = page_range(first, last)
+        return Printing.out(self.book.doc, f, t, file_name if to_file else None, self.sheet)
 
     def get_Name(self):
         return self.sheet.getName()
@@ -1571,6 +1589,9 @@ class PowerPointPresentations(Obj):
 
 
 class PowerPointPresentation(ExcelWorkbook):
+    def get_PrintOptions(self):
+        return PrintOptions(self.app)
+
     def get_Slides(self):
         return WordCount(self.doc.getDrawPages().getCount())
 
@@ -1581,6 +1602,24 @@ class PowerPointPresentation(ExcelWorkbook):
     def call_PrintOut(self, first=None, last=None, to_file=None, *rest):
         f, t = page_range(first, last)
         return Printing.out(self.doc, f, t, to_file or None)
+
+
+class PrintOptions(Obj):
+    """The presentation's print options: the printer is the application's."""
+    def __init__(self, app):
+        self.app = app
+
+    def get_ActivePrinter(self):
+        return self.app.printer
+
+    def put_ActivePrinter(self, v):
+        self.app.printer = v or ""
+
+    def get_PrintInBackground(self):
+        return False
+
+    def put_PrintInBackground(self, v):
+        pass
 
 
 class SlideSize(Obj):

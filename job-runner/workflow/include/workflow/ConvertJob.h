@@ -14,11 +14,14 @@
 // job takes one source, a QUIR book or a file converted into a temporary
 // book first, and saves each target through the document kernel with only
 // that target's pages; a failed Unbind job removes the targets it made.
-// Merge jobs, and jobs that put red-head pages or several sources into one
-// book, need page insertion, and office sources the print path: they end at
-// once with kWorkflowUnsupported and an error message ("not supported yet"),
-// converting nothing. Every source, template and target is checked before
-// the first conversion starts.
+// Office sources (those the conversion core hands to the print path) are
+// printed through LibreOffice into the print server's QUIR printer, whose
+// printer side writes the book (Merge and Unbind jobs print them into their
+// temporary books the same way); without the server such a job fails naming
+// its start command. A red-head file (a document or a QUIR book) becomes a
+// book as a source would, and its page 1 is laid under page 1 of every
+// target (the targets keep their page counts). Every source, template and
+// target is checked before the first conversion starts.
 #include <cstdint>
 
 #include "jobdeck/JobRecords.h"
@@ -45,6 +48,7 @@ enum WorkflowResult : int32_t {
     kWorkflowBadTarget = 0x7005,      // a target cannot be replaced: not a regular file, read-only, an input
     kWorkflowBadTemplate = 0x7006,    // a template cannot be used or holds values out of range
     kWorkflowNoBook = 0x7007,         // the conversion answered success but wrote no book
+    kWorkflowNoPrinter = 0x7008,      // an office source, and no print server with the QUIR printer
 };
 
 int ConvertJob(JobParamEx* job);

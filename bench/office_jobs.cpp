@@ -1,0 +1,133 @@
+// A 50-page .docx converted through the print path (`JobRunner -j`: LibreOffice
+// prints it into the private print server's QUIR printer, the printer side
+// writes the book), next to LibreOffice's own PDF export of the document
+// followed by `JobRunner -c` on that PDF. Whole processes; the print server
+// runs in the benchmark's own private folder.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/TempNames.h"
+
+namespace {
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+bool Run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The private folder, its print server and the document (made once).
+class COfficeBench {
+public:
+    COfficeBench()
+    {
+        std::error_code ec;
+        m_root = platform::CreateTempFolder("", "bench-office-", ec);
+        ::mkdir((m_root + "/run").c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        // The runner's progress goes to a port nobody holds.
+        std::ofstream(m_root + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = 1\n";
+        ::setenv("DRAVO_REGISTRY", (m_root + "/registry.ini").c_str(), 1);
+        const std::string setup = Quote(ProgramFolder() + "/dravo-printer-setup");
+        m_server = Run(setup + " start-server") && Run(setup + " remove") && Run(setup + " add");
+        std::ofstream html(m_root + "/report.html");
+        html << "<html><body>";
+        for (int page = 1; page <= 50; ++page) {
+            html << "<h1" << (page > 1 ? " style=\"page-break-before: always\"" : "") << ">Chapter " << page << "</h1>";
+            for (int paragraph = 0; paragraph < 4; ++paragraph)
+                html << "<p>Paragraph " << paragraph + 1 << " of chapter " << page
+                     << ": the office prints every page of the report into the virtual printer, and the printer "
+                        "side writes the book page by page with its text and its fonts.</p>";
+        }
+        html << "</body></html>";
+        html.close();
+        m_document = Office("--infilter='HTML (StarWriter)' --convert-to 'docx:MS Word 2007 XML'", m_root + "/report.html")
+                         ? m_root + "/report.docx"
+                         : std::string();
+        std::ofstream(m_root + "/job.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Convert><ZIDItem>"
+                                              "<ZIDFile Type=\"true\">"
+                                           << m_root << "/printed.quir</ZIDFile><PSFile>" << m_document
+                                           << "</PSFile></ZIDItem><WorkDir>" << m_root
+                                           << "</WorkDir><JobID>20077</JobID></Convert>";
+    }
+    ~COfficeBench()
+    {
+        Run(Quote(ProgramFolder() + "/dravo-printer-setup") + " stop-server");
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    bool Office(const std::string& options, const std::string& source) const
+    {
+        return Run("cd " + Quote(m_root) + " && HOME=" + Quote(m_root) + " soffice --headless -env:UserInstallation=file://" +
+                   m_root + "/profile " + options + " --outdir " + Quote(m_root) + " " + Quote(source));
+    }
+    bool Ready() const { return m_server && !m_document.empty(); }
+    const std::string& Root() const { return m_root; }
+    const std::string& Document() const { return m_document; }
+
+private:
+    std::string m_root;
+    std::string m_document;
+    bool m_server = false;
+};
+
+COfficeBench& Bench()
+{
+    static COfficeBench bench;
+    return bench;
+}
+
+void BM_PrintPathJob(benchmark::State& state)
+{
+    COfficeBench& bench = Bench();
+    if (!bench.Ready()) {
+        state.SkipWithError("no print server or no LibreOffice");
+        return;
+    }
+    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
+    for (auto _ : state) {
+        if (!Run(runner + " -j " + Quote(bench.Root() + "/job.xml"))) {
+            state.SkipWithError("the job failed");
+            return;
+        }
+    }
+}
+
+void BM_ExportThenConvert(benchmark::State& state)
+{
+    COfficeBench& bench = Bench();
+    if (!bench.Ready()) {
+        state.SkipWithError("no print server or no LibreOffice");
+        return;
+    }
+    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
+    for (auto _ : state) {
+        if (!bench.Office("--convert-to pdf", bench.Document()) ||
+            !Run(runner + " -c -i " + Quote(bench.Root() + "/report.pdf") + " -o " + Quote(bench.Root() + "/converted.quir"))) {
+            state.SkipWithError("the export or the conversion failed");
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrintPathJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportThenConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

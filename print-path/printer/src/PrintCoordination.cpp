@@ -1,0 +1,275 @@
+// Print job coordination: job id, page announcements, the print-state wait,
+// job id locks and the stand-in for the main window's endpoint.
+#include "printquir/PrintCoordination.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <vector>
+
+#include "jobrunner/ProgressRecords.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/MessageChannel.h"
+#include "printjob/PrintJobSettings.h"
+#include "printjob/PrintProgress.h"
+#include "settings_env/ProfileFile.h"
+
+namespace printquir {
+
+namespace {
+
+constexpr int32_t kDefaultJobId = 19999;
+constexpr int32_t kPagesAnnounced = 6;
+constexpr uint32_t kNeverReportedMs = 10000;
+constexpr uint32_t kSilentJobMs = 180000;
+constexpr int32_t kJobFinished = 2;
+constexpr int32_t kJobOpen = 4;
+constexpr int32_t kJobStopped = 5;
+// Message.ini is read ten times a second: the limits count in milliseconds
+// whatever the step, and a finished job is seen within a tenth of a second
+// instead of a second.
+constexpr int kPollMs = 100;
+
+class SteadyPrintClock final : public PrintClock {
+public:
+    uint32_t TickMs() override
+    {
+        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+    void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+PrintClock* g_clock = nullptr;
+bool g_timedOut = false;
+
+int32_t ReadMessageInt(const std::u16string& path, const char16_t* key)
+{
+    const std::u16string text = GetProfileText(path, u"PrintMessage", key, u"", 32);
+    const std::string narrow = platform::Utf16ToUtf8(text).value_or("");
+    int32_t value = 0;
+    const char* begin = narrow.data();
+    while (begin < narrow.data() + narrow.size() && *begin == ' ')
+        ++begin;
+    if (std::from_chars(begin, narrow.data() + narrow.size(), value).ec != std::errc())
+        return 0;
+    return value;
+}
+
+void WriteMessageInt(const std::u16string& path, const char16_t* key, int32_t value)
+{
+    const std::u16string text = platform::Utf8ToUtf16(std::to_string(value)).value_or(u"0");
+    WriteProfileText(path, u"PrintMessage", key, text.c_str());
+}
+
+std::string JobIdLockPath(int32_t jobId)
+{
+    std::error_code ec;
+    std::string folder = platform::PrivateTempFolder(ec);
+    if (folder.empty())
+        return {};
+    folder += "/PrintJobs";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return folder + "/" + std::to_string(jobId) + ".lock";
+}
+
+}  // namespace
+
+void SetPrintClock(PrintClock* clock)
+{
+    g_clock = clock;
+}
+
+PrintClock& CurrentPrintClock()
+{
+    static SteadyPrintClock steady;
+    return g_clock ? *g_clock : steady;
+}
+
+std::u16string GetDravoTempFolder()
+{
+    std::error_code ec;
+    const std::string folder = platform::PrivateTempFolder(ec);
+    if (folder.empty())
+        return {};
+    return platform::Utf8ToUtf16(folder + "/").value_or(u"");
+}
+
+std::u16string MessageIniPath()
+{
+    const std::u16string folder = GetDravoTempFolder();
+    return folder.empty() ? std::u16string() : folder + u"Message.ini";
+}
+
+int32_t ReadPrintJobId()
+{
+    std::error_code ec;
+    const std::string path = printjob::PrintJobSettingsPath(ec);
+    if (path.empty())
+        return kDefaultJobId;
+    const std::optional<printjob::PrintConfig> config = printjob::ReadPrintConfig(path);
+    return config && config->jobId ? *config->jobId : kDefaultJobId;
+}
+
+void NotifyPrintJobPages(int32_t pageCount, int32_t jobId, const std::u16string& notifyTitle)
+{
+    std::u16string receiver;
+    if (jobId >= 20000 && jobId <= 29999)
+        receiver = printjob::kMainWindowTitle;
+    else if (jobId >= 30000 && jobId <= 39999)
+        receiver = notifyTitle;
+    if (receiver.empty())
+        return;
+    const auto target = platform::MessageChannelTarget::Find(platform::ChannelKind::WindowTitle, receiver);
+    if (!target)
+        return;
+    std::vector<uint8_t> payload(printjob::kPrintProgressBytes, 0);
+    JobInfoRecord record{};
+    record.JobId = jobId;
+    record.Value = pageCount > 0 ? pageCount : 0;
+    record.Type = kPagesAnnounced;
+    std::memcpy(payload.data(), &record, sizeof record);
+    target->Send(0, printjob::kPrintProgressData, payload.data(), payload.size(), printjob::kPrintProgressTimeoutMs);
+}
+
+int32_t WaitForPrintDone()
+{
+    PrintClock& clock = CurrentPrintClock();
+    const std::u16string path = MessageIniPath();
+    clock.SleepMs(kPollMs);
+    int32_t type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
+    while (type != kJobFinished && type != kJobStopped) {
+        const uint32_t now = clock.TickMs();
+        const int32_t last = path.empty() ? 0 : ReadMessageInt(path, u"CurrentTime");
+        if (last == 0) {
+            if (!path.empty())
+                WriteMessageInt(path, u"CurrentTime", static_cast<int32_t>(now));
+        } else {
+            const uint32_t silent = now - static_cast<uint32_t>(last);
+            if (silent > kNeverReportedMs && type == 0)
+                return 0;
+            if (silent > kSilentJobMs && type != kJobOpen) {
+                g_timedOut = true;
+                break;
+            }
+        }
+        clock.SleepMs(kPollMs);
+        type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
+    }
+    return type == kJobFinished ? 1 : 0;
+}
+
+bool PrintTimedOut()
+{
+    return g_timedOut;
+}
+
+void ClearPrintTimeOut()
+{
+    g_timedOut = false;
+}
+
+std::optional<PrintJobIdHold> PrintJobIdHold::Take(int32_t jobId)
+{
+    const std::string path = JobIdLockPath(jobId);
+    if (path.empty())
+        return std::nullopt;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return std::nullopt;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return PrintJobIdHold(fd, jobId);
+}
+
+std::optional<PrintJobIdHold> PrintJobIdHold::Draw()
+{
+    static std::mutex guard;
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int32_t> ids(20000, 29999);
+    int32_t start = 0;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const int32_t id = ids(generator);
+            if (auto hold = Take(id))
+                return hold;
+        }
+        start = ids(generator);
+    }
+    // Crowded: every id in turn from a drawn start.
+    for (int32_t k = 0; k < 10000; ++k)
+        if (auto hold = Take(20000 + (start - 20000 + k) % 10000))
+            return hold;
+    return std::nullopt;
+}
+
+PrintJobIdHold::~PrintJobIdHold()
+{
+    // The file stays: removing it could let two holders lock two files of one name.
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void RecordPrintMessage(int32_t type, uint32_t tickMs)
+{
+    const std::u16string path = MessageIniPath();
+    if (path.empty())
+        return;
+    WriteMessageInt(path, u"CurrentTime", static_cast<int32_t>(tickMs));
+    WriteMessageInt(path, u"MessageType", type);
+}
+
+std::unique_ptr<PrintMessageWindow> PrintMessageWindow::Open()
+{
+    std::error_code ec;
+    auto receiver = platform::MessageChannelReceiver::Open(platform::ChannelKind::WindowTitle,
+                                                           printjob::kMainWindowTitle, ec);
+    if (!receiver)
+        return nullptr;
+    return std::unique_ptr<PrintMessageWindow>(new PrintMessageWindow(std::move(receiver)));
+}
+
+PrintMessageWindow::PrintMessageWindow(std::unique_ptr<platform::MessageChannelReceiver> receiver)
+    : m_receiver(std::move(receiver))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+PrintMessageWindow::~PrintMessageWindow()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void PrintMessageWindow::Run()
+{
+    while (!m_stop) {
+        std::unique_ptr<platform::ReceivedMessage> message = m_receiver->Receive(100);
+        if (!message)
+            continue;
+        if (message->DwData() == printjob::kPrintProgressData && message->Data().size() >= sizeof(JobInfoRecord)) {
+            JobInfoRecord record{};
+            std::memcpy(&record, message->Data().data(), sizeof record);
+            RecordPrintMessage(record.Type, SteadyPrintClock().TickMs());
+        }
+        message->Reply(0);
+    }
+}
+
+}  // namespace printquir
