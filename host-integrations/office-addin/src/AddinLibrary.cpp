@@ -8,12 +8,17 @@
 
 namespace officeaddin {
 
-std::string OwnFolder()
+std::string OwnPath()
 {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
+    if (::dladdr(reinterpret_cast<void*>(&OwnPath), &info) == 0 || info.dli_fname == nullptr)
         return {};
-    std::string path = info.dli_fname;
+    return info.dli_fname;
+}
+
+std::string OwnFolder()
+{
+    const std::string path = OwnPath();
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

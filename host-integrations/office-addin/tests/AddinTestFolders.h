@@ -50,6 +50,13 @@ protected:
         MakeFolders(m_user + "Sysdata");
         MakeFolders(m_user + "ParamTPL");
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        // The private temporary folder (job folder, channels) goes with the test.
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            m_runtime = runtime;
+        if (m_ownRuntime) {
+            ::mkdir((m_root + "/run").c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
+        }
         setenv("DRAVO_REGISTRY", (m_root + "/registry.ini").c_str(), 1);
         SetInstallDir(m_root + "/install");
     }
@@ -57,6 +64,8 @@ protected:
     {
         unsetenv("DRAVO_REGISTRY");
         unsetenv("XDG_CONFIG_HOME");
+        if (m_ownRuntime)
+            setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         std::string command = "rm -rf '" + m_root + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
     }
@@ -66,7 +75,9 @@ protected:
                   "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nInstallDir = \"" + dir +
                       "\"\nAppDataFolder = User\n");
     }
-    std::string m_root, m_user;
+    std::string m_root, m_user, m_runtime;
+    // False for tests that reach the run's print server (it lies in the run's folder).
+    bool m_ownRuntime = true;
 };
 
 }  // namespace addintest

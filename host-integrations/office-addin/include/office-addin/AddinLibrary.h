@@ -8,6 +8,8 @@ namespace officeaddin {
 
 // The folder of the library (or program) holding this code, ending in '/'.
 std::string OwnFolder();
+// The path of that library (or program).
+std::string OwnPath();
 
 class LoadedLibrary {
 public:
