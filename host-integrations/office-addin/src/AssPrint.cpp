@@ -302,14 +302,15 @@ std::optional<int32_t> EstimatePercent(float fraction)
 }
 
 // The estimator's display record: the fraction at 268, the job id at 540.
-void OnEstimateDisplay(void* record)
+void OnEstimateDisplay(EstimateDisplayRecord* record)
 {
     if (record == nullptr)
         return;
     float fraction = 0;
     int32_t jobId = 0;
-    std::memcpy(&fraction, static_cast<const uint8_t*>(record) + 268, sizeof fraction);
-    std::memcpy(&jobId, static_cast<const uint8_t*>(record) + 540, sizeof jobId);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(record);
+    std::memcpy(&fraction, bytes + 268, sizeof fraction);
+    std::memcpy(&jobId, bytes + 540, sizeof jobId);
     if (const auto percent = EstimatePercent(fraction))
         SendTrayPercent(jobId, 4, {}, {}, *percent);
 }

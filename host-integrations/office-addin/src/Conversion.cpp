@@ -30,9 +30,6 @@ namespace {
 using platform::automation::AutomationError;
 using platform::automation::DispatchLite;
 
-// The printed output is waited for this long after a direct print: the
-// printer side builds the book after the host handed the job over.
-constexpr int kOutputWaitMs = 300000;
 // The print lock is waited for this long (another job of the user prints).
 constexpr int kPrintLockWaitMs = 300000;
 
@@ -351,7 +348,7 @@ int CConnect::ConvertPowerPoint(const std::u16string& printer, int isQuir, Conve
     WriteJobSettings(config);
     SendTrayMessage(run.tray, 4, run.jobId, 33, {}, {}, Text(357), Text(356), isQuir);
     members::PowerPointPrintOut(show);
-    const bool made = WaitForOutput(output, before, kOutputWaitMs);
+    const bool made = WaitForOutput(output, before, outputWaitMs);
     run.ReleasePrintLock();
     if (!made || WaitForFileReleased(output, 1, 1, 0) == 0)
         return -3;
@@ -390,7 +387,7 @@ int CConnect::ConvertExcel(const std::u16string& printer, int isQuir, Conversion
     bool made = false;
     if (!sheet.IsNull()) {
         members::ExcelSheetPrintOut(sheet, printer);
-        made = WaitForOutput(output, before, kOutputWaitMs);
+        made = WaitForOutput(output, before, outputWaitMs);
     }
     run.ReleasePrintLock();
     if (!made || WaitForFileReleased(output, 1, 1, 0) == 0) {
@@ -516,7 +513,7 @@ int CConnect::ConvertWord(const std::u16string& printer, int isQuir, ConversionR
         members::WordPrintOut(document, false, nullptr, false);
         if (run.estimator)
             run.estimator->EndStep(1);
-        const bool made = WaitForOutput(output, before, kOutputWaitMs);
+        const bool made = WaitForOutput(output, before, outputWaitMs);
         run.ReleasePrintLock();
         if (!made || WaitForFileReleased(output, 1, 1, 0) == 0)
             return -3;

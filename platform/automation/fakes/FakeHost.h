@@ -62,6 +62,12 @@
 // used range, first cell and shapes), Close, Quit, and each sheet's PrintOut
 // drawing one page into the queue of its ActivePrinter argument.
 //
+// The described hosts also answer what the Office add-in reads: the
+// application's Name (0), PowerPoint's Build and ActivePresentation, the
+// presentation's Name and Path; Excel's ActiveWorkbook, the workbook's
+// ActiveSheet (its first sheet), Name and Path, and a sheet's UsedRange
+// ("row", "column" of the sheet, Item with the "firstCell" text) and Shapes.
+//
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):
 //   <op> <object> <dispid> <member> (<type>[&]:<value>, ...)

@@ -262,7 +262,8 @@ Json ExpandWordDocument(const Json& word)
     Builder b;
     const std::string version = Text(word, "version", "16.0");
     Json& objects = b.objects;
-    objects["app"] = Json{{"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
+    objects["app"] = Json{{"0", Get(Str("Microsoft Word"))},
+                          {"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
                           {"23", Json{{"get", Bool(false)}, {"put", true}}}, {"24", Get(Str(version))},
                           {"1105", Json{{"call", Json{{"t", "empty"}}}}},
                           {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}}};
@@ -329,12 +330,17 @@ Json ExpandPresentation(const Json& presentation)
         throw AutomationError(kHostFailed, "fake host", "the presentation model is not an object");
     const Json& slides = List(presentation, "slides");
     Json objects = Json::object();
-    objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}}};
+    // Name, Build and the active presentation are what the Office add-in reads.
+    objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}},
+                          {"0", Get(Str("Microsoft PowerPoint"))}, {"2014", Get(Str(Text(presentation, "version", "16.0")))},
+                          {"2005", Get(Obj("presentation"))}};
     objects["presentations"] = Json{{"2004", Json{{"call", Obj("presentation")}}},
                                     {"11", Get(I4(Int(presentation, "presentationsLeft", 0)))}};
     objects["presentation"] = Json{{"2033", Get(Obj("printOptions"))}, {"2011", Get(Obj("slides"))},
                                    {"2012", Get(Obj("slideSetup"))}, {"2034", Json{{"printSlides", true}}},
-                                   {"2039", Json{{"call", Json{{"t", "empty"}}}}}};
+                                   {"2039", Json{{"call", Json{{"t", "empty"}}}}},
+                                   {"2025", Get(Str(Text(presentation, "name", "slides.pptx")))},
+                                   {"2026", Get(Str(Text(presentation, "path", "/home/user")))}};
     objects["printOptions"] = Json{{"2015", Json{{"get", Str("")}, {"put", true}}}, {"2010", Json{{"put", true}}}};
     objects["slides"] = Json{{"11", Get(I4(int(slides.size())))}};
     objects["slideSetup"] = Json{{"2005", Get(R4(Num(presentation, "width", 720)))},
@@ -372,6 +378,14 @@ Json ExpandWorkbook(const Json& workbook)
         } else {
             object["558"] = Get(I4(visible ? -1 : 0));
             object["1772"] = Json{{"printSheet", true}};
+            // The used range and shapes the Office add-in's empty-sheet test reads.
+            const std::string used = Named("used", k + 1), cell = Named("firstCell", k + 1);
+            object["412"] = Get(Obj(used));
+            object["1377"] = Get(Obj(Named("sheetShapes", k + 1)));
+            objects[used] = Json{{"257", Get(I4(Int(sheet, "row", 1)))}, {"240", Get(I4(Int(sheet, "column", 1)))},
+                                 {"170", Get(Obj(cell))}};
+            objects[cell] = Json{{"138", Get(Str(Text(sheet, "firstCell")))}};
+            objects[Named("sheetShapes", k + 1)] = Json{{"118", Get(I4(Int(sheet, "shapes", 0)))}};
         }
     }
     const int left = Int(workbook, "workbooksLeft", 0);
@@ -383,9 +397,13 @@ Json ExpandWorkbook(const Json& workbook)
                                      {id(0x421002), Json{{"items", items}}}};
     } else {
         objects["app"] = Json{{"392", Get(Str(Text(workbook, "version", "16.0")))}, {"572", Get(Obj("workbooks"))},
-                              {"302", empty}};
+                              {"302", empty}, {"0", Get(Str("Microsoft Excel"))}, {"308", Get(Obj("workbook"))}};
         objects["workbooks"] = Json{{"682", Json{{"call", Obj("workbook")}}}, {"118", Get(I4(left))}};
-        objects["workbook"] = Json{{"485", Get(Obj("worksheets"))}, {"277", empty}};
+        objects["workbook"] = Json{{"485", Get(Obj("worksheets"))}, {"277", empty},
+                                   {"110", Get(Str(Text(workbook, "name", "book.xlsx")))},
+                                   {"291", Get(Str(Text(workbook, "path", "/home/user")))}};
+        if (!sheets.empty())
+            objects["workbook"]["307"] = Get(Obj(Named("sheet", 1)));
         objects["worksheets"] = Json{{"118", Get(I4(int(sheets.size())))}, {"170", Json{{"items", items}}}};
     }
     return Json{{"progIds", Json{{et ? "ET.Application" : "Excel.Application", "app"}}}, {"objects", std::move(objects)}};

@@ -12,6 +12,8 @@
 #include "platform/MessageChannel.h"
 
 class CZulEstimateEngine;
+// The estimator's display record (the job estimator library's).
+struct EstimateDisplayRecord;
 
 namespace officeaddin {
 
@@ -63,7 +65,7 @@ bool SendTrayMessage(const TrayWindow& tray, int32_t kind, int32_t jobId, int32_
 void SendTrayPercent(int32_t jobId, int32_t kind, const std::u16string& title, const std::u16string& message,
                      int32_t percent);
 // The estimator's display callback: its fraction as percent to the tray.
-void OnEstimateDisplay(void* record);
+void OnEstimateDisplay(EstimateDisplayRecord* record);
 // The percent OnEstimateDisplay sends for a fraction (nullopt: nothing).
 std::optional<int32_t> EstimatePercent(float fraction);
 

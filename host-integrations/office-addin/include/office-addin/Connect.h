@@ -79,6 +79,9 @@ public:
 
     // The folder the add-in loads its own libraries from (its own).
     std::string m_ownFolder;
+    // How long a direct print's output is waited for: the printer side
+    // builds the book after the host handed the job over.
+    int outputWaitMs = 300000;
 
 private:
     class Sink;
