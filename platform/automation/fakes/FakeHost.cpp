@@ -201,6 +201,13 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         forwarded.dispId = member["fromSelection"].get<int32_t>();
         return AnswerMember(forwarded, m_selected);
     }
+    // A member at another position of the same object ("sameAs": D), as a
+    // property whose read and write stand apart in an interface.
+    if (member.contains("sameAs") && member["sameAs"].is_number_integer() && member["sameAs"].get<int32_t>() != request.dispId) {
+        WireRequest forwarded = request;
+        forwarded.dispId = member["sameAs"].get<int32_t>();
+        return AnswerMember(forwarded, object);
+    }
     if (member.contains("select") && member["select"].is_boolean() && member["select"].get<bool>())
         m_selected = object;
     else if (member.contains("select") && member["select"].is_string())

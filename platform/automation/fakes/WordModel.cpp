@@ -266,7 +266,8 @@ Json ExpandWordDocument(const Json& word)
                           {"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
                           {"23", Json{{"get", Bool(false)}, {"put", true}}}, {"24", Get(Str(version))},
                           {"1105", Json{{"call", Json{{"t", "empty"}}}}},
-                          {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}}};
+                          {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}},
+                          {"41", Json{{"printOut", true}}}, {"42", Json{{"sameAs", 66}}}, {"43", Json{{"sameAs", 66}}}};
     // Word opens with 12, the WPS writer with 18.
     objects["documents"] = Json{{"12", Json{{"call", Obj("doc")}}}, {"18", Json{{"call", Obj("doc")}}},
                                 {"2", Get(I4(Int(word, "documentsLeft", 0)))}};
