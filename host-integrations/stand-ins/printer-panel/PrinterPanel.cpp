@@ -189,6 +189,16 @@ DRAVO_EXPORT int ProcessPSFileToX(const char16_t* folder, const char16_t* jobFil
     const std::optional<std::u16string> job = ReadJobFile(Utf8(jobFile));
     if (!job)
         return kBadJob;
+    {
+        // The job file's form, for the tests: its line count and its output line.
+        size_t lines = 0, fifth = 0, at = 0;
+        for (size_t k = 0; k < job->size(); ++k)
+            if ((*job)[k] == u'\n' && ++lines == 4)
+                fifth = k + 1;
+        at = job->find(u'\n', fifth);
+        Log("JOBFILE lines=" + std::to_string(lines) + " fifth=" +
+            platform::Utf16ToUtf8(job->substr(fifth, at == std::u16string::npos ? std::u16string::npos : at - fifth)).value_or("?"));
+    }
     const std::u16string output = ElementText(*job, u"<ZIDFile", u"</ZIDFile>");
     const std::string ps = platform::Utf16ToUtf8(ElementText(*job, u"<PSFile", u"</PSFile>")).value_or("");
     if (output.empty())

@@ -129,7 +129,11 @@ void Paragraphs(Builder& b, const Json& list, const std::string& version)
 {
     Json& collection = b.objects["paragraphs"];
     collection["2"] = Get(I4(int(list.size())));
-    collection["0"] = Json{{"items", Json::array({Obj("p1")})}};
+    // Every paragraph by its number: the last one's range tells the page count.
+    Json items = Json::array({Obj("p1")});
+    for (size_t k = 1; k < list.size(); ++k)
+        items.push_back(Obj("p" + std::to_string(k + 1)));
+    collection["0"] = Json{{"items", std::move(items)}};
     for (size_t k = 0; k < list.size(); ++k) {
         const Json& p = list[k];
         const std::string n = std::to_string(k + 1);

@@ -1,0 +1,246 @@
+// The add-ins run by officeaddin-sim through the run's private print server
+// (the print_server fixture): the scripted fake hosts first, then the
+// LibreOffice host holding a real .docx. Books are read back by the
+// package's independent reader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "dravo_test/Shell.h"
+#include "platform/CodePage.h"
+#include "platform/Folders.h"
+#include "platform/PrintServer.h"
+#include "platform/Process.h"
+#include "platform/TempNames.h"
+#include "printjob/PrintJobSettings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+class Sim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(platform::PrivatePrintServerSocket().empty()) << "the print_server fixture is not running";
+        std::error_code ec;
+        m_root = platform::CreateTempFolder("", "sim", ec);
+        ASSERT_FALSE(m_root.empty());
+        m_user = m_root + "/config/Korrind/Vemra Dravo/5.0/";
+        fs::create_directories(m_user + "Sysdata");
+        fs::create_directories(m_user + "ParamTPL");
+        fs::create_directories(m_root + "/stub");
+        fs::create_directories(m_root + "/out");
+        Write(m_root + "/registry.ini", "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\InstallInfo]\nInstallDir = \"" +
+                                            std::string(DRAVO_BIN_DIR) + "/..\"\nAppDataFolder = User\n");
+        Language("ENU");
+        // The opener: a stub that records its arguments.
+        Write(m_root + "/stub/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " +
+                                             Quote(m_root + "/opened.txt") + "\n");
+        ::chmod((m_root + "/stub/xdg-open").c_str(), 0755);
+        m_book = m_root + "/out/report.quir";
+        Answer(m_book);
+        m_settings = printjob::PrintJobSettingsPath(ec);
+        ASSERT_FALSE(m_settings.empty());
+        // The tray, listening before the add-in starts another (which ends).
+        platform::ProcessOptions options;
+        options.standardOutput = m_root + "/tray.out";
+        auto tray = platform::ChildProcess::Start({DRAVO_BIN_DIR "/dravo-tray", "--log", m_root + "/tray.log", "--seconds", "880"},
+                                               options, ec);
+        ASSERT_TRUE(tray);
+        m_tray.emplace(std::move(*tray));
+        for (int k = 0; k < 100 && ReadAll(m_root + "/tray.out").find("READY") == std::string::npos; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_NE(ReadAll(m_root + "/tray.out").find("READY"), std::string::npos);
+    }
+    void TearDown() override
+    {
+        if (m_tray)
+            m_tray->Stop(2000);
+        m_tray.reset();
+        std::error_code ec;
+        const std::string folder = platform::PrivateTempFolder(ec);
+        fs::remove_all(m_root, ec);
+        fs::remove_all(folder + "/PRINTERS", ec);
+        ::rmdir((folder + "/Channels").c_str());
+    }
+    void Language(const std::string& language, const std::string& printQuir = "")
+    {
+        Write(m_user + "Sysdata/SysParam.ini", "[LanguageVersion]\nLanguage=" + language + "\n" +
+                                                   (printQuir.empty() ? "" : "[Others]\nPrintQUIR=" + printQuir + "\n"));
+    }
+    void Answer(const std::string& output, int subset = 0)
+    {
+        Write(m_root + "/answers.ini", "[PrinterPanel]\nResult=1\nOutputPath=" + output + "\nViewFlag=1\nSubsetType=" +
+                                           std::to_string(subset) + "\n");
+    }
+    // The simulator's output; its exit status in *status.
+    std::string RunSim(const std::vector<std::string>& args, int* status)
+    {
+        std::vector<std::string> argv = {DRAVO_BIN_DIR "/officeaddin-sim"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        platform::ProcessOptions options;
+        options.standardOutput = m_root + "/sim.out";
+        options.standardError = m_root + "/sim.err";
+        const char* path = std::getenv("PATH");
+        options.environment = {"XDG_CONFIG_HOME=" + m_root + "/config", "DRAVO_REGISTRY=" + m_root + "/registry.ini",
+                               "DRAVO_PRINTER_PANEL_ANSWERS=" + m_root + "/answers.ini",
+                               "DRAVO_PRINTER_PANEL_LOG=" + m_root + "/panel.log",
+                               "PATH=" + m_root + "/stub:" + (path ? path : "/usr/bin:/bin"), "HOME=" + m_root};
+        std::error_code ec;
+        const auto result = platform::RunProcess(argv, options, 700000, ec);
+        *status = result ? *result : -1;
+        return ReadAll(m_root + "/sim.out") + ReadAll(m_root + "/sim.err");
+    }
+    // The settings file as crudini reads it: UTF-8 (DocInfoProbe, when it
+    // writes first, makes it UTF-16LE).
+    std::string Crudini(const std::string& section, const std::string& key = "")
+    {
+        int status = 0;
+        const std::string copy = m_root + "/settings.utf8.ini";
+        const bool utf16 = ReadAll(m_settings).rfind("\xFF\xFE", 0) == 0;
+        dravo_test::Shell(utf16 ? "iconv -f UTF-16 -t UTF-8 " + Quote(m_settings) + " > " + Quote(copy)
+                                : "cp " + Quote(m_settings) + " " + Quote(copy),
+                          &status);
+        EXPECT_EQ(status, 0);
+        std::string keys = dravo_test::Shell("crudini --get " + Quote(copy) + " " + section + (key.empty() ? "" : " " + key), &status);
+        EXPECT_EQ(status, 0) << keys;
+        return keys;
+    }
+    std::string BookOutline(const std::string& book)
+    {
+        int status = 0;
+        const std::string listing = dravo_test::Shell(
+            "python3 " DRAVO_SOURCE_DIR "/print-path/capture/tests/word_book.py --reader " DRAVO_SOURCE_DIR
+            "/builder-kernel/package/tests/xda_reader.py --decoder " DRAVO_BIN_DIR "/qob_sxc_decode " + Quote(book),
+            &status);
+        EXPECT_EQ(status, 0) << listing;
+        return listing;
+    }
+    // "type/value" of the tray's records, in order.
+    std::string TrayKinds()
+    {
+        std::string out;
+        std::istringstream lines(ReadAll(m_root + "/tray.log"));
+        const std::regex record(R"(value=(-?\d+) type=(\d+))");
+        std::smatch m;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, m, record))
+                out += (out.empty() ? "" : " ") + m[2].str() + "/" + m[1].str();
+        return out;
+    }
+    std::vector<std::string> JobFiles()
+    {
+        std::vector<std::string> files;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(printjob::PrintJobFolder(ec))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "QUIRPRINTER.ini" && name != "print.lock")
+                files.push_back(name);
+        }
+        return files;
+    }
+    std::string m_root, m_user, m_book, m_settings;
+    std::optional<platform::ChildProcess> m_tray;
+};
+
+constexpr char kWordModel[] = R"({"word": {"name": "report.docx", "path": "/home/user/docs", "activePrinter": "Office Printer",
+    "properties": {"Title": "Harbour survey"},
+    "paragraphs": [{"text": "Harbour survey", "level": 1, "page": 1, "y": 72},
+                   {"text": "The northern quay takes vessels.", "page": 1, "y": 100},
+                   {"text": "Tide tables", "level": 2, "page": 2, "y": 72},
+                   {"text": "High water comes late.", "page": 2, "y": 100}]}})";
+
+TEST_F(Sim, FakeWordDirectRoadMakesTheBook)
+{
+    Write(m_root + "/word.json", kWordModel);
+    int status = 0;
+    const std::string out = RunSim({"--host", "word", "--model", m_root + "/word.json", "--printer", "Korrind QUIR Converter"}, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("REGISTER 0\nCONNECT 0\nRIBBON "), std::string::npos) << out;
+    EXPECT_NE(out.find("PRINTER Office Printer\nPRESS OnButtonQuiR 0\nPRINTER Office Printer\n"), std::string::npos) << out;
+    ASSERT_TRUE(fs::exists(m_book)) << out << ReadAll(m_root + "/tray.log");
+    // The eleven keys in their order, those without value removed.
+    EXPECT_EQ(Crudini("PrintConfig"), "SrcFile\nDestFile\nTplName\nWatermarkFile\nSecurityFile\nWordInfoFile\nJobID\n");
+    const std::string xml = Crudini("PrintConfig", "WordInfoFile");
+    std::error_code ec;
+    EXPECT_EQ(xml.rfind(printjob::PrintJobFolder(ec) + "report.quir1", 0), 0u) << xml;
+    const std::string outline = BookOutline(m_book);
+    EXPECT_NE(outline.find("OUTLINE 1 1 "), std::string::npos) << outline;
+    EXPECT_NE(outline.find("Harbour survey"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("OUTLINE 2 2 "), std::string::npos) << outline;
+    EXPECT_NE(outline.find("Tide tables"), std::string::npos) << outline;
+    const std::string kinds = TrayKinds();
+    EXPECT_NE(kinds.find("3/2"), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find("4/33"), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find(" 2/"), std::string::npos) << kinds;
+    EXPECT_EQ(ReadAll(m_root + "/opened.txt"), m_book + "\n");
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Sim, PostScriptRoadThroughThePanelStandIn)
+{
+    Language("ENU", "UP_TRUE");
+    Answer(m_book, 2);
+    Write(m_root + "/word.json", kWordModel);
+    int status = 0;
+    const std::string out = RunSim({"--host", "word", "--model", m_root + "/word.json", "--press", "OnButtonQuiR"}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::string panel = ReadAll(m_root + "/panel.log");
+    EXPECT_NE(panel.find("JOBFILE lines=14 fifth=<ZIDFile Type=\"QUIR_A\">" + m_book + "</ZIDFile>"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("mode=1 pages=2"), std::string::npos) << panel;
+    ASSERT_TRUE(fs::exists(m_book)) << out << panel;
+    EXPECT_NE(BookOutline(m_book).find("PAGES 2"), std::string::npos);
+    EXPECT_EQ(ReadAll(m_root + "/opened.txt"), m_book + "\n");
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Sim, WpsWriterButtonPrintsIntoTheQuirQueue)
+{
+    Language("CHS");
+    Write(m_root + "/writer.json", kWordModel);
+    // The WPS add-in writes no settings: the job's are the test's.
+    printjob::PrintConfig config;
+    config.destFile = platform::Utf8ToUtf16(m_book).value_or(u"");
+    config.tplName = u"QUIR";
+    config.jobId = 12000;
+    ASSERT_EQ(printjob::WritePrintConfig(m_settings, config), 0);
+    int status = 0;
+    const std::string out = RunSim({"--host", "wps-writer", "--model", m_root + "/writer.json", "--printer", "Korrind QUIR Converter"},
+                                   &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("button \"转换为QUIR\""), std::string::npos) << out;
+    EXPECT_NE(out.find("PRINTER Office Printer\nPRESS  0\nPRINTER Office Printer\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("MESSAGE"), std::string::npos) << out;
+    for (int k = 0; k < 600 && !fs::exists(m_book); ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(m_book)) << out;
+    EXPECT_NE(BookOutline(m_book).find("PAGES 2"), std::string::npos);
+}
+
+}  // namespace
