@@ -2,6 +2,8 @@
 #include "office-addin/AddinLibrary.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <utility>
@@ -13,7 +15,9 @@ std::string OwnPath()
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&OwnPath), &info) == 0 || info.dli_fname == nullptr)
         return {};
-    return info.dli_fname;
+    // A program started by a relative path is named so: the absolute one.
+    char resolved[PATH_MAX];
+    return ::realpath(info.dli_fname, resolved) ? std::string(resolved) : std::string();
 }
 
 std::string OwnFolder()

@@ -58,7 +58,6 @@ private:
             auto message = m_receiver->Receive(50);
             if (!message)
                 continue;
-            message->Reply(1);
             JobInfoRecord record{};
             std::memcpy(&record, message->Data().data(), std::min(sizeof record, message->Data().size()));
             record.FileText[kJobInfoTextChars - 1] = record.SecondText[kJobInfoTextChars - 1] = 0;
@@ -66,6 +65,8 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_records.push_back({record.JobId, record.Value, record.Reserved, record.Type, Text(record.FileText),
                                  Text(record.SecondText), Text(record.ThirdText), Text(record.Message)});
+            // Answered once kept: the sender goes on only after that.
+            message->Reply(1);
         }
     }
     std::unique_ptr<platform::MessageChannelReceiver> m_receiver;
