@@ -350,7 +350,7 @@ int CConnect::ConvertPowerPoint(const std::u16string& printer, int isQuir, Conve
     members::PowerPointPrintOut(show);
     const bool made = WaitForOutput(output, before, outputWaitMs);
     run.ReleasePrintLock();
-    if (!made || WaitForFileReleased(output, 1, 1, 0) == 0)
+    if (!made || WaitForFileReleased(output, 1, 50, 100) == 0)
         return -3;
     OpenOutput(answer.outputPath);
     return 1;
@@ -390,7 +390,7 @@ int CConnect::ConvertExcel(const std::u16string& printer, int isQuir, Conversion
         made = WaitForOutput(output, before, outputWaitMs);
     }
     run.ReleasePrintLock();
-    if (!made || WaitForFileReleased(output, 1, 1, 0) == 0) {
+    if (!made || WaitForFileReleased(output, 1, 50, 100) == 0) {
         SendTrayMessage(run.tray, 4, run.jobId, 100, {}, {}, Text(349), u" ", isQuir);
         return -3;
     }
@@ -515,7 +515,7 @@ int CConnect::ConvertWord(const std::u16string& printer, int isQuir, ConversionR
             run.estimator->EndStep(1);
         const bool made = WaitForOutput(output, before, outputWaitMs);
         run.ReleasePrintLock();
-        if (!made || WaitForFileReleased(output, 1, 1, 0) == 0)
+        if (!made || WaitForFileReleased(output, 1, 50, 100) == 0)
             return -3;
         OpenOutput(answer.outputPath);
     } catch (const std::exception&) {

@@ -244,3 +244,59 @@ TEST_F(Sim, WpsWriterButtonPrintsIntoTheQuirQueue)
 }
 
 }  // namespace
+
+namespace {
+
+// The LibreOffice host holding a real .docx that the office made from an
+// HTML page with headings: the direct road end to end.
+TEST_F(Sim, LibreOfficeWordDirectRoad)
+{
+    const std::string folder = m_root + "/doc";
+    fs::create_directories(folder + "/run");
+    fs::permissions(folder + "/run", fs::perms::owner_all);
+    fs::copy_file(DRAVO_TEST_DATA "/report.html", folder + "/report.html");
+    int status = 0;
+    // The office's own folders (profile, runtime, cache) lie in the test's.
+    const std::string converted = dravo_test::Shell(
+        "cd " + Quote(folder) + " && HOME=" + Quote(m_root) + " XDG_RUNTIME_DIR=" + Quote(folder + "/run") +
+            " XDG_CACHE_HOME=" + Quote(folder + "/cache") + " XDG_CONFIG_HOME=" + Quote(folder + "/config") +
+            " soffice -env:UserInstallation=file://" + folder +
+            "/profile --headless --convert-to 'docx:MS Word 2007 XML' report.html",
+        &status);
+    ASSERT_EQ(status, 0) << converted;
+    fs::remove_all(folder + "/profile");
+    ASSERT_TRUE(fs::exists(folder + "/report.docx")) << converted;
+    const std::string out = RunSim({"--host", "word", "--doc", folder + "/report.docx", "--printer", "Korrind QUIR Converter"},
+                                   &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("CONNECT 0\nRIBBON "), std::string::npos) << out;
+    EXPECT_EQ(out.find("MESSAGE"), std::string::npos) << out;
+    // The host's active printer is set back.
+    const std::regex printers(R"(PRINTER ([^\n]*)\nPRESS OnButtonQuiR 0\nPRINTER ([^\n]*)\n)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, printers)) << out;
+    EXPECT_EQ(m[1].str(), m[2].str());
+    ASSERT_TRUE(fs::exists(m_book)) << out << ReadAll(m_root + "/tray.log");
+    EXPECT_EQ(Crudini("PrintConfig"), "SrcFile\nDestFile\nTplName\nWatermarkFile\nSecurityFile\nWordInfoFile\nJobID\n");
+    EXPECT_EQ(Crudini("PrintConfig", "SrcFile"), "report.docx\n");
+    std::error_code ec;
+    EXPECT_EQ(Crudini("PrintConfig", "WordInfoFile").rfind(printjob::PrintJobFolder(ec) + "report.quir1", 0), 0u);
+    // The headings are the book's outline, with their pages.
+    const std::string outline = BookOutline(m_book);
+    EXPECT_NE(outline.find("PAGES 3"), std::string::npos) << outline;
+    for (const char* line : {"OUTLINE 1 1 ", "OUTLINE 2 1 ", "OUTLINE 2 2 ", "OUTLINE 1 3 "})
+        EXPECT_NE(outline.find(line), std::string::npos) << line << "\n" << outline;
+    for (const char* title : {"Harbour report", "Quays and moorings", "Tide tables", "Appendix"})
+        EXPECT_NE(outline.find(title), std::string::npos) << title << "\n" << outline;
+    const std::string kinds = TrayKinds();
+    EXPECT_NE(kinds.find("3/2"), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find("4/33"), std::string::npos) << kinds;
+    EXPECT_NE(kinds.find(" 2/100"), std::string::npos) << kinds;
+    EXPECT_EQ(ReadAll(m_root + "/opened.txt"), m_book + "\n") << ReadAll(m_root + "/tray.log") << out;
+    // The job files are gone; the structure library keeps its log of a run
+    // it had to repeat (the office's layout answers no structure pass).
+    for (const std::string& name : JobFiles())
+        EXPECT_EQ(name.size() > 8 ? name.substr(name.size() - 8) : name, ".xml.log") << name;
+}
+
+}  // namespace
