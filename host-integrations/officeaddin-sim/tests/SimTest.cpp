@@ -247,26 +247,36 @@ TEST_F(Sim, WpsWriterButtonPrintsIntoTheQuirQueue)
 
 namespace {
 
+// A fixture turned into an office document by the office itself; its path.
+std::string Converted(const std::string& root, const std::string& fixture, const std::string& format,
+                      const std::string& made)
+{
+    const std::string folder = root + "/doc";
+    fs::create_directories(folder + "/run");
+    fs::permissions(folder + "/run", fs::perms::owner_all);
+    fs::copy_file(std::string(DRAVO_TEST_DATA "/") + fixture, folder + "/" + fixture, fs::copy_options::overwrite_existing);
+    int status = 0;
+    // The office's own folders (profile, runtime, cache) lie in the test's.
+    const std::string converted = dravo_test::Shell(
+        "cd " + Quote(folder) + " && HOME=" + Quote(root) + " XDG_RUNTIME_DIR=" + Quote(folder + "/run") +
+            " XDG_CACHE_HOME=" + Quote(folder + "/cache") + " XDG_CONFIG_HOME=" + Quote(folder + "/config") +
+            " soffice -env:UserInstallation=file://" + folder + "/profile --headless --convert-to '" + format + "' " +
+            Quote(fixture),
+        &status);
+    EXPECT_EQ(status, 0) << converted;
+    fs::remove_all(folder + "/profile");
+    EXPECT_TRUE(fs::exists(folder + "/" + made)) << converted;
+    return folder + "/" + made;
+}
+
 // The LibreOffice host holding a real .docx that the office made from an
 // HTML page with headings: the direct road end to end.
 TEST_F(Sim, LibreOfficeWordDirectRoad)
 {
-    const std::string folder = m_root + "/doc";
-    fs::create_directories(folder + "/run");
-    fs::permissions(folder + "/run", fs::perms::owner_all);
-    fs::copy_file(DRAVO_TEST_DATA "/report.html", folder + "/report.html");
+    const std::string docx = Converted(m_root, "report.html", "docx:MS Word 2007 XML", "report.docx");
+    ASSERT_TRUE(fs::exists(docx));
     int status = 0;
-    // The office's own folders (profile, runtime, cache) lie in the test's.
-    const std::string converted = dravo_test::Shell(
-        "cd " + Quote(folder) + " && HOME=" + Quote(m_root) + " XDG_RUNTIME_DIR=" + Quote(folder + "/run") +
-            " XDG_CACHE_HOME=" + Quote(folder + "/cache") + " XDG_CONFIG_HOME=" + Quote(folder + "/config") +
-            " soffice -env:UserInstallation=file://" + folder +
-            "/profile --headless --convert-to 'docx:MS Word 2007 XML' report.html",
-        &status);
-    ASSERT_EQ(status, 0) << converted;
-    fs::remove_all(folder + "/profile");
-    ASSERT_TRUE(fs::exists(folder + "/report.docx")) << converted;
-    const std::string out = RunSim({"--host", "word", "--doc", folder + "/report.docx", "--printer", "Korrind QUIR Converter"},
+    const std::string out = RunSim({"--host", "word", "--doc", docx, "--printer", "Korrind QUIR Converter"},
                                    &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("CONNECT 0\nRIBBON "), std::string::npos) << out;
@@ -297,6 +307,48 @@ TEST_F(Sim, LibreOfficeWordDirectRoad)
     // it had to repeat (the office's layout answers no structure pass).
     for (const std::string& name : JobFiles())
         EXPECT_EQ(name.size() > 8 ? name.substr(name.size() - 8) : name, ".xml.log") << name;
+}
+
+// The same road from a workbook and a presentation: no Word structure, the
+// slide size in millimetres for the presentation.
+TEST_F(Sim, LibreOfficeSheetAndSlidesDirectRoad)
+{
+    struct Case {
+        const char* host;
+        const char* fixture;
+        const char* format;
+        const char* made;
+        const char* keys;
+        int pages;
+    } cases[] = {
+        {"excel", "depths.csv", "xlsx", "depths.xlsx", "SrcFile\nDestFile\nTplName\nWatermarkFile\nSecurityFile\nJobID\n", 1},
+        {"powerpoint", "slides.fodp", "pptx", "slides.pptx",
+         "SrcFile\nDestFile\nTplName\nWatermarkFile\nSecurityFile\nJobID\nPPT_Width\nPPT_Height\n", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::string document = Converted(m_root, c.fixture, c.format, c.made);
+        const std::string book = m_root + "/out/" + c.host + ".quir";
+        Answer(book);
+        // An earlier Word job's structure file does not survive.
+        printjob::PrintConfig earlier;
+        earlier.wordInfoFile = u"/old/report.quir10000.xml";
+        ASSERT_EQ(printjob::WritePrintConfig(m_settings, earlier), 0);
+        int status = 0;
+        const std::string out = RunSim({"--host", c.host, "--doc", document, "--printer", "Korrind QUIR Converter"}, &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("MESSAGE"), std::string::npos) << out;
+        ASSERT_TRUE(fs::exists(book)) << out << ReadAll(m_root + "/tray.log");
+        EXPECT_EQ(Crudini("PrintConfig"), c.keys);
+        EXPECT_EQ(Crudini("PrintConfig", "SrcFile"), std::string(c.made) + "\n");
+        if (std::string(c.host) == "powerpoint") {
+            EXPECT_EQ(Crudini("PrintConfig", "PPT_Width"), "254.000000\n");
+            EXPECT_EQ(Crudini("PrintConfig", "PPT_Height"), "190.500000\n");
+        }
+        EXPECT_NE(BookOutline(book).find("PAGES " + std::to_string(c.pages)), std::string::npos);
+        EXPECT_NE(ReadAll(m_root + "/opened.txt").find(book + "\n"), std::string::npos);
+        EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
