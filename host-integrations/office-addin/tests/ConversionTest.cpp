@@ -37,11 +37,13 @@ protected:
         WriteText(m_user + "Sysdata/SysParam.ini", "[LanguageVersion]\nLanguage=ENU\n");
         m_answers = m_root + "/answers.ini";
         setenv("DRAVO_PRINTER_PANEL_ANSWERS", m_answers.c_str(), 1);
+        setenv("DRAVO_PRINTER_PANEL_LOG", (m_root + "/panel.log").c_str(), 1);
         Answer(1);
     }
     void TearDown() override
     {
         unsetenv("DRAVO_PRINTER_PANEL_ANSWERS");
+        unsetenv("DRAVO_PRINTER_PANEL_LOG");
         AddinFolders::TearDown();
     }
     void Answer(int result)
@@ -199,6 +201,32 @@ TEST_F(Conversion, PowerPointDirectWritesTheSlideSize)
     // The print options' printer is set back.
     const pa::DispatchLite options = app.GetObject(2005, "ActivePresentation").GetObject(2033, "PrintOptions");
     EXPECT_EQ(options.Get(2015, "ActivePrinter").AsString("ActivePrinter"), u"");
+}
+
+TEST_F(Conversion, EmptyOutputAfterADirectPrintIsNoBook)
+{
+    TrayRecorder tray;
+    CConnect addin;
+    addin.outputWaitMs = 200;
+    // A presentation whose print succeeds and leaves the output empty.
+    const std::string model = R"({"progIds": {"PowerPoint.Application": "app"}, "objects": {
+        "app": {"0": {"get": {"t": "bstr", "v": "Microsoft PowerPoint"}}, "2014": {"get": {"t": "bstr", "v": "16.0"}},
+                "2005": {"get": {"t": "obj", "v": "show"}}},
+        "show": {"2033": {"get": {"t": "obj", "v": "options"}}, "2012": {"get": {"t": "obj", "v": "setup"}},
+                 "2034": {"call": {"t": "empty"}}, "2025": {"get": {"t": "bstr", "v": "talk"}},
+                 "2026": {"get": {"t": "bstr", "v": "/home/user"}}},
+        "setup": {"2004": {"get": {"t": "r4", "v": 540}}, "2005": {"get": {"t": "r4", "v": 720}}},
+        "options": {"2010": {"put": true}, "2015": {"get": {"t": "bstr", "v": "Office Printer"}, "put": true}}}})";
+    pa::DispatchLite app = Connect(addin, model, u"PowerPoint.Application");
+    std::filesystem::create_directories(m_root + "/out");
+    WriteText(m_root + "/out/report.quir", "");
+    EXPECT_EQ(addin.ConvertThroughPrinter(u"Korrind QUIR Converter"), -3);
+    EXPECT_EQ(std::filesystem::file_size(m_root + "/out/report.quir"), 0u);
+    const pa::DispatchLite options = app.GetObject(2005, "ActivePresentation").GetObject(2033, "PrintOptions");
+    EXPECT_EQ(options.Get(2015, "ActivePrinter").AsString("ActivePrinter"), u"Office Printer");
+    // A presentation without "." in its name gives the panel an empty title.
+    EXPECT_NE(ReadText(m_root + "/panel.log").find("PopPrinterPanel title= second= "), std::string::npos)
+        << ReadText(m_root + "/panel.log");
 }
 
 TEST_F(Conversion, ExcelEmptySheetOnThePostScriptPrinterPrintsNothing)
