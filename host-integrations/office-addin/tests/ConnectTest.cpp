@@ -234,3 +234,28 @@ TEST_F(Connect, RegisteringTwiceLeavesOneClassKey)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LanguageLibraries, TextsAndIconsOfBothLanguages)
+{
+    for (const bool english : {true, false}) {
+        officeaddin::LanguageLibrary language;
+        ASSERT_TRUE(language.Load(std::string(DRAVO_BIN_DIR) + "/", english));
+        for (int id : {348, 349, 353, 354, 355, 356, 357, 365, 366})
+            EXPECT_FALSE(language.Text(id).empty()) << id;
+        EXPECT_EQ(language.Text(348), english ? u"The e-book was made" : u"电子书已生成");
+        for (int id : {203, 204, 205, 207}) {
+            const std::vector<uint8_t> png = language.Icon(id);
+            ASSERT_GT(png.size(), 8u) << id;
+            EXPECT_EQ(std::string(png.begin(), png.begin() + 8), std::string("\x89PNG\r\n\x1a\n", 8)) << id;
+        }
+        EXPECT_TRUE(language.Icon(206).empty());
+    }
+    officeaddin::LanguageLibrary missing;
+    EXPECT_FALSE(missing.Load("/nonexistent/", true));
+    EXPECT_TRUE(missing.Text(348).empty());
+    EXPECT_TRUE(missing.Icon(204).empty());
+}
+
+}  // namespace
