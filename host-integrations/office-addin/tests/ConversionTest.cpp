@@ -33,7 +33,15 @@ protected:
     void SetUp() override
     {
         AddinFolders::SetUp();
-        SetInstallDir(std::string(DRAVO_BIN_DIR) + "/..");
+        // An installation whose tray ends at once (the test's recorder is the
+        // tray; a real one started late would outlive the test) and whose
+        // printer panel is the stand-in.
+        const std::string bin = m_root + "/install/bin/";
+        std::filesystem::create_directories(bin);
+        WriteText(bin + "dravo-tray", "#!/bin/sh\nexit 0\n");
+        std::filesystem::permissions(bin + "dravo-tray", std::filesystem::perms::owner_all);
+        std::filesystem::create_symlink(std::string(DRAVO_BIN_DIR) + "/libPrinterPanel.so", bin + "libPrinterPanel.so");
+        SetInstallDir(m_root + "/install");
         WriteText(m_user + "Sysdata/SysParam.ini", "[LanguageVersion]\nLanguage=ENU\n");
         m_answers = m_root + "/answers.ini";
         setenv("DRAVO_PRINTER_PANEL_ANSWERS", m_answers.c_str(), 1);
