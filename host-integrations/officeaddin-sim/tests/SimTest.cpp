@@ -220,6 +220,39 @@ TEST_F(Sim, PostScriptRoadThroughThePanelStandIn)
     EXPECT_EQ(JobFiles(), std::vector<std::string>{});
 }
 
+TEST_F(Sim, Word2003MenuAndTheZidRoad)
+{
+    Language("CHS");
+    std::string model = kWordModel;
+    model.replace(model.find("\"name\": \"report.docx\""), 0, "\"version\": \"11.0\", ");
+    Write(m_root + "/word.json", model);
+    int status = 0;
+    // Before version 12 there is no ribbon: the menu's and the toolbar's buttons.
+    const std::string out = RunSim({"--host", "word", "--model", m_root + "/word.json", "--press", "MenuItemPara",
+                                    "--press", "ToolBarBtnQUIR"},
+                                   &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("RIBBON"), std::string::npos) << out;
+    EXPECT_NE(out.find("PRESS MenuItemPara 0\nPRESS ToolBarBtnQUIR 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    button \"输出设置\" tag=\"MenuItemOpt\" tip=\"\" group sinks=1\n"), std::string::npos) << out;
+    ASSERT_TRUE(fs::exists(m_book)) << out;
+    // The ZID road: the panel's stand-in makes no ZID file and says so.
+    fs::remove(m_book);
+    const size_t before = ReadAll(m_root + "/tray.log").size();
+    const std::string zid = RunSim({"--host", "word", "--model", m_root + "/word.json", "--press", "OnButtonZid"}, &status);
+    ASSERT_EQ(status, 0) << zid;
+    const std::string panel = ReadAll(m_root + "/panel.log");
+    EXPECT_NE(panel.find("isQuir=0"), std::string::npos) << panel;
+    EXPECT_NE(panel.find("mode=2 pages=2 xml=(null)"), std::string::npos) << panel;
+    EXPECT_FALSE(fs::exists(m_book));
+    const std::string tray = ReadAll(m_root + "/tray.log").substr(before);
+    EXPECT_NE(tray.find("value=100 type=4 tailzero=1 message=转换过程出现错误，结果文件生成失败。错误ID: 2001"), std::string::npos)
+        << tray;
+    EXPECT_NE(tray.find("value=100 type=2 "), std::string::npos) << tray;
+    EXPECT_EQ(ReadAll(m_root + "/opened.txt"), m_book + "\n");  // the first, direct conversion's
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
 TEST_F(Sim, WpsWriterButtonPrintsIntoTheQuirQueue)
 {
     Language("CHS");
