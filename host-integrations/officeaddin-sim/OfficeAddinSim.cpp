@@ -4,7 +4,7 @@
 // reports on standard output.
 //
 //   officeaddin-sim --host word|excel|powerpoint|wps-writer|wps-spreadsheet|wps-presentation
-//                   [--addin /abs/lib.so] [--doc FILE] [--model MODEL.json] [--version V]
+//                   [--addin /abs/lib.so] [--doc FILE] [--model MODEL.json]
 //                   [--printer NAME] [--press BUTTON]... [--ribbon-out FILE] [--keep-registration]
 //
 // The host is the automation layer's (the machine setting, LibreOffice by

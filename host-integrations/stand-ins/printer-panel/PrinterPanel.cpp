@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "JobFile.h"
 #include "platform/CodePage.h"
 #include "platform/Export.h"
 #include "platform/PrintServer.h"
@@ -45,7 +46,6 @@ constexpr int kNoQueue = 1004;
 constexpr int kSubmitFailed = 1005;
 constexpr int kNoOutput = 1006;
 constexpr int kZidUnsupported = 2001;
-constexpr size_t kMaxJobFile = 1 << 20;
 constexpr int kOutputWaitMs = 300000;
 
 std::string Utf8(const char16_t* text)
@@ -79,58 +79,19 @@ int ToInt(const std::u16string& text, int fallback)
     return end != narrow.c_str() ? int(value) : fallback;
 }
 
-std::u16string Unescaped(const std::u16string& text)
-{
-    std::u16string out;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == u'&') {
-            static const std::pair<const char16_t*, char16_t> entities[] = {
-                {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
-            bool replaced = false;
-            for (const auto& [entity, c] : entities) {
-                const std::u16string e = entity;
-                if (text.compare(k, e.size(), e) == 0) {
-                    out += c;
-                    k += e.size() - 1;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
-        }
-        out += text[k];
-    }
-    return out;
-}
-
-// The text of the first element that opens with `open` (up to its '>').
-std::u16string ElementText(const std::u16string& xml, const std::u16string& open, const std::u16string& close)
-{
-    const size_t start = xml.find(open);
-    if (start == std::u16string::npos)
-        return {};
-    const size_t body = xml.find(u'>', start);
-    if (body == std::u16string::npos)
-        return {};
-    const size_t end = xml.find(close, body);
-    if (end == std::u16string::npos)
-        return {};
-    return Unescaped(xml.substr(body + 1, end - body - 1));
-}
-
 std::optional<std::u16string> ReadJobFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > kMaxJobFile || bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE)
-        return std::nullopt;
-    std::u16string text;
-    for (size_t k = 2; k + 1 < bytes.size(); k += 2)
-        text += char16_t(uint8_t(bytes[k]) | (uint8_t(bytes[k + 1]) << 8));
-    return text;
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, size_t(in.gcount()));
+        if (bytes.size() > printerpanel::kMaxJobFileBytes)
+            return std::nullopt;
+    }
+    return printerpanel::DecodeJobFile(bytes);
 }
 
 bool IsRegularFile(const std::string& path)
@@ -189,18 +150,12 @@ DRAVO_EXPORT int ProcessPSFileToX(const char16_t* folder, const char16_t* jobFil
     const std::optional<std::u16string> job = ReadJobFile(Utf8(jobFile));
     if (!job)
         return kBadJob;
-    {
-        // The job file's form, for the tests: its line count and its output line.
-        size_t lines = 0, fifth = 0, at = 0;
-        for (size_t k = 0; k < job->size(); ++k)
-            if ((*job)[k] == u'\n' && ++lines == 4)
-                fifth = k + 1;
-        at = job->find(u'\n', fifth);
-        Log("JOBFILE lines=" + std::to_string(lines) + " fifth=" +
-            platform::Utf16ToUtf8(job->substr(fifth, at == std::u16string::npos ? std::u16string::npos : at - fifth)).value_or("?"));
-    }
-    const std::u16string output = ElementText(*job, u"<ZIDFile", u"</ZIDFile>");
-    const std::string ps = platform::Utf16ToUtf8(ElementText(*job, u"<PSFile", u"</PSFile>")).value_or("");
+    const printerpanel::JobFile parsed = printerpanel::ParseJobFile(*job);
+    // The job file's form, for the tests: its line count and its output line.
+    Log("JOBFILE lines=" + std::to_string(parsed.lines) + " fifth=" +
+        platform::Utf16ToUtf8(parsed.fifthLine).value_or("?"));
+    const std::u16string& output = parsed.output;
+    const std::string ps = platform::Utf16ToUtf8(parsed.postScript).value_or("");
     if (output.empty())
         return kBadJob;
     if (ps.empty() || !IsRegularFile(ps))
