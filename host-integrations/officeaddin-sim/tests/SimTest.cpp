@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "dravo_gui/GuiTestSupport.h"
 #include "dravo_test/Shell.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -100,7 +101,7 @@ protected:
                                            std::to_string(subset) + "\n");
     }
     // The simulator's output; its exit status in *status.
-    std::string RunSim(const std::vector<std::string>& args, int* status)
+    std::string RunSim(const std::vector<std::string>& args, int* status, bool answers = true)
     {
         std::vector<std::string> argv = {DRAVO_BIN_DIR "/officeaddin-sim"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -109,7 +110,7 @@ protected:
         options.standardError = m_root + "/sim.err";
         const char* path = std::getenv("PATH");
         options.environment = {"XDG_CONFIG_HOME=" + m_root + "/config", "DRAVO_REGISTRY=" + m_root + "/registry.ini",
-                               "DRAVO_PRINTER_PANEL_ANSWERS=" + m_root + "/answers.ini",
+                               "DRAVO_PRINTER_PANEL_ANSWERS=" + (answers ? m_root + "/answers.ini" : std::string()),
                                "DRAVO_PRINTER_PANEL_LOG=" + m_root + "/panel.log",
                                "PATH=" + m_root + "/stub:" + (path ? path : "/usr/bin:/bin"), "HOME=" + m_root};
         std::error_code ec;
@@ -251,6 +252,39 @@ TEST_F(Sim, Word2003MenuAndTheZidRoad)
     EXPECT_NE(tray.find("value=100 type=2 "), std::string::npos) << tray;
     EXPECT_EQ(ReadAll(m_root + "/opened.txt"), m_book + "\n");  // the first, direct conversion's
     EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
+// Without an answer file a person chooses in the panel's dialog: the output
+// offered (the home folder, as the document's folder does not exist) is taken.
+TEST_F(Sim, PersonChoosesInThePanelDialog)
+{
+    dravo::guitest::XServer::Get();
+    Write(m_root + "/word.json", kWordModel);
+    int status = -1;
+    std::string out;
+    std::thread sim([&] {
+        out = RunSim({"--host", "word", "--model", m_root + "/word.json", "--printer", "Korrind QUIR Converter"}, &status,
+                     false);
+    });
+    const std::vector<std::string> windows =
+        dravo::guitest::WaitForWindows("^ZID Converter$", 1, std::chrono::milliseconds(120000));
+    if (windows.size() == 1) {
+        const std::string shot = dravo::guitest::ScreenshotOnceDrawn(
+            windows[0], "printer-panel", [](const std::string&) { return true; }, std::chrono::milliseconds(2000));
+        EXPECT_FALSE(shot.empty());
+        int keyed = 0;
+        dravo_test::Shell("xdotool windowfocus --sync " + windows[0] + " key --window " + windows[0] + " Return", &keyed);
+        EXPECT_EQ(keyed, 0);
+    }
+    sim.join();
+    ASSERT_EQ(windows.size(), 1u) << out;
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("PRESS OnButtonQuiR 0"), std::string::npos) << out;
+    const std::string book = m_root + "/report.quir";
+    ASSERT_TRUE(fs::exists(book)) << out;
+    EXPECT_NE(BookOutline(book).find("PAGES 2"), std::string::npos);
+    // The direct road opens the book whatever the view flag says.
+    EXPECT_EQ(ReadAll(m_root + "/opened.txt"), book + "\n");
 }
 
 TEST_F(Sim, WpsWriterButtonPrintsIntoTheQuirQueue)

@@ -2,7 +2,8 @@
 //
 // PopPrinterPanel answers from the answer file that DRAVO_PRINTER_PANEL_ANSWERS
 // names ([PrinterPanel] Result, OutputPath, ViewFlag, MergePs, JobParameter,
-// SubsetType); without one it answers 0 (cancelled): there is no dialog.
+// SubsetType); without one a person chooses in a small dialog (none without a
+// display: 0, cancelled).
 //
 // ProcessPSFileToX mode 1 reads the job file (the output and the PostScript
 // file), turns the PostScript into PDF with Ghostscript (-dSAFER) and prints
@@ -26,6 +27,7 @@
 #include <thread>
 
 #include "JobFile.h"
+#include "PanelDialog.h"
 #include "platform/CodePage.h"
 #include "platform/Export.h"
 #include "platform/PrintServer.h"
@@ -119,8 +121,25 @@ DRAVO_EXPORT int PopPrinterPanel(const char16_t* title, const char16_t* secondTi
     Log("PopPrinterPanel title=" + Utf8(title) + " second=" + Utf8(secondTitle) + " caption=" + Utf8(caption) +
         " fourth=" + std::to_string(fourth) + " isQuir=" + std::to_string(isQuir));
     const char* answers = std::getenv("DRAVO_PRINTER_PANEL_ANSWERS");
-    if (answers == nullptr || *answers == '\0')
+    if (answers == nullptr || *answers == '\0') {
+#ifdef DRAVO_PANEL_DIALOG
+        // A person chooses.
+        printerpanel::PanelChoice choice;
+        if (!printerpanel::AskPerson(caption ? std::u16string(caption) : u"", title ? std::u16string(title) : u"",
+                                     isQuir != 0, choice))
+            return 0;
+        CopyOut(outputPath, choice.output);
+        CopyOut(mergePs, u"");
+        CopyOut(jobParameter, u"");
+        if (viewFlag)
+            *viewFlag = choice.view ? 1 : 0;
+        if (subsetType)
+            *subsetType = choice.subsetA ? 2 : 0;
+        return 1;
+#else
         return 0;
+#endif
+    }
     const std::u16string file = platform::Utf8ToUtf16(answers).value_or(u"");
     auto value = [&](const char16_t* key, const char16_t* fallback) {
         return GetProfileText(file, u"PrinterPanel", key, fallback, 260);
