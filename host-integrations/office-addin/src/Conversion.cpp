@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "docinfo/WordInfoRecords.h"
@@ -30,8 +31,6 @@ namespace {
 using platform::automation::AutomationError;
 using platform::automation::DispatchLite;
 
-// The print lock is waited for this long (another job of the user prints).
-constexpr int kPrintLockWaitMs = 300000;
 
 std::mutex g_jobIdMutex;
 std::set<int32_t> g_jobIdsInUse;
@@ -198,11 +197,11 @@ public:
             release(estimator);
         estimator = nullptr;
     }
-    bool TakePrintLock()
+    bool TakePrintLock(int waitMs)
     {
         std::error_code ec;
         printLock.reset();
-        if (std::optional<printjob::PrintLock> taken = printjob::PrintLock::Acquire(kPrintLockWaitMs, ec))
+        if (std::optional<printjob::PrintLock> taken = printjob::PrintLock::Acquire(waitMs, ec))
             printLock.emplace(std::move(*taken));
         return printLock.has_value();
     }
@@ -340,8 +339,8 @@ int CConnect::ConvertPowerPoint(const std::u16string& printer, int isQuir, Conve
     SendTrayMessage(run.tray, 3, run.jobId, 2, name, answer.outputPath, Text(357), Text(356), isQuir);
     const std::string output = Narrow(answer.outputPath);
     const std::string before = FileStamp(output);
-    if (!run.TakePrintLock())
-        return 0;
+    if (!run.TakePrintLock(printLockWaitMs))
+        throw std::runtime_error("another print job holds the print lock");
     printjob::PrintConfig config = JobConfig(run, name, answer.outputPath, m_settings.TemplateName());
     config.pptWidth = double(width);
     config.pptHeight = double(height);
@@ -380,8 +379,8 @@ int CConnect::ConvertExcel(const std::u16string& printer, int isQuir, Conversion
     SendTrayMessage(run.tray, 3, run.jobId, 2, name, answer.outputPath, Text(357), Text(356), isQuir);
     const std::string output = Narrow(answer.outputPath);
     const std::string before = FileStamp(output);
-    if (!run.TakePrintLock())
-        return 0;
+    if (!run.TakePrintLock(printLockWaitMs))
+        throw std::runtime_error("another print job holds the print lock");
     WriteJobSettings(JobConfig(run, name, answer.outputPath, m_settings.TemplateName()));
     SendTrayMessage(run.tray, 4, run.jobId, 33, {}, {}, Text(357), Text(356), isQuir);
     bool made = false;
@@ -497,8 +496,8 @@ int CConnect::ConvertWord(const std::u16string& printer, int isQuir, ConversionR
     // The direct route: the job settings, then the print to the active printer.
     const std::string output = Narrow(answer.outputPath);
     const std::string before = FileStamp(output);
-    if (!run.TakePrintLock())
-        return 0;
+    if (!run.TakePrintLock(printLockWaitMs))
+        throw std::runtime_error("another print job holds the print lock");
     printjob::PrintConfig config = JobConfig(run, name, answer.outputPath, m_settings.TemplateName());
     config.wordInfoFile = Wide(run.xml);
     WriteJobSettings(config);

@@ -2,6 +2,7 @@
 // server: the result table, the tray's records, the job settings, the
 // printer set back and the job files gone.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -172,6 +173,31 @@ TEST_F(Conversion, DirectWordPrintThatFailsWritesSettingsAndCleansUp)
     EXPECT_NE(settings.find(expected), std::string::npos) << settings;
     // The structure extraction rewrote [DocInfo]; the add-in's keys left it alone.
     EXPECT_NE(settings.find("[DocInfo]\nTitle="), std::string::npos) << settings;
+    EXPECT_EQ(JobFiles(), std::vector<std::string>{});
+}
+
+TEST_F(Conversion, AnotherJobHoldingThePrintLockKeepsItsSettings)
+{
+    TrayRecorder tray;
+    CConnect addin;
+    addin.printLockWaitMs = 300;
+    Connect(addin, WordModel(), u"Word.Application");
+    std::error_code ec;
+    const std::string settings = printjob::PrintJobSettingsPath(ec);
+    WriteText(settings, "[PrintConfig]\nDestFile=/other/job.quir\nJobID=30001\n");
+    char before[4096] = {};
+    ASSERT_TRUE(::getcwd(before, sizeof before));
+    {
+        // The document printer's job: from its settings to its output.
+        std::optional<printjob::PrintLock> other = printjob::PrintLock::Acquire(1000, ec);
+        ASSERT_TRUE(other);
+        EXPECT_EQ(addin.ConvertThroughPrinter(u"Korrind QUIR Converter"), 0);
+        EXPECT_NE(Settings().find("DestFile=/other/job.quir\nJobID=30001\n"), std::string::npos) << Settings();
+    }
+    char after[4096] = {};
+    ASSERT_TRUE(::getcwd(after, sizeof after));
+    EXPECT_STREQ(before, after);  // the host's working folder is the user's
+    EXPECT_NE(tray.Kinds().find("2/100"), std::string::npos) << tray.Kinds();
     EXPECT_EQ(JobFiles(), std::vector<std::string>{});
 }
 

@@ -82,6 +82,9 @@ public:
     // How long a direct print's output is waited for: the printer side
     // builds the book after the host handed the job over.
     int outputWaitMs = 300000;
+    // How long the per-user print lock is waited for (another job of the
+    // user holds it from its settings to its output).
+    int printLockWaitMs = 300000;
 
 private:
     class Sink;
