@@ -107,6 +107,23 @@ bool RegistryFile::HasKey(std::string_view key) const {
     return false;
 }
 
+std::vector<std::string> RegistryFile::SubkeyNames(std::string_view key) const {
+    std::vector<std::string> names;
+    for (const Entry& e : m_entries) {
+        std::string_view k = e.key;
+        if (k.size() <= key.size() + 1 || k[key.size()] != '\\' || !SameName(k.substr(0, key.size()), key))
+            continue;
+        std::string_view rest = k.substr(key.size() + 1);
+        std::string name(rest.substr(0, rest.find('\\')));
+        bool seen = false;
+        for (const std::string& n : names)
+            seen = seen || SameName(n, name);
+        if (!seen && !name.empty())
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
 std::optional<uint32_t> RegistryFile::GetDword(std::string_view key, std::string_view name) const {
     std::optional<std::string> text = GetString(key, name);
     if (!text)

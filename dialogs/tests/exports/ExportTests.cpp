@@ -87,7 +87,7 @@ TEST(Exports, OnlyTheElevenExportsLeaveTheLibrary)
         "CreateTemplateManageDLG_EX", "PopOfficeParameterSheet", "PopWordOptionSheet", "ReleaseBatchCvtCfgDLG",
         "ReleaseSecurityDlg", "ReleaseTemplateManageDLG", "SetTPMMessageBoxTitle"};
     EXPECT_EQ(DefinedDynamicSymbols(kBin + "/libDravoUI.so"), expected);
-    const std::set<std::string> language = {"DravoLang_String", "DravoLang_LoadDialogs"};
+    const std::set<std::string> language = {"DravoLang_String", "DravoLang_Icon", "DravoLang_LoadDialogs"};
     EXPECT_EQ(DefinedDynamicSymbols(kBin + "/libLangEng.so"), language);
     EXPECT_EQ(DefinedDynamicSymbols(kBin + "/libLangChs.so"), language);
 }

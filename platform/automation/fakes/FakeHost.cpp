@@ -206,6 +206,17 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         forwarded.dispId = member["fromSelection"].get<int32_t>();
         return AnswerMember(forwarded, m_selected);
     }
+    // A member at another position of the same object ("sameAs": D), as a
+    // property whose read and write stand apart in an interface.
+    if (member.contains("sameAs") && member["sameAs"].is_number_integer()) {
+        WireRequest forwarded = request;
+        forwarded.dispId = member["sameAs"].get<int32_t>();
+        const std::string target = std::to_string(forwarded.dispId);
+        // One step only: a member named by another does not name a third.
+        if (!members.contains(target) || !members[target].is_object() || members[target].contains("sameAs"))
+            throw AutomationError(kMemberNotFound, request.member, "the object " + object + " has no member " + target);
+        return AnswerMember(forwarded, object);
+    }
     if (member.contains("select") && member["select"].is_boolean() && member["select"].get<bool>())
         m_selected = object;
     else if (member.contains("select") && member["select"].is_string())

@@ -20,6 +20,8 @@
 // argument, and fails for an object not listed); "select": true makes the object the selection ("select":
 // "<name>" another object, as selecting a field selects its result), and a member
 // {"fromSelection": D} answers as member D of the object selected last.
+// {"sameAs": D} answers as member D of the same object (a property read and
+// written at two positions of an interface).
 // "nth" 0 fails every such call; a failure of op "create" names the program
 // id as its object.
 //
@@ -66,6 +68,15 @@
 // Worksheets.Count and Item, each sheet's Visible (and for the WPS host its
 // used range, first cell and shapes), Close, Quit, and each sheet's PrintOut
 // drawing one page into the queue of its ActivePrinter argument.
+//
+// The described Word document served as the WPS writer answers the writer's
+// interface positions the WPS add-in calls: 41 prints (as PrintOut), 42 and
+// 43 read and set the active printer (66).
+// The described hosts also answer what the Office add-in reads: the
+// application's Name (0), PowerPoint's Build and ActivePresentation, the
+// presentation's Name and Path; Excel's ActiveWorkbook, the workbook's
+// ActiveSheet (its first sheet), Name and Path, and a sheet's UsedRange
+// ("row", "column" of the sheet, Item with the "firstCell" text) and Shapes.
 //
 // The call log has one line per call (also appended to the file that the
 // model's "callLog" names, for hosts that tools start):

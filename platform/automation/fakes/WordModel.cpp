@@ -129,7 +129,11 @@ void Paragraphs(Builder& b, const Json& list, const std::string& version)
 {
     Json& collection = b.objects["paragraphs"];
     collection["2"] = Get(I4(int(list.size())));
-    collection["0"] = Json{{"items", Json::array({Obj("p1")})}};
+    // Every paragraph by its number: the last one's range tells the page count.
+    Json items = Json::array({Obj("p1")});
+    for (size_t k = 1; k < list.size(); ++k)
+        items.push_back(Obj("p" + std::to_string(k + 1)));
+    collection["0"] = Json{{"items", std::move(items)}};
     for (size_t k = 0; k < list.size(); ++k) {
         const Json& p = list[k];
         const std::string n = std::to_string(k + 1);
@@ -262,10 +266,12 @@ Json ExpandWordDocument(const Json& word)
     Builder b;
     const std::string version = Text(word, "version", "16.0");
     Json& objects = b.objects;
-    objects["app"] = Json{{"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
+    objects["app"] = Json{{"0", Get(Str("Microsoft Word"))},
+                          {"6", Get(Obj("documents"))}, {"3", Get(Obj("doc"))}, {"5", Get(Obj("selection"))},
                           {"23", Json{{"get", Bool(false)}, {"put", true}}}, {"24", Get(Str(version))},
                           {"1105", Json{{"call", Json{{"t", "empty"}}}}},
-                          {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}}};
+                          {"66", Json{{"get", Str(Text(word, "activePrinter", "Korrind QUIR Converter"))}, {"put", true}}},
+                          {"41", Json{{"printOut", true}}}, {"42", Json{{"sameAs", 66}}}, {"43", Json{{"sameAs", 66}}}};
     // Word opens with 12, the WPS writer with 18.
     objects["documents"] = Json{{"12", Json{{"call", Obj("doc")}}}, {"18", Json{{"call", Obj("doc")}}},
                                 {"2", Get(I4(Int(word, "documentsLeft", 0)))}};
@@ -329,14 +335,19 @@ Json ExpandPresentation(const Json& presentation)
         throw AutomationError(kHostFailed, "fake host", "the presentation model is not an object");
     const Json& slides = List(presentation, "slides");
     Json objects = Json::object();
-    objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}}};
+    // Name, Build and the active presentation are what the Office add-in reads.
+    objects["app"] = Json{{"2001", Get(Obj("presentations"))}, {"2021", Json{{"call", Json{{"t", "empty"}}}}},
+                          {"0", Get(Str("Microsoft PowerPoint"))}, {"2014", Get(Str(Text(presentation, "version", "16.0")))},
+                          {"2005", Get(Obj("presentation"))}};
     // PowerPoint opens with 2004, the WPS presentation program with 2005.
     objects["presentations"] = Json{{"2004", Json{{"call", Obj("presentation")}}},
                                     {"2005", Json{{"call", Obj("presentation")}}},
                                     {"11", Get(I4(Int(presentation, "presentationsLeft", 0)))}};
     objects["presentation"] = Json{{"2033", Get(Obj("printOptions"))}, {"2011", Get(Obj("slides"))},
                                    {"2012", Get(Obj("slideSetup"))}, {"2034", Json{{"printSlides", true}}},
-                                   {"2039", Json{{"call", Json{{"t", "empty"}}}}}};
+                                   {"2039", Json{{"call", Json{{"t", "empty"}}}}},
+                                   {"2025", Get(Str(Text(presentation, "name", "slides.pptx")))},
+                                   {"2026", Get(Str(Text(presentation, "path", "/home/user")))}};
     objects["printOptions"] = Json{{"2015", Json{{"get", Str("")}, {"put", true}}}, {"2010", Json{{"put", true}}}};
     objects["slides"] = Json{{"11", Get(I4(int(slides.size())))}};
     objects["slideSetup"] = Json{{"2005", Get(R4(Num(presentation, "width", 720)))},
@@ -392,6 +403,14 @@ Json ExpandWorkbook(const Json& workbook)
         } else {
             object["558"] = Get(I4(visible ? -1 : 0));
             object["1772"] = Json{{"printSheet", true}};
+            // The used range and shapes the Office add-in's empty-sheet test reads.
+            const std::string used = Named("used", k + 1), cell = Named("firstCell", k + 1);
+            object["412"] = Get(Obj(used));
+            object["1377"] = Get(Obj(Named("sheetShapes", k + 1)));
+            objects[used] = Json{{"257", Get(I4(Int(sheet, "row", 1)))}, {"240", Get(I4(Int(sheet, "column", 1)))},
+                                 {"170", Get(Obj(cell))}};
+            objects[cell] = Json{{"138", Get(Str(Text(sheet, "firstCell")))}};
+            objects[Named("sheetShapes", k + 1)] = Json{{"118", Get(I4(Int(sheet, "shapes", 0)))}};
         }
     }
     const int left = Int(workbook, "workbooksLeft", 0);
@@ -403,9 +422,13 @@ Json ExpandWorkbook(const Json& workbook)
                                      {id(0x421002), Json{{"items", items}}}};
     } else {
         objects["app"] = Json{{"392", Get(Str(Text(workbook, "version", "16.0")))}, {"572", Get(Obj("workbooks"))},
-                              {"302", empty}};
+                              {"302", empty}, {"0", Get(Str("Microsoft Excel"))}, {"308", Get(Obj("workbook"))}};
         objects["workbooks"] = Json{{"682", Json{{"call", Obj("workbook")}}}, {"118", Get(I4(left))}};
-        objects["workbook"] = Json{{"485", Get(Obj("worksheets"))}, {"277", empty}};
+        objects["workbook"] = Json{{"485", Get(Obj("worksheets"))}, {"277", empty},
+                                   {"110", Get(Str(Text(workbook, "name", "book.xlsx")))},
+                                   {"291", Get(Str(Text(workbook, "path", "/home/user")))}};
+        if (!sheets.empty())
+            objects["workbook"]["307"] = Get(Obj(Named("sheet", 1)));
         objects["worksheets"] = Json{{"118", Get(I4(int(sheets.size())))}, {"170", Json{{"items", items}}}};
     }
     return Json{{"progIds", Json{{et ? "ET.Application" : "Excel.Application", "app"}}}, {"objects", std::move(objects)}};

@@ -1402,6 +1402,15 @@ class ExcelApp(Obj):
     def get_Workbooks(self):
         return ExcelWorkbooks(self)
 
+    def get_Name(self):
+        return "Microsoft Excel"
+
+    def get_ActiveWorkbook(self):
+        live = [b for b in self.books if b.doc is not None]
+        if not live:
+            raise AutoError(DISP_EXCEPTION, "no workbook is open")
+        return live[-1]
+
     def close_all(self):
         for b in self.books:
             b.close()
@@ -1458,6 +1467,20 @@ class ExcelWorkbook(Obj):
 
     get_Sheets = get_Worksheets
 
+    def get_Path(self):
+        return os.path.dirname(self.path)
+
+    def get_ActiveSheet(self):
+        """The sheet the document shows (its first one, loaded hidden)."""
+        sheet = None
+        try:
+            sheet = self.doc.getCurrentController().getActiveSheet()
+        except Exception:
+            sheet = None
+        if sheet is None:
+            sheet = self.doc.getSheets().getByIndex(0)
+        return ExcelSheet(sheet, self)
+
     def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
                       collate=None, file_name=None, *rest):
         f, t = page_range(first, last)
@@ -1492,13 +1515,18 @@ class ExcelSheet(Obj):
     def get_ActivePrinter(self):
         return self.printer if self.printer is not None else (self.book.app.printer if self.book else "")
 
+    def get_Shapes(self):
+        return WordCount(self.sheet.getDrawPage().getCount())
+
     def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
                       collate=None, file_name=None, *rest):
-        """This sheet alone: the export's selection."""
+        """This sheet alone: the export's selection. An ActivePrinter given
+        becomes the application's too."""
         if self.book is None:
             raise AutoError(DISP_EXCEPTION, "the sheet has no workbook")
-        if isinstance(printer, str):
+        if isinstance(printer, str) and printer:
             self.printer = printer
+            self.book.app.printer = printer
         f, t = page_range(first, last)
         return Printing.out(self.book.doc, f, t, file_name if to_file else None, self.sheet)
 
@@ -1515,12 +1543,21 @@ class ExcelSheet(Obj):
         cursor = self.sheet.createCursor()
         cursor.gotoStartOfUsedArea(False)
         cursor.gotoEndOfUsedArea(True)
-        return ExcelRange(cursor.getRangeAddress())
+        return ExcelRange(cursor.getRangeAddress(), self.sheet)
 
 
 class ExcelRange(Obj):
-    def __init__(self, address):
+    def __init__(self, address, sheet=None):
         self.address = address
+        self.sheet = sheet
+
+    def call_Item(self, row=None, column=None):
+        """The cell at row and column (from 1) of the range."""
+        if self.sheet is None:
+            raise AutoError(DISP_EXCEPTION, "the range has no sheet")
+        r, c = want_int(row, 1), want_int(column, 1)
+        cell = self.sheet.getCellByPosition(self.address.StartColumn + c - 1, self.address.StartRow + r - 1)
+        return ExcelCell(cell)
 
     def get_Rows(self):
         return WordCount(self.address.EndRow - self.address.StartRow + 1)
@@ -1533,6 +1570,14 @@ class ExcelRange(Obj):
 
     def get_Column(self):
         return self.address.StartColumn + 1
+
+
+class ExcelCell(Obj):
+    def __init__(self, cell):
+        self.cell = cell
+
+    def get_Text(self):
+        return self.cell.getString()
 
 
 # ---------------------------------------------------- PowerPoint and Impress
@@ -1559,6 +1604,18 @@ class PowerPointApp(Obj):
 
     def get_Presentations(self):
         return PowerPointPresentations(self)
+
+    def get_Name(self):
+        return "Microsoft PowerPoint"
+
+    def get_Build(self):
+        return "16.0"
+
+    def get_ActivePresentation(self):
+        live = [s for s in self.shows if s.doc is not None]
+        if not live:
+            raise AutoError(DISP_EXCEPTION, "no presentation is open")
+        return live[-1]
 
     def close_all(self):
         for s in self.shows:
@@ -1601,7 +1658,28 @@ class PowerPointPresentation(ExcelWorkbook):
 
     def call_PrintOut(self, first=None, last=None, to_file=None, *rest):
         f, t = page_range(first, last)
+        if t is not None and t < 0:
+            # To -1: up to the last slide.
+            f, t = (None, None) if f is None or f <= 1 else (f, self.doc.getDrawPages().getCount())
         return Printing.out(self.doc, f, t, to_file or None)
+
+    def get_PrintOptions(self):
+        return PrintOptions(self.app)
+
+
+class PrintOptions(Obj):
+    """The print options: their active printer is the application's."""
+    def __init__(self, app):
+        self.app = app
+
+    def get_ActivePrinter(self):
+        return self.app.printer
+
+    def put_ActivePrinter(self, v):
+        self.app.printer = v or ""
+
+    def put_PrintInBackground(self, v):
+        pass
 
 
 class PrintOptions(Obj):

@@ -248,6 +248,22 @@ TEST(AutomationFakeHost, SelectionAnswersForTheObjectSelectedLast)
     EXPECT_EQ(host->CallLog().back(), "get selection 401 Information (i4:6)");
 }
 
+TEST(AutomationFakeHost, MembersAtTwoPositionsShareTheirValue)
+{
+    auto host = CFakeHost::FromText(R"({"progIds": {"WPS.Application": "app"}, "objects": {
+        "app": {"66": {"get": {"t": "bstr", "v": "Office Printer"}, "put": true}, "42": {"sameAs": 66},
+                "43": {"sameAs": 66}, "50": {"sameAs": 51}, "51": {"sameAs": 50}, "52": {"sameAs": 99}}}})");
+    auto provider = CFakeHost::Provider(host);
+    DispatchLite app(provider, provider->Create(u"WPS.Application"));
+    EXPECT_EQ(app.Get(42, "ActivePrinter").AsString("ActivePrinter"), u"Office Printer");
+    app.Put(43, "ActivePrinter", AutoVariant(u"Korrind QUIR Converter"));
+    EXPECT_EQ(app.Get(42, "ActivePrinter").AsString("ActivePrinter"), u"Korrind QUIR Converter");
+    EXPECT_EQ(app.Get(66, "ActivePrinter").AsString("ActivePrinter"), u"Korrind QUIR Converter");
+    // Members naming each other, or one that is not there, are no members.
+    EXPECT_EQ(CodeOf([&] { app.Get(50, "Loop"); }), platform::automation::kMemberNotFound);
+    EXPECT_EQ(CodeOf([&] { app.Get(52, "Gone"); }), platform::automation::kMemberNotFound);
+}
+
 TEST_F(AutomationHostTest, TheMachineSettingChoosesTheProvider)
 {
     SetHost("fake:" + m_folder + "/word.json");

@@ -35,6 +35,8 @@ public:
     // True when the key or a key below it holds a value (a key without values
     // leaves no trace in the file).
     bool HasKey(std::string_view key) const;
+    // The names of the keys right below a key (each once, in file order).
+    std::vector<std::string> SubkeyNames(std::string_view key) const;
 
     static constexpr size_t kMaxFileSize = 1 << 20;
 
