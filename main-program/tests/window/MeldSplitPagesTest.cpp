@@ -528,7 +528,8 @@ TEST_F(MeldSplitPages, UnknownTemplatesFallBackWithMessage48)
     zid.PsFiles = nullptr;
 }
 
-TEST_F(MeldSplitPages, AnOfficeSourceFailsTheMergeWithNotSupported)
+// The office source goes the print path, and the sandbox has no print server.
+TEST_F(MeldSplitPages, AnOfficeSourceWithoutThePrintServerFailsTheMerge)
 {
     Open("ENU");
     MakeImages();
@@ -539,7 +540,7 @@ TEST_F(MeldSplitPages, AnOfficeSourceFailsTheMergeWithNotSupported)
     std::vector<JobInfoRecord> finals = WaitForJobs(1, 120);
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0].Type, 11);
-    EXPECT_EQ(finals[0].Value, 0x7003);
+    EXPECT_EQ(finals[0].Value, 0x7008);
     EXPECT_FALSE(std::filesystem::exists(Root("letter.quir")));
     // The row keeps the print-path kind and fails: no success without a book.
     ASSERT_EQ(outcome.rows.size(), 1u);

@@ -334,9 +334,15 @@ TEST_F(OfficeJobs, ADamagedDocumentFailsAndEndsItsHost)
         << output;
     EXPECT_FALSE(Exists(book)) << output;
     EXPECT_NE(output.find("打印转换失败"), std::string::npos) << output;
-    // No office of this job outlives it.
-    for (int pid : ProcessesNaming(privateFolder))
-        EXPECT_TRUE(before.count(pid)) << pid << ": " << ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
+    // No office of this job outlives it (other tests of the run use the
+    // private folder too: only the office and its helper count).
+    for (int pid : ProcessesNaming(privateFolder)) {
+        const std::string line = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
+        const bool office = line.find("soffice") != std::string::npos || line.find("oosplash") != std::string::npos ||
+                            line.find("dravo-lo-host") != std::string::npos;
+        if (office)
+            EXPECT_TRUE(before.count(pid)) << pid << ": " << line;
+    }
 }
 
 }  // namespace
