@@ -233,7 +233,12 @@ private:
 
 namespace {
 
-std::size_t TargetNameHash(std::u16string_view name) { return std::hash<std::u16string_view>{}(name); }
+// 32 bits of the name's hash: the slot's index and the first test of a match.
+std::uint32_t TargetNameHash(std::u16string_view name)
+{
+    const std::size_t hash = std::hash<std::u16string_view>{}(name);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
 
 }  // namespace
 
@@ -256,7 +261,7 @@ void CBatchTargetNames::GrowLocked(std::size_t count)
     m_slots.swap(slots);
 }
 
-bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::size_t hash) const
+bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::uint32_t hash) const
 {
     if (m_slots.empty())
         return false;
@@ -269,7 +274,7 @@ bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::size_t has
     return false;
 }
 
-void CBatchTargetNames::InsertLocked(std::u16string_view name, std::size_t hash)
+void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash)
 {
     GrowLocked(m_count + 1);
     if (m_left < name.size() + 1) {
@@ -283,7 +288,7 @@ void CBatchTargetNames::InsertLocked(std::u16string_view name, std::size_t hash)
     std::size_t at = hash & mask;
     while (m_slots[at].text)
         at = (at + 1) & mask;
-    m_slots[at] = Slot{hash, m_free, name.size()};
+    m_slots[at] = Slot{m_free, static_cast<std::uint32_t>(name.size()), hash};
     m_free += name.size() + 1;
     m_left -= name.size() + 1;
     ++m_count;
@@ -294,7 +299,7 @@ void CBatchTargetNames::AddTaken(const std::vector<std::u16string>& targets)
     std::lock_guard<std::mutex> hold(m_lock);
     GrowLocked(m_count + targets.size());
     for (const auto& target : targets) {
-        const std::size_t hash = TargetNameHash(target);
+        const std::uint32_t hash = TargetNameHash(target);
         if (!ContainsLocked(target, hash))
             InsertLocked(target, hash);
     }
@@ -321,7 +326,7 @@ void CBatchTargetNames::Reserve(std::size_t count)
 std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    std::size_t hash = TargetNameHash(path);
+    std::uint32_t hash = TargetNameHash(path);
     if (!ContainsLocked(path, hash)) {
         InsertLocked(path, hash);
         return path;
@@ -349,7 +354,7 @@ std::u16string CBatchTargetNames::Reserve(const std::u16string& path)
             break;
         name = MakeNumberedTargetName(name, n);
     }
-    const std::size_t hash = TargetNameHash(name);
+    const std::uint32_t hash = TargetNameHash(name);
     if (!ContainsLocked(name, hash))
         InsertLocked(name, hash);
     return name;

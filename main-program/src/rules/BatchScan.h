@@ -12,6 +12,7 @@
 // A folder's entries are read once into one buffer of UTF-8 names and
 // matched against the types on their bytes; only a matching file's name
 // becomes UTF-16, for its job.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -67,13 +68,13 @@ private:
     // adding a name copies its text into the current chunk, no node of its own.
     struct Slot
     {
-        std::size_t hash = 0;
         const char16_t* text = nullptr;  // null: a free slot
-        std::size_t size = 0;
+        std::uint32_t size = 0;
+        std::uint32_t hash = 0;
     };
-    bool ContainsLocked(std::u16string_view name, std::size_t hash) const;
+    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const;
     // Adds a name not yet in the table.
-    void InsertLocked(std::u16string_view name, std::size_t hash);
+    void InsertLocked(std::u16string_view name, std::uint32_t hash);
     void GrowLocked(std::size_t count);
 
     mutable std::mutex m_lock;
