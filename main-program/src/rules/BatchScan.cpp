@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "BatchPaths.h"
 #include "PathRules.h"
 #include "jobdeck/JobDeck.h"
@@ -12,14 +15,21 @@
 
 namespace batch_scan_detail {
 
-// One folder of a source tree as listed once: its files and subfolders in
-// listing order (hidden entries and links left out).
+// One folder of a source tree as listed once: its files' UTF-8 names one
+// after another in one buffer, and its subfolders, in listing order (hidden
+// entries and links left out).
 struct ListedFolder
 {
     std::u16string source, target;
-    std::vector<std::u16string> files;
+    std::string names;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> files;  // offset and size in `names`
     std::vector<ListedFolder> folders;
     bool targetMade = false;
+
+    std::string_view FileName(std::size_t i) const
+    {
+        return std::string_view(names).substr(files[i].first, files[i].second);
+    }
 };
 
 void ListTree(ListedFolder& folder)
@@ -28,15 +38,23 @@ void ListTree(ListedFolder& folder)
     const std::string path = BatchUtf8(folder.source);
     if (path.empty())
         return;
-    for (const auto& entry : platform::ListFolder(path, ec)) {
+    const std::vector<platform::FolderEntry> entries = platform::ListFolder(path, ec);
+    std::size_t bytes = 0;
+    for (const auto& entry : entries)
+        bytes += entry.name.size();
+    folder.names.reserve(bytes);
+    folder.files.reserve(entries.size());
+    for (const auto& entry : entries) {
         if (entry.name.empty() || entry.name[0] == '.')
             continue;
-        std::u16string name = BatchUtf16(entry.name);
-        if (name.empty())
-            continue;  // not UTF-8: no path the system could hand on
         if (entry.kind == platform::EntryKind::File) {
-            folder.files.push_back(std::move(name));
+            folder.files.emplace_back(static_cast<std::uint32_t>(folder.names.size()),
+                                      static_cast<std::uint32_t>(entry.name.size()));
+            folder.names.append(entry.name);
         } else if (entry.kind == platform::EntryKind::Folder) {
+            const std::u16string name = BatchUtf16(entry.name);
+            if (name.empty())
+                continue;  // not UTF-8: no path the system could hand on
             ListedFolder sub;
             sub.source = BatchJoin(folder.source, name);
             sub.target = BatchJoin(folder.target, name);
@@ -55,6 +73,39 @@ std::size_t CountFiles(const ListedFolder& folder)
     return count;
 }
 
+char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The UTF-8 name ends in '.' and the extension's UTF-8 bytes, ASCII letters
+// without case: what HasExtension asks of the name's UTF-16 form, but its length.
+bool NameBytesHaveExtension(std::string_view name, std::string_view extension)
+{
+    if (name.size() <= extension.size() || name[name.size() - extension.size() - 1] != '.')
+        return false;
+    const std::string_view tail = name.substr(name.size() - extension.size());
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (LowerByte(tail[i]) != LowerByte(extension[i]))
+            return false;
+    return true;
+}
+
+// Appends the UTF-8 name as UTF-16; false when it is not UTF-8.
+bool AppendName(std::u16string& out, std::string_view name)
+{
+    const std::size_t at = out.size();
+    out.resize(at + name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            out.resize(at);
+            const std::u16string wide = BatchUtf16(name);
+            out.append(wide);
+            return !wide.empty();
+        }
+        out[at + i] = c;
+    }
+    return true;
+}
+
 bool FitsJobField(const std::u16string& text) { return text.size() < kJobTextChars; }
 
 std::u16string WideOf(const char* narrow)
@@ -62,12 +113,6 @@ std::u16string WideOf(const char* narrow)
     if (!narrow)
         return {};
     return platform::AnsiToUtf16(narrow, platform::OnInvalid::Fail).value_or(std::u16string());
-}
-
-std::u16string WithoutExtension(const std::u16string& name)
-{
-    const std::size_t dot = name.rfind(u'.');
-    return dot == std::u16string::npos ? name : name.substr(0, dot);
 }
 
 class FolderQueuer
@@ -78,22 +123,48 @@ public:
     {
     }
 
-    int Queue(ListedFolder& folder, const std::u16string& extension)
+    int Queue(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
     {
-        int queued = 0;
-        for (const auto& name : folder.files)
-            if (HasExtension(name, extension))
-                queued += QueueFile(folder, name);
-        for (auto& sub : folder.folders)
-            queued += Queue(sub, extension);
-        return queued;
+        // What the name's extension says (a script, an office document)
+        // holds for every file of the type: asked once, not per file.
+        const std::u16string sample = u"name." + extension;
+        m_script = HasExtension(sample, u"job") || HasExtension(sample, u"xml");
+        m_office = IsOfficeDocumentFile(sample);
+        return QueueTree(folder, extension, extensionBytes);
     }
 
 private:
-    int QueueFile(ListedFolder& folder, const std::u16string& name)
+    int QueueTree(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
     {
-        const std::u16string source = BatchJoin(folder.source, name);
-        const std::u16string wanted = BatchJoin(folder.target, WithoutExtension(name) + u".quir");
+        int queued = 0;
+        for (std::size_t i = 0; i < folder.files.size(); ++i)
+            if (NameBytesHaveExtension(folder.FileName(i), extensionBytes))
+                queued += QueueFile(folder, folder.FileName(i), extension);
+        for (auto& sub : folder.folders)
+            queued += QueueTree(sub, extension, extensionBytes);
+        return queued;
+    }
+
+    int QueueFile(ListedFolder& folder, std::string_view utf8Name, const std::u16string& extension)
+    {
+        // The paths are made in buffers kept from file to file.
+        std::u16string& source = m_source;
+        source.assign(folder.source);
+        if (source.empty() || (source.back() != u'/' && source.back() != u'\\'))
+            source.push_back(u'/');
+        const std::size_t nameAt = source.size();
+        if (!AppendName(source, utf8Name))
+            return 0;  // not UTF-8: no path the system could hand on
+        const std::u16string_view name = std::u16string_view(source).substr(nameAt);
+        if (!HasExtension(name, extension))
+            return 0;
+        std::u16string& wanted = m_wanted;
+        wanted.assign(folder.target);
+        if (wanted.empty() || (wanted.back() != u'/' && wanted.back() != u'\\'))
+            wanted.push_back(u'/');
+        const std::size_t dot = name.rfind(u'.');
+        wanted.append(dot == std::u16string_view::npos ? name : name.substr(0, dot));
+        wanted.append(u".quir");
         if (!FitsJobField(source) || !FitsJobField(wanted) || !FitsJobField(m_template)) {
             m_context.sink.ReportRefusedFile(source);
             return 0;
@@ -111,10 +182,9 @@ private:
         }
         auto record = std::make_unique<JobStartRecord>();
         BatchTaskRow row;
-        const bool script = HasExtension(name, u"job") || HasExtension(name, u"xml");
-        if (!script) {
+        if (!m_script) {
             // A script brings its own target; only a file's job takes a name here.
-            const std::u16string output = m_context.names.ReserveListed(wanted);
+            std::u16string output = m_context.names.ReserveListed(wanted);
             if (!FitsJobField(output)) {
                 m_context.sink.ReportRefusedFile(source);
                 return 0;
@@ -122,8 +192,8 @@ private:
             row.outputPath = output;
             record->AppendSource(source, m_template);
             record->AppendTarget(output);
-            record->TargetPath = output;
-            record->Kind = IsOfficeDocumentFile(source) ? 1 : 0;
+            record->TargetPath = std::move(output);
+            record->Kind = m_office ? 1 : 0;
             row.type = kJobBatch;
         } else {
             int type = kJobConvert, kind = 0;
@@ -155,21 +225,91 @@ private:
 
     BatchScanContext& m_context;
     std::u16string m_template;
+    std::u16string m_source, m_wanted;
+    bool m_script = false, m_office = false;
 };
 
 }  // namespace batch_scan_detail
 
+namespace {
+
+// 32 bits of the name's hash: the slot's index and the first test of a match.
+std::uint32_t TargetNameHash(std::u16string_view name)
+{
+    const std::size_t hash = std::hash<std::u16string_view>{}(name);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+void CBatchTargetNames::GrowLocked(std::size_t count)
+{
+    std::size_t size = m_slots.empty() ? 64 : m_slots.size();
+    while (size / 2 < count)
+        size *= 2;
+    if (size == m_slots.size())
+        return;
+    std::vector<Slot> slots(size);
+    for (const Slot& slot : m_slots) {
+        if (!slot.text)
+            continue;
+        std::size_t at = slot.hash & (size - 1);
+        while (slots[at].text)
+            at = (at + 1) & (size - 1);
+        slots[at] = slot;
+    }
+    m_slots.swap(slots);
+}
+
+bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::uint32_t hash) const
+{
+    if (m_slots.empty())
+        return false;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask; m_slots[at].text; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.hash == hash && std::u16string_view(slot.text, slot.size) == name)
+            return true;
+    }
+    return false;
+}
+
+void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash)
+{
+    GrowLocked(m_count + 1);
+    if (m_left < name.size() + 1) {
+        const std::size_t chunk = std::max<std::size_t>(name.size() + 1, 64 * 1024);
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
+        m_free = m_chunks.back().get();
+        m_left = chunk;
+    }
+    std::copy(name.begin(), name.end(), m_free);
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = hash & mask;
+    while (m_slots[at].text)
+        at = (at + 1) & mask;
+    m_slots[at] = Slot{m_free, static_cast<std::uint32_t>(name.size()), hash};
+    m_free += name.size() + 1;
+    m_left -= name.size() + 1;
+    ++m_count;
+}
+
 void CBatchTargetNames::AddTaken(const std::vector<std::u16string>& targets)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_names.insert(targets.begin(), targets.end());
+    GrowLocked(m_count + targets.size());
+    for (const auto& target : targets) {
+        const std::uint32_t hash = TargetNameHash(target);
+        if (!ContainsLocked(target, hash))
+            InsertLocked(target, hash);
+    }
 }
 
 bool CBatchTargetNames::IsTaken(const std::u16string& path) const
 {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_names.count(path))
+        if (ContainsLocked(path, TargetNameHash(path)))
             return true;
     }
     const std::string system = BatchUtf8(path);
@@ -180,16 +320,25 @@ bool CBatchTargetNames::IsTaken(const std::u16string& path) const
 void CBatchTargetNames::Reserve(std::size_t count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_names.reserve(m_names.size() + count);
+    GrowLocked(m_count + count);
 }
 
 std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
 {
     std::lock_guard<std::mutex> hold(m_lock);
+    std::uint32_t hash = TargetNameHash(path);
+    if (!ContainsLocked(path, hash)) {
+        InsertLocked(path, hash);
+        return path;
+    }
+    // Numbered names are made only when the name itself is taken.
     std::u16string name = path;
-    for (int n = 1; n < 100000 && m_names.count(name); ++n)
+    for (int n = 1; n < 100000 && ContainsLocked(name, hash); ++n) {
         name = MakeNumberedTargetName(name, n);
-    m_names.insert(name);
+        hash = TargetNameHash(name);
+    }
+    if (!ContainsLocked(name, hash))
+        InsertLocked(name, hash);
     return name;
 }
 
@@ -201,11 +350,13 @@ std::u16string CBatchTargetNames::Reserve(const std::u16string& path)
         const std::string system = BatchUtf8(name);
         struct stat st {};
         const bool onDisk = !system.empty() && ::lstat(system.c_str(), &st) == 0;
-        if (!onDisk && !m_names.count(name))
+        if (!onDisk && !ContainsLocked(name, TargetNameHash(name)))
             break;
         name = MakeNumberedTargetName(name, n);
     }
-    m_names.insert(name);
+    const std::uint32_t hash = TargetNameHash(name);
+    if (!ContainsLocked(name, hash))
+        InsertLocked(name, hash);
     return name;
 }
 
@@ -306,8 +457,9 @@ int QueueBatchFolders(CBatchFolderList& list, const std::vector<std::u16string>&
         FolderQueuer queuer(context, entry.TemplateName);
         for (const auto& type : types) {
             const std::u16string extension = TypeExtension(type);
-            if (!extension.empty())
-                queued += queuer.Queue(root, extension);
+            const std::string extensionBytes = BatchUtf8(extension);
+            if (!extension.empty() && !extensionBytes.empty())
+                queued += queuer.Queue(root, extension, extensionBytes);
         }
         list.SetState(entry.RowNumber, kFolderScanned);
     }

@@ -8,12 +8,16 @@
 //
 // Output names: a name is taken while a queued job, a job of this run or a
 // file in the target folder has it; then name(1).quir, name(2).quir, ... The
-// names are looked up in a hash set, so a scan costs one lookup per file.
+// names are looked up in a hash table, so a scan costs one lookup per file.
+// A folder's entries are read once into one buffer of UTF-8 names and
+// matched against the types on their bytes; only a matching file's name
+// becomes UTF-16, for its job.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "BatchFolders.h"
@@ -60,8 +64,25 @@ public:
     bool IsTaken(const std::u16string& path) const;
 
 private:
+    // An open-addressing table of views into chunks of text owned here:
+    // adding a name copies its text into the current chunk, no node of its own.
+    struct Slot
+    {
+        const char16_t* text = nullptr;  // null: a free slot
+        std::uint32_t size = 0;
+        std::uint32_t hash = 0;
+    };
+    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const;
+    // Adds a name not yet in the table.
+    void InsertLocked(std::u16string_view name, std::uint32_t hash);
+    void GrowLocked(std::size_t count);
+
     mutable std::mutex m_lock;
-    std::unordered_set<std::u16string> m_names;
+    std::vector<Slot> m_slots;  // a power of two, at most half full
+    std::size_t m_count = 0;
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    char16_t* m_free = nullptr;
+    std::size_t m_left = 0;
 };
 
 struct BatchScanContext

@@ -13,6 +13,7 @@
 
 #include "BatchFolders.h"
 #include "BatchPageRules.h"
+#include "BatchPaths.h"
 #include "BatchScan.h"
 #include "BatchSettings.h"
 #include "ConfirmStartOptions.h"
@@ -494,6 +495,61 @@ TEST_F(BatchRules, OutputNamesAreNumberedAgainstTheQueueThisRunAndTheFileSystem)
         outputs.push_back(job.second);
     EXPECT_EQ(outputs, (std::vector<std::string>{Path("out/a.quir"), Path("out/a(1).quir"), Path("out/a(2).quir"),
                                                  Path("out/b(1).quir")}));
+}
+
+TEST_F(BatchRules, TheScanMatchesNamesOnTheirBytesAndTakesTheKindFromTheType)
+{
+    Make("in/\xc3\xa9t\xc3\xa9.PDF");      // UTF-8 "été.PDF"
+    Make("in/\xe4\xb9\xa6.pdf");            // UTF-8 "书.pdf"
+    Make("in/report.Doc");
+    Make("in/\xff\xfe.pdf");                 // not UTF-8: no path to hand on
+    Make("in/pdf");
+    Make("in/a.pdfx");
+    Make("in/a.xpdf");
+    Make("in/.pdf");
+    CBatchFolderList list;
+    BatchFolderEntry entry;
+    ASSERT_TRUE(MakeBatchFolderEntry(U(Path("in")), U(Path("out")), u"T", entry));
+    list.Append(entry);
+    BatchScanContext context = Context();
+    EXPECT_EQ(QueueBatchFolders(list, {u"*.pdf", u"*.DOC"}, context), 3);
+    std::map<std::u16string, int> kinds;
+    for (const auto& row : m_sink->rows) {
+        ASSERT_EQ(row.sources.size(), 1u);
+        kinds[BatchFileName(row.sources[0])] = row.kind;
+        m_queue->WithJob(row.jobId, [&](const JobStartRecord* record) {
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->Kind, row.kind);
+            EXPECT_EQ(record->TargetPath, row.outputPath);
+        });
+    }
+    EXPECT_EQ(kinds, (std::map<std::u16string, int>{{u"\u00e9t\u00e9.PDF", 0}, {u"\u4e66.pdf", 0}, {u"report.Doc", 1}}));
+    EXPECT_EQ(N(m_sink->rows[0].outputPath).rfind(Path("out/"), 0), 0u);
+}
+
+TEST(BatchTargetNamesTable, NamesStayTakenAsTheTableGrowsAndTakenOnesAreNumbered)
+{
+    CBatchTargetNames names;
+    std::vector<std::u16string> taken;
+    for (int i = 0; i < 3000; ++i)
+        taken.push_back(u"/out/book" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+                        std::u16string(static_cast<std::size_t>(i / 26), u'x') + u".quir");
+    names.AddTaken(taken);
+    names.AddTaken(taken);  // adding a name twice keeps one
+    for (const auto& name : taken)
+        EXPECT_TRUE(names.IsTaken(name));
+    EXPECT_FALSE(names.IsTaken(u"/out/none-such.quir"));
+    const struct
+    {
+        std::u16string wanted, given;
+    } cases[] = {
+        {u"/out/new.quir", u"/out/new.quir"},        {u"/out/new.quir", u"/out/new(1).quir"},
+        {u"/out/new.quir", u"/out/new(2).quir"},     {taken[0], u"/out/booka(1).quir"},
+        {taken[2999], taken[2999].substr(0, taken[2999].size() - 5) + u"(1).quir"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names.ReserveListed(c.wanted), c.given);
+    EXPECT_TRUE(names.IsTaken(u"/out/new(2).quir"));
 }
 
 TEST_F(BatchRules, AJobScriptOfTheTypesIsQueuedAsItselfAndABadOneIsReported)
