@@ -28,6 +28,12 @@ target_compile_options(vemdravo_gui PRIVATE -Wno-deprecated-copy -Wno-deprecated
 add_executable(VemDravo ${src}/app/VemDravo.cpp)
 target_link_libraries(VemDravo PRIVATE vemdravo_gui)
 
+# The template manager window alone, as a whole process, for its benchmark.
+add_executable(vemdravo-template-manager ${CMAKE_CURRENT_SOURCE_DIR}/tools/TemplateManagerWindow.cpp)
+target_link_libraries(vemdravo-template-manager PRIVATE vemdravo_gui)
+target_compile_options(vemdravo-template-manager PRIVATE -Wno-deprecated-copy -Wno-deprecated-declarations)
+add_dependencies(vemdravo-template-manager vemdravo_pictures)
+
 # The progress server alone, without a window, for its benchmark.
 add_executable(vemdravo-progress-sink ${CMAKE_CURRENT_SOURCE_DIR}/tools/ProgressSink.cpp ${src}/gui/ProgressServer.cpp)
 target_include_directories(vemdravo-progress-sink PRIVATE ${src}/gui)

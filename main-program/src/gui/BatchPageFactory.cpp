@@ -35,6 +35,18 @@ public:
     {
         return m_inner ? m_inner->ShowFontReset(parent) : std::u16string();
     }
+    std::vector<std::u16string> ChooseFiles(wxWindow* parent, const PageFileChoice& choice) override
+    {
+        return m_inner ? m_inner->ChooseFiles(parent, choice) : IDialogs::ChooseFiles(parent, choice);
+    }
+    void ShowPageMenu(wxWindow* page, wxMenu* menu, const wxPoint& at) override
+    {
+        m_inner ? m_inner->ShowPageMenu(page, menu, at) : IDialogs::ShowPageMenu(page, menu, at);
+    }
+    void OpenOnDesktop(const std::u16string& path) override
+    {
+        m_inner ? m_inner->OpenOnDesktop(path) : IDialogs::OpenOnDesktop(path);
+    }
 
 private:
     std::unique_ptr<IDialogs> m_inner;

@@ -104,6 +104,11 @@ bool CMeldPanel::CreateControls()
     m_list->Bind(wxEVT_LIST_COL_CLICK, &CMeldPanel::OnColumnClick, this);
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CMeldPanel::OnListRightClick, this);
     Bind(wxEVT_MENU, &CMeldPanel::OnMenu, this, kIdMeldMenuUp, kIdMeldMenuModify);
+    // The buttons' commands reach the handlers of their clicks (up, down and
+    // start are reached by their clicks only).
+    for (int id : {kIdMeldAdd, kIdMeldDelete, kIdMeldClear, kIdMeldSave, kIdMeldCustom, kIdMeldCover, kIdMeldCollapse,
+                   kIdMeldExpand})
+        Bind(wxEVT_BUTTON, &CMeldPanel::OnButtonCommand, this, id);
 
     for (CTovikStaticBitmap* button : {m_up, m_down, m_delete, m_clear, m_start})
         button->DisableButton();
@@ -583,7 +588,20 @@ void CMeldPanel::OnButtonUp(wxMouseEvent& event)
     auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (button == nullptr || !button->IsEnabled() || !wxRect(button->GetClientSize()).Contains(event.GetPosition()))
         return;
-    switch (button->GetId()) {
+    RunButton(button->GetId());
+}
+
+void CMeldPanel::OnButtonCommand(wxCommandEvent& event)
+{
+    if (event.GetId() == kIdMeldCollapse || event.GetId() == kIdMeldExpand)
+        ToggleAdvanced();
+    else
+        RunButton(event.GetId());
+}
+
+void CMeldPanel::RunButton(int id)
+{
+    switch (id) {
     case kIdMeldAdd: OnAddSources(); break;
     case kIdMeldDelete: DeleteSelectedRows(); break;
     case kIdMeldClear: ClearRows(); break;
@@ -650,7 +668,7 @@ void CMeldPanel::OnListRightClick(wxListEvent& event)
 {
     wxMenu* menu = ContextMenu();
     const wxPoint at = ScreenToClient(m_list->ClientToScreen(event.GetPoint()));
-    PopupMenu(menu, at);
+    PageDialogs(this).ShowPageMenu(this, menu, at);
 }
 
 void CMeldPanel::OnMenu(wxCommandEvent& event)
@@ -679,17 +697,11 @@ void CMeldPanel::OnAddSources()
                               PageText(613) + "(*.wps;*.dps;*.et)|*.wps;*.WPS;*.Wps;*.dps;*.DPS;*.Dps;*.et;*.ET;*.Et|" +
                               PageText(615) + "(*.eio)|*.eio;*.EIO;*.Eio|" + PageText(616) +
                               "(*.rtf)|*.rtf;*.RTF;*.Rtf|" + PageText(618) + "(*.DjVu)|*.djvu;*.DJVU;*.DjVu";
-    wxFileDialog dialog(this, PageText(606), history ? ToWx(history->Directory) : wxString(), "", wildcard,
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
-    dialog.Centre();
-    if (dialog.ShowModal() != wxID_OK)
+    const std::vector<std::u16string> paths = PageDialogs(this).ChooseFiles(
+        this, {PageText(606), history ? ToWx(history->Directory) : wxString(), "", wildcard,
+               wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE});
+    if (paths.empty())
         return;
-    wxArrayString chosen;
-    dialog.GetPaths(chosen);
-    std::vector<std::u16string> paths;
-    for (const wxString& path : chosen)
-        paths.push_back(FromWx(path));
     AddSources(paths);
 }
 
@@ -706,18 +718,21 @@ void CMeldPanel::OnSaveTarget()
         folder = ToWx(dir);
         name = ToWx(file);
     }
-    wxFileDialog dialog(this, PageText(607), folder, name, "QUIR " + PageText(294) + "(*.quir)|*.quir", wxFD_SAVE);
-    if (dialog.ShowModal() == wxID_OK)
-        SetOutputPath(FromWx(dialog.GetPath()));
+    const std::vector<std::u16string> chosen =
+        PageDialogs(this).ChooseFiles(this, {PageText(607), folder, name, "QUIR " + PageText(294) + "(*.quir)|*.quir",
+                                             wxFD_SAVE});
+    if (!chosen.empty())
+        SetOutputPath(chosen.front());
 }
 
 void CMeldPanel::OnChooseCover()
 {
     const FileHistoryRecord* history = PageFileHistory();
-    wxFileDialog dialog(this, PageText(608), history ? ToWx(history->Directory) : wxString(), ToWx(m_coverPath),
-                        PageText(311) + kMeldImageWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK)
-        SetCoverPath(FromWx(dialog.GetPath()));
+    const std::vector<std::u16string> chosen = PageDialogs(this).ChooseFiles(
+        this, {PageText(608), history ? ToWx(history->Directory) : wxString(), ToWx(m_coverPath),
+               PageText(311) + kMeldImageWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST});
+    if (!chosen.empty())
+        SetCoverPath(chosen.front());
 }
 
 void CMeldPanel::OnManageTemplates()

@@ -1,17 +1,20 @@
 #include "PageCommon.h"
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 
 #include "JobIds.h"
 #include "ListSort.h"
 #include "MainFolders.h"
+#include "OutsidePrograms.h"
 #include "TovikApp.h"
 #include "TovikControls.h"
 #include "TovikMainFrame.h"
 #include "TovikStaticBitmap.h"
 #include "UiImages.h"
+#include "platform/CodePage.h"
 #include "settings_env/DataFolders.h"
 
 namespace {
@@ -35,7 +38,53 @@ int wxCALLBACK CompareListRowsOfSort(wxIntPtr a, wxIntPtr b, wxIntPtr data)
     return CompareListRows(static_cast<intptr_t>(a), static_cast<intptr_t>(b), sort->rows, sort->ascending);
 }
 
+// Outside a frame: the pages' own dialogs are the real ones, the frame's none.
+class PageOwnDialogs : public IDialogs
+{
+public:
+    int ShowTemplateManager(wxWindow*, const std::u16string&, int, std::u16string*) override { return wxID_CANCEL; }
+    int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
+    int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
+    std::u16string ShowFontReset(wxWindow*) override { return {}; }
+};
+
 }  // namespace
+
+std::vector<std::u16string> IDialogs::ChooseFiles(wxWindow* parent, const PageFileChoice& choice)
+{
+    wxFileDialog dialog(parent, choice.Title, choice.Folder, choice.Name, choice.Wildcard, choice.Style,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    dialog.Centre();
+    std::vector<std::u16string> paths;
+    if (dialog.ShowModal() != wxID_OK)
+        return paths;
+    wxArrayString chosen;
+    if ((choice.Style & wxFD_MULTIPLE) != 0)
+        dialog.GetPaths(chosen);
+    else
+        chosen.push_back(dialog.GetPath());
+    for (const wxString& path : chosen)
+        paths.push_back(FromWx(path));
+    return paths;
+}
+
+void IDialogs::ShowPageMenu(wxWindow* page, wxMenu* menu, const wxPoint& at) { page->PopupMenu(menu, at); }
+
+void IDialogs::OpenOnDesktop(const std::u16string& path)
+{
+    // The path is one argument, never a command line.
+    const std::string native = platform::Utf16ToUtf8(path).value_or(std::string());
+    if (!native.empty())
+        LaunchDetached({"xdg-open", native});
+}
+
+IDialogs& PageDialogs(wxWindow* page)
+{
+    static PageOwnDialogs own;
+    CTovikMainFrame* frame = PageFrame(page);
+    IDialogs* dialogs = frame != nullptr ? frame->Dialogs() : nullptr;
+    return dialogs != nullptr ? *dialogs : own;
+}
 
 wxString PageText(int n) { return ToWx(LoadUIText(n)); }
 

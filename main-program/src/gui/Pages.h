@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 
 #include "WindowMessages.h"
@@ -16,6 +17,14 @@
 class CZidJob;
 class CPsJob;
 class CPageMerge;
+class wxMenu;
+
+// An open or save dialog of a page: its title, folder, file name, wildcard
+// and style (wxFD_OPEN, wxFD_SAVE, wxFD_MULTIPLE, ...).
+struct PageFileChoice {
+    wxString Title, Folder, Name, Wildcard;
+    long Style = 0;
+};
 
 enum class PageIndex { Convert = 0, Batch = 1, Merge = 2, Split = 3, Result = 4 };
 
@@ -80,7 +89,16 @@ public:
     virtual int ShowSecuritySettings(wxWindow* parent) = 0;
     // The folder chosen for a font reset, empty when cancelled.
     virtual std::u16string ShowFontReset(wxWindow* parent) = 0;
+    // What the pages open themselves (the real ones unless a test answers):
+    // the paths chosen in a file dialog (none when cancelled), a context menu
+    // shown at a point of the page, a file or folder handed to the desktop.
+    virtual std::vector<std::u16string> ChooseFiles(wxWindow* parent, const PageFileChoice& choice);
+    virtual void ShowPageMenu(wxWindow* page, wxMenu* menu, const wxPoint& at);
+    virtual void OpenOnDesktop(const std::u16string& path);
 };
+
+// The dialogs of the main frame that owns a page, or the real ones outside a frame.
+IDialogs& PageDialogs(wxWindow* page);
 
 class IPageFactory
 {

@@ -12,6 +12,7 @@
 #include "JobLog.h"
 #include "MainFolders.h"
 #include "OutsidePrograms.h"
+#include "PageCommon.h"
 #include "TaskDispatcher.h"
 #include "TovikApp.h"
 #include "TovikControls.h"
@@ -101,6 +102,9 @@ CTovikStaticBitmap* TaskButton(wxWindow* parent, int id, const wxString& stem, w
 wxBEGIN_EVENT_TABLE(CResultPanel, wxPanel)
     EVT_PAINT(CResultPanel::OnPaint)
     EVT_TIMER(kIdResultList, CResultPanel::OnTimer)
+    EVT_BUTTON(kIdResultSkip, CResultPanel::OnSkip)
+    EVT_BUTTON(kIdResultBegin, CResultPanel::OnBegin)
+    EVT_BUTTON(kIdResultPreview, CResultPanel::OnPreview)
     EVT_MENU(kIdMenuSkip, CResultPanel::OnSkip)
     EVT_MENU(kIdMenuPreview, CResultPanel::OnPreview)
     EVT_MENU(kIdMenuDelete, CResultPanel::OnDeleteTasks)
@@ -659,7 +663,7 @@ wxMenu* CResultPanel::ContextMenu()
 void CResultPanel::OnItemRightClick(wxListEvent& event)
 {
     wxMenu* menu = ContextMenu();
-    PopupMenu(menu, m_list->GetPosition() + event.GetPoint());
+    PageDialogs(this).ShowPageMenu(this, menu, m_list->GetPosition() + event.GetPoint());
 }
 
 void CResultPanel::OnButtonUp(wxMouseEvent& event)
@@ -724,7 +728,7 @@ void CResultPanel::OnPreview(wxCommandEvent&)
             }
         }
         if (IsRegularFile(target))
-            LaunchDetached({"xdg-open", NativePath(target)});
+            PageDialogs(this).OpenOnDesktop(target);
         else
             ShowProgramMessage(this, ToWx(LoadUIText(326)), wxOK | wxICON_EXCLAMATION);
     }
@@ -745,7 +749,7 @@ void CResultPanel::OpenFolders(bool sources)
         for (const std::u16string& path : paths) {
             // The file's folder is opened; the path is one argument, never a command line.
             if (FolderExists(path))
-                LaunchDetached({"xdg-open", NativePath(FolderOf(path))});
+                PageDialogs(this).OpenOnDesktop(FolderOf(path));
             else
                 ShowProgramMessage(this, ToWx(LoadUIText(326)), wxOK | wxICON_EXCLAMATION);
         }

@@ -109,6 +109,10 @@ bool CSplitPanel::CreateControls()
     m_list->Bind(wxEVT_LIST_COL_CLICK, &CSplitPanel::OnColumnClick, this);
     m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CSplitPanel::OnListRightClick, this);
     Bind(wxEVT_MENU, &CSplitPanel::OnMenu, this, kIdSplitMenuAdd, kIdSplitMenuClear);
+    // The buttons' commands reach the handlers of their clicks (add is reached by its click only).
+    for (int id : {kIdSplitBrowse, kIdSplitDelete, kIdSplitClear, kIdSplitCustom, kIdSplitCollapse, kIdSplitExpand,
+                   kIdSplitCover, kIdSplitStart})
+        Bind(wxEVT_BUTTON, &CSplitPanel::OnButtonCommand, this, id);
 
     m_collapse->Hide();
     m_cover->Hide();
@@ -501,7 +505,20 @@ void CSplitPanel::OnButtonUp(wxMouseEvent& event)
     auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (button == nullptr || !button->IsEnabled() || !wxRect(button->GetClientSize()).Contains(event.GetPosition()))
         return;
-    switch (button->GetId()) {
+    RunButton(button->GetId());
+}
+
+void CSplitPanel::OnButtonCommand(wxCommandEvent& event)
+{
+    if (event.GetId() == kIdSplitCollapse || event.GetId() == kIdSplitExpand)
+        ToggleAdvanced();
+    else
+        RunButton(event.GetId());
+}
+
+void CSplitPanel::RunButton(int id)
+{
+    switch (id) {
     case kIdSplitBrowse: OnChooseSource(); break;
     case kIdSplitCustom: OnManageTemplates(); break;
     case kIdSplitAdd: OnAddTarget(); break;
@@ -579,7 +596,7 @@ wxMenu* CSplitPanel::ContextMenu()
 void CSplitPanel::OnListRightClick(wxListEvent& event)
 {
     wxMenu* menu = ContextMenu();
-    PopupMenu(menu, ScreenToClient(m_list->ClientToScreen(event.GetPoint())));
+    PageDialogs(this).ShowPageMenu(this, menu, ScreenToClient(m_list->ClientToScreen(event.GetPoint())));
 }
 
 void CSplitPanel::OnMenu(wxCommandEvent& event)
@@ -607,30 +624,31 @@ void CSplitPanel::OnChooseSource()
         PageText(613) + "(*.wps;*.dps;*.et)|*.wps;*.WPS;*.Wps;*.dps;*.DPS;*.Dps;*.et;*.ET;*.Et|" + PageText(615) +
         "(*.eio)|*.eio;*.EIO;*.Eio|" + PageText(616) + "(*.rtf)|*.rtf;*.RTF;*.Rtf|" + PageText(618) +
         "(*.DjVu)|*.djvu;*.DJVU;*.DjVu";
-    wxFileDialog dialog(this, PageText(568), history ? ToWx(history->Directory) : wxString(), ToWx(m_sourcePath),
-                        wildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    dialog.Centre();
-    if (dialog.ShowModal() == wxID_OK)
-        ChooseSource(FromWx(dialog.GetPath()));
+    const std::vector<std::u16string> chosen = PageDialogs(this).ChooseFiles(
+        this, {PageText(568), history ? ToWx(history->Directory) : wxString(), ToWx(m_sourcePath), wildcard,
+               wxFD_OPEN | wxFD_FILE_MUST_EXIST});
+    if (!chosen.empty())
+        ChooseSource(chosen.front());
 }
 
 void CSplitPanel::OnAddTarget()
 {
     const FileHistoryRecord* history = PageFileHistory();
-    wxFileDialog dialog(this, PageText(569), history ? ToWx(history->DstDirectory) : wxString(),
-                        ToWx(SuggestedTarget()), "QUIR " + PageText(294) + "(*.quir)|*.quir", wxFD_SAVE);
-    dialog.Centre();
-    if (dialog.ShowModal() == wxID_OK)
-        AddTarget(FromWx(dialog.GetPath()));
+    const std::vector<std::u16string> chosen = PageDialogs(this).ChooseFiles(
+        this, {PageText(569), history ? ToWx(history->DstDirectory) : wxString(), ToWx(SuggestedTarget()),
+               "QUIR " + PageText(294) + "(*.quir)|*.quir", wxFD_SAVE});
+    if (!chosen.empty())
+        AddTarget(chosen.front());
 }
 
 void CSplitPanel::OnChooseCover()
 {
     const FileHistoryRecord* history = PageFileHistory();
-    wxFileDialog dialog(this, PageText(572), history ? ToWx(history->Directory) : wxString(), ToWx(m_coverPath),
-                        PageText(311) + kSplitImageWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() == wxID_OK)
-        SetCoverPath(FromWx(dialog.GetPath()));
+    const std::vector<std::u16string> chosen = PageDialogs(this).ChooseFiles(
+        this, {PageText(572), history ? ToWx(history->Directory) : wxString(), ToWx(m_coverPath),
+               PageText(311) + kSplitImageWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST});
+    if (!chosen.empty())
+        SetCoverPath(chosen.front());
     m_coverPath.empty() ? m_allCovers->Disable() : m_allCovers->Enable();
 }
 

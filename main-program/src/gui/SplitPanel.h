@@ -96,6 +96,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnDropFilesEvent(wxDropFilesEvent& event);
     void OnButtonUp(wxMouseEvent& event);
+    void OnButtonCommand(wxCommandEvent& event);
+    void RunButton(int id);
     void OnArrowDown(wxMouseEvent& event);
     void OnTemplatePicked(wxCommandEvent& event);
     void OnSourceEdited(wxCommandEvent& event);

@@ -93,6 +93,8 @@ public:
     const wxBitmap& Background() const { return m_background; }
     // The template manager on a template and kind (0: all); *chosen as IDialogs gives it.
     int ShowTemplateManager(const std::u16string& name, int kindFilter, std::u16string* chosen);
+    // The frame's dialogs (null before the factory made them).
+    IDialogs* Dialogs() { return m_dialogs.get(); }
     void RequestBatchStep();
     void RunBatchStep();
 

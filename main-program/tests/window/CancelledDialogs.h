@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialogs of the frame tests: every dialog answers Cancel at
 // once; the template manager's calls are kept, and it can answer OK with a
-// chosen name.
+// chosen name. The pages' file dialogs, menus and desktop opens are kept too:
+// a file dialog answers the next of `files` (none: Cancel), no menu is shown.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,22 @@ public:
     int ShowBatchSettings(wxWindow*) override { return wxID_CANCEL; }
     int ShowSecuritySettings(wxWindow*) override { return wxID_CANCEL; }
     std::u16string ShowFontReset(wxWindow*) override { return {}; }
+    std::vector<std::u16string> ChooseFiles(wxWindow*, const PageFileChoice& choice) override
+    {
+        fileDialogs.push_back(choice);
+        if (files.empty())
+            return {};
+        std::vector<std::u16string> next = files.front();
+        files.erase(files.begin());
+        return next;
+    }
+    void ShowPageMenu(wxWindow*, wxMenu* menu, const wxPoint&) override { menus.push_back(menu); }
+    void OpenOnDesktop(const std::u16string& path) override { desktopOpens.push_back(path); }
 
     std::vector<TemplateManagerCall> calls;
+    std::vector<PageFileChoice> fileDialogs;
+    std::vector<std::vector<std::u16string>> files;
+    std::vector<wxMenu*> menus;
+    std::vector<std::u16string> desktopOpens;
     std::u16string answer;  // empty: Cancel
 };
