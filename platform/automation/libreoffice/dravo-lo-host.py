@@ -1518,6 +1518,20 @@ class WordTableRange(Obj):
         page, x0, y0 = layout.place(start)
         page1, x1, y1 = layout.place(end, True)
         height = layout.line_height()
+        # The last row ends with its longest cell.
+        try:
+            row = self.table.getRows().getCount() - 1
+            for column in range(self.table.getColumns().getCount()):
+                try:
+                    text = self.table.getCellByPosition(column, row).getText()
+                except Exception:
+                    continue
+                p, _, y = layout.place(text.createTextCursorByRange(text.getEnd()), True)
+                if p == page1 and y > y1:
+                    y1 = y
+                    height = max(height, layout.line_height())
+        except Exception:
+            pass
         left = points(layout.page_style()[0]) + points(self.table.LeftMargin)
         right = left + points(self.table.Width)
         bottom = (y1 if page1 == page else points(layout.page_style()[3])) + height

@@ -643,43 +643,73 @@ TEST_F(LibreOfficeHostTest, ShapesTableCellsAndTextColumns)
     EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
 }
 
-// The structure pass through the host (docinfo-tool extract): every word of
-// the office's PDF lies in an item of its page, the shape and the table are
-// items of their own, no paragraph item spans both columns, and the
-// document is unchanged.
-TEST_F(LibreOfficeHostTest, TheStructurePassRunsThroughOnTheHost)
+// An item of the structure pass's pages: its box and type.
+struct StructureItem {
+    PointRect r;
+    int type;
+};
+
+// The structure pass through the host (docinfo-tool extract-logged with the
+// structure): the XML and its items page by page.
+std::vector<std::vector<StructureItem>> StructureItems(const std::string& folder, const std::string& document,
+                                                       std::string& info)
 {
     std::ofstream(folder + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
     fs::create_directories(folder + "/config");
     platform::ProcessOptions options;
     options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
     std::error_code ec;
-    const std::string xml = folder + "/columns.xml";
+    const std::string xml = folder + "/structure.xml";
     const auto status =
-        platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract-logged", columnsDocx, xml, "1"}, options, 300000, ec);
-    ASSERT_TRUE(status && *status == 0);
-    const std::string info = ReadAll(xml);
+        platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract-logged", document, xml, "1"}, options, 300000, ec);
+    if (!status || *status != 0)
+        return {};
+    info = ReadAll(xml);
+    fs::remove(xml);
+    const std::regex page(R"re(<Page OwnerPage="([0-9]+)">(.*?)</Page>)re");
     const std::regex item(R"re(<Paragraph SrcTop="([-0-9.]+)" SrcBottom="([-0-9.]+)" SrcLeft="([-0-9.]+)" SrcRight="([-0-9.]+)" IsTitle="[01]" Type="([0-9])")re");
-    struct Item {
-        PointRect r;
-        int type;
-    };
-    std::vector<Item> items;
-    for (auto it = std::sregex_iterator(info.begin(), info.end(), item); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        items.push_back({{std::stod(m[3]), std::stod(m[1]), std::stod(m[4]), std::stod(m[2])}, std::stoi(m[5])});
+    std::vector<std::vector<StructureItem>> pages;
+    for (auto p = std::sregex_iterator(info.begin(), info.end(), page); p != std::sregex_iterator(); ++p) {
+        const size_t number = size_t(std::stoi((*p)[1]));
+        if (number < 1 || number > 1000)
+            return {};
+        pages.resize(std::max(pages.size(), number));
+        const std::string body = (*p)[2];
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), item); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            pages[number - 1].push_back(
+                {{std::stod(m[3]), std::stod(m[1]), std::stod(m[4]), std::stod(m[2])}, std::stoi(m[5])});
+        }
     }
+    return pages;
+}
+
+// Every word of the office's PDF lies in an item of its page.
+void ExpectWordsHeld(const std::vector<std::vector<WordBox>>& pdf, const std::vector<std::vector<StructureItem>>& items)
+{
+    ASSERT_EQ(items.size(), pdf.size());
+    for (size_t k = 0; k < pdf.size(); ++k)
+        for (const WordBox& w : pdf[k]) {
+            bool held = false;
+            for (const StructureItem& i : items[k])
+                held = held || i.r.Holds(w);
+            EXPECT_TRUE(held) << w.text << " at " << w.xMin << "," << w.yMin << " on page " << k + 1;
+        }
+}
+
+// The structure pass runs through on the host: the shape and the table are
+// items of their own, no paragraph item spans both text columns, every word
+// lies in an item, and the document is unchanged.
+TEST_F(LibreOfficeHostTest, TheStructurePassRunsThroughOnTheHost)
+{
+    std::string info;
+    const std::vector<std::vector<StructureItem>> pages = StructureItems(folder, columnsDocx, info);
     ASSERT_NE(info.find("<StructureInfo ParagraphCount=\"11\" PageCount=\"1\">"), std::string::npos) << info;
-    ASSERT_EQ(items.size(), 11u);
-    ASSERT_EQ(columnsWords.size(), 1u);
-    for (const WordBox& w : columnsWords[0]) {
-        bool held = false;
-        for (const Item& i : items)
-            held = held || i.r.Holds(w);
-        EXPECT_TRUE(held) << w.text << " at " << w.xMin << "," << w.yMin;
-    }
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 11u);
+    ExpectWordsHeld(columnsWords, pages);
     int shapes = 0, tables = 0;
-    for (const Item& i : items) {
+    for (const StructureItem& i : pages[0]) {
         if (i.type == 4) {
             ++shapes;
             for (const WordBox& w : RunOf(columnsWords[0], "Lighthouse beacon"))
@@ -696,6 +726,12 @@ TEST_F(LibreOfficeHostTest, TheStructurePassRunsThroughOnTheHost)
     EXPECT_EQ(tables, 1);
     EXPECT_NE(info.find("Title=\"Approach in two columns\""), std::string::npos);
     EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
+
+    // The document of headings, links and a table over two pages.
+    const std::vector<std::vector<StructureItem>> structured = StructureItems(folder, docx, info);
+    ASSERT_NE(info.find("<StructureInfo ParagraphCount="), std::string::npos) << info;
+    ExpectWordsHeld(pdfWords, structured);
+    EXPECT_EQ(ReadAll(docx), docxBytes);
 }
 
 TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
