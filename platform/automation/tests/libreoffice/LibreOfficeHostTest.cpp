@@ -815,6 +815,29 @@ TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
         }
         p = DispatchLite();
         pipeDocument.Call(1105, "Close", {false});
+        // The shape, the table and the text columns measure alike too.
+        const auto measures = [&](const DispatchLite& application) {
+            const DispatchLite books = application.GetObject(6, "Documents");
+            std::vector<AutoArg> args = {{AutoVariant(std::u16string(columnsDocx.begin(), columnsDocx.end())), false},
+                                         {AutoVariant(false), false},
+                                         {AutoVariant(true), false}};
+            const DispatchLite doc = books.Wrap(books.Call(19, "Open", args), "Open");
+            const DispatchLite window = doc.GetObject(42, "ActiveWindow");
+            std::vector<double> found;
+            const PointRect shape = PointsOf(window, doc.GetObject(62, "Shapes").CallObject(0, "Item", {int32_t(1)}));
+            const PointRect table =
+                PointsOf(window, doc.GetObject(6, "Tables").CallObject(0, "Item", {int32_t(1)}).GetObject(0, "Range"));
+            const DispatchLite paragraph = doc.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(4)});
+            const DispatchLite columns =
+                paragraph.GetObject(0, "Range").GetObject(1101, "PageSetup").GetObject(119, "TextColumns");
+            const PointRect flow = PointsOf(window, paragraph.GetObject(0, "Range"));
+            found = {shape.left, shape.top, shape.right, shape.bottom, table.left, table.top, table.right, table.bottom,
+                     flow.left, flow.top, flow.right, flow.bottom, double(columns.Get(2, "Count").AsInt32("Count")),
+                     columns.CallObject(0, "Item", {int32_t(1)}).Get(100, "Width").AsDouble("Width")};
+            doc.Call(1105, "Close", {false});
+            return found;
+        };
+        EXPECT_EQ(measures(pipeApp), measures(app));
     }
     pipeHost.reset();
     EXPECT_NE(::kill(pipeHelper, 0), 0);
