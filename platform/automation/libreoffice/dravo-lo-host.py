@@ -39,6 +39,15 @@ TYPE_MISMATCH = -2147352571
 HOST_FAILED = -2147467259
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
 HMM_PER_POINT = 2540.0 / 72.0
+# The border the office's layout keeps around its pages (284 twips): shape
+# rectangles are in layout coordinates, view cursor positions are not.
+LAYOUT_BORDER = 501
+# Word's value of a property that differs over a range (wdUndefined).
+UNDEFINED = 9999999
+# Word's paragraph alignments (left, centred, right, justified) and the
+# office's ParaAdjust values (LEFT 0, RIGHT 1, BLOCK 2, CENTER 3, STRETCH 4).
+WORD_ALIGNMENT = {0: 0, 1: 2, 2: 3, 3: 1, 4: 3}
+OFFICE_ALIGNMENT = {0: 0, 1: 3, 2: 1, 3: 2}
 
 
 class AutoError(Exception):
@@ -428,17 +437,94 @@ class TextLayout:
         return size * 1.3
 
     def box(self, rng):
-        """The rectangle of a range in points: (page, left, top, right, bottom)."""
+        """The rectangle of a range in points: (page, left, top, right, bottom).
+        Over lines it spans the text area's width, or in text columns the
+        columns from the start's to the end's."""
         page, x0, y0 = self.start_place(rng)
         page1, x1, y1 = self.place(rng, True)
         height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
             left, _, right, bottom = self.page_style()
-            left = min(x0, points(left))
-            right = max(x1, points(right))
+            left, right = points(left), points(right)
+            spans = column_spans(rng, self)
+            if spans:
+                first = nearest_column(spans, x0)
+                last = nearest_column(spans, x1) if page1 == page else spans[-1]
+                left, right = first[0], max(last[1], first[1])
+                if page1 == page and last is not first:
+                    # Into the next column: the first part runs down the column.
+                    bottom = points(self.page_style()[3])
+                    return page, min(x0, left), y0, max(x1, right), bottom
+            left = min(x0, left)
+            right = max(x1, right)
             bottom = (y1 if page1 == page else points(bottom)) + height
-            return page, left, y0, right, bottom
+            return page, left, y0, right, max(bottom, y0 + height)
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
+
+
+def text_columns_of(rng, layout):
+    """(columns, left, width) of the text columns a range flows in: its
+    section's (the innermost one with columns), else its page style's; the
+    width in 1/100 mm. None without columns."""
+    section = None
+    try:
+        section = rng.TextSection
+    except Exception:
+        section = None
+    left, _, right, _ = layout.page_style()
+    while section is not None:
+        columns = section.TextColumns
+        if columns is not None and columns.getColumnCount() >= 2:
+            inner = section
+            margin_left, margin_right = 0, 0
+            while inner is not None:
+                margin_left += inner.SectionLeftMargin
+                margin_right += inner.SectionRightMargin
+                inner = inner.ParentSection
+            return columns, left + margin_left, right - left - margin_left - margin_right
+        section = section.ParentSection
+    name = layout.view.PageStyleName
+    style = layout.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+    columns = style.TextColumns
+    if columns is not None and columns.getColumnCount() >= 2:
+        return columns, left, right - left
+    return None
+
+
+def column_widths(columns, width):
+    """(width, space after) of each column in points, as Word gives them:
+    the text width of the column and the gap to the next one."""
+    found = []
+    items = columns.getColumns()
+    reference = columns.ReferenceValue or sum(c.Width for c in items) or 1
+    for k, c in enumerate(items):
+        share = float(width) * c.Width / reference
+        after = c.RightMargin + (items[k + 1].LeftMargin if k + 1 < len(items) else 0)
+        found.append((points(share - c.LeftMargin - c.RightMargin), points(after) if k + 1 < len(items) else 0.0))
+    return found
+
+
+def column_spans(rng, layout):
+    """(left, right) of each text column the range flows in, in points from
+    the page's left; empty without columns."""
+    try:
+        found = text_columns_of(rng, layout)
+    except Exception:
+        return []
+    if found is None:
+        return []
+    columns, left, width = found
+    spans = []
+    x = float(left)
+    for c in columns.getColumns():
+        share = float(width) * c.Width / (columns.ReferenceValue or 1)
+        spans.append((points(x + c.LeftMargin), points(x + share - c.RightMargin)))
+        x += share
+    return spans
+
+
+def nearest_column(spans, x):
+    return min(spans, key=lambda s: 0 if s[0] - 1 <= x <= s[1] + 1 else min(abs(x - s[0]), abs(x - s[1])))
 
 
 def offset_of(text, point):
@@ -541,6 +627,8 @@ class WordDocument(Obj):
         self.link_list = None
         self.selected = None
         self.selected_single = False
+        self.saved_alignments = []
+        self.markers = 0
 
     def live(self):
         if self.doc is None:
@@ -655,6 +743,9 @@ class WordDocument(Obj):
     def get_PageSetup(self):
         return WordPageSetup(self)
 
+    def get_Shapes(self):
+        return WordShapes(self)
+
     def get_BuiltInDocumentProperties(self):
         return WordProperties(self)
 
@@ -689,9 +780,16 @@ class WordWindow(Obj):
         pass
 
     def call_GetPoint(self, left=None, top=None, width=None, height=None, target=None):
-        if not isinstance(target, Obj) or not hasattr(target, "text_range"):
-            raise AutoError(TYPE_MISMATCH, "GetPoint needs a range")
-        page, x0, y0, x1, y1 = self.document.layout.box(target.text_range())
+        if isinstance(target, Obj) and hasattr(target, "box"):
+            page, x0, y0, x1, y1 = target.box()
+        elif isinstance(target, Obj) and hasattr(target, "text_range"):
+            page, x0, y0, x1, y1 = self.document.layout.box(target.text_range())
+            if hasattr(target, "space_above"):
+                # A paragraph's rectangle begins above its first line by its
+                # space before, as Word's does.
+                y0 -= target.space_above()
+        else:
+            raise AutoError(TYPE_MISMATCH, "GetPoint needs a range or a shape")
         scale = SERVER.dpi / 72.0
         return OutArgs(None, {0: int(round(x0 * scale)), 1: int(round(y0 * scale)),
                               2: int(round((x1 - x0) * scale)), 3: int(round((y1 - y0) * scale))})
@@ -772,6 +870,35 @@ class WordParagraphs(Obj):
     def get_Last(self):
         return self.call_Item(len(self.items()))
 
+    def get_Alignment(self):
+        found = set(WORD_ALIGNMENT.get(int(p.ParaAdjust), 0) for p, _ in self.items())
+        return found.pop() if len(found) == 1 else UNDEFINED
+
+    def put_Alignment(self, value):
+        """Every paragraph's alignment. The first put keeps what each
+        paragraph had, and putting back the alignment it had restores it
+        exactly (the office has more kinds than Word names); so does putting
+        the mixed value."""
+        v = want_int(value)
+        if v not in OFFICE_ALIGNMENT and v != UNDEFINED:
+            raise AutoError(DISP_EXCEPTION, "no paragraph alignment %d" % v)
+        saved = self.document.saved_alignments
+        for p, _ in self.items():
+            key = p
+            original = None
+            for k, entry in saved:
+                if k == key:
+                    original = entry
+            if original is None:
+                original = (p.ParaAdjust, p.ParaLastLineAdjust)
+                saved.append((key, original))
+            if v == UNDEFINED or WORD_ALIGNMENT.get(int(original[0]), 0) == v:
+                p.ParaAdjust, p.ParaLastLineAdjust = original
+            else:
+                p.ParaAdjust = OFFICE_ALIGNMENT[v]
+        self.document.layout.last = None
+        return None
+
 
 class WordParagraph(Obj):
     def __init__(self, document, index, element=None):
@@ -798,13 +925,16 @@ class WordParagraph(Obj):
         return 10
 
     def get_Alignment(self):
-        return {0: 0, 1: 2, 2: 3, 3: 1, 4: 3}.get(int(self.element.ParaAdjust), 0)
+        return WORD_ALIGNMENT.get(int(self.element.ParaAdjust), 0)
 
     def get_LeftIndent(self):
         return points(self.element.ParaLeftMargin)
 
     def get_FirstLineIndent(self):
         return points(self.element.ParaFirstLineIndent)
+
+    def get_Format(self):
+        return WordParagraphFormat(self)
 
     def call_Next(self, count=1):
         if self.index is None:
@@ -813,6 +943,44 @@ class WordParagraph(Obj):
         if i >= len(self.document.paragraphs()):
             raise AutoError(DISP_EXCEPTION, "no next paragraph")
         return WordParagraph(self.document, i)
+
+
+class WordParagraphFormat(Obj):
+    """A paragraph's format (read only: the passes put alignments on
+    paragraphs of ranges)."""
+    def __init__(self, paragraph):
+        self.paragraph = paragraph
+        self.element = paragraph.element
+
+    def get_Alignment(self):
+        return self.paragraph.get_Alignment()
+
+    def get_OutlineLevel(self):
+        return self.paragraph.get_OutlineLevel()
+
+    def get_LeftIndent(self):
+        return self.paragraph.get_LeftIndent()
+
+    def get_FirstLineIndent(self):
+        return self.paragraph.get_FirstLineIndent()
+
+    def get_SpaceBefore(self):
+        return points(self.element.ParaTopMargin)
+
+    def get_SpaceAfter(self):
+        return points(self.element.ParaBottomMargin)
+
+    def get_CharacterUnitFirstLineIndent(self):
+        """The first-line indent in characters of the paragraph's font
+        size, 0 without one."""
+        indent = points(self.element.ParaFirstLineIndent)
+        try:
+            size = float(self.element.CharHeight)
+        except Exception:
+            size = 0.0
+        if indent <= 0 or size <= 0:
+            return 0.0
+        return round(indent / size, 1)
 
 
 class WordRange(Obj):
@@ -827,6 +995,14 @@ class WordRange(Obj):
 
     def text_range(self):
         return self.rng
+
+    def space_above(self):
+        if self.mark != "\r":
+            return 0.0
+        try:
+            return max(0.0, points(self.rng.ParaTopMargin))
+        except Exception:
+            return 0.0
 
     def offers(self):
         # A paragraph's or a cell's range: its text and whether it is in a table.
@@ -874,6 +1050,51 @@ class WordRange(Obj):
     def get_Paragraphs(self):
         return WordParagraphs(self.document, self.rng, self.single)
 
+    def get_OMaths(self):
+        return WordMaths(self.rng)
+
+    def get_PageSetup(self):
+        return WordPageSetup(self.document, self.rng)
+
+
+class WordMaths(Obj):
+    """The formulas of a range: the office's formula objects anchored in it."""
+    def __init__(self, rng):
+        self.rng = rng
+        self.found = None
+
+    def items(self):
+        if self.found is None:
+            self.found = []
+            try:
+                e = self.rng.createContentEnumeration("com.sun.star.text.TextContent")
+                while e.hasMoreElements():
+                    item = e.nextElement()
+                    try:
+                        if item.supportsService("com.sun.star.text.TextEmbeddedObject") and \
+                                "Formula" in (item.getEmbeddedObject().getImplementationName() or ""):
+                            self.found.append(item)
+                    except Exception:
+                        pass
+            except Exception:
+                self.found = []
+        return self.found
+
+    def get_Count(self):
+        return len(self.items())
+
+    def call_Item(self, index):
+        i = want_int(index)
+        if i < 1 or i > len(self.items()):
+            raise AutoError(DISP_EXCEPTION, "no formula %d" % i)
+        return WordMath()
+
+
+class WordMath(Obj):
+    def get_Type(self):
+        # A formula object of its own: Word's display formula.
+        return 0
+
 
 def information(document, rng, what, in_table):
     layout = document.layout
@@ -903,6 +1124,22 @@ class WordListFormat(Obj):
             return self.rng.ListLabelString or ""
         except Exception:
             return ""
+
+    def call_CountNumberedItems(self, number_type=None, level=None):
+        """The numbered items of the range: its paragraphs with a label."""
+        try:
+            e = self.rng.createEnumeration()
+        except Exception:
+            return 1 if self.get_ListString() else 0
+        count = 0
+        while e.hasMoreElements():
+            p = e.nextElement()
+            try:
+                if p.NumberingIsNumber and (p.ListLabelString or ""):
+                    count += 1
+            except Exception:
+                pass
+        return count
 
 
 class WordFont(Obj):
@@ -1228,7 +1465,7 @@ class WordTable(Obj):
             raise AutoError(DISP_EXCEPTION, "no cell %d,%d" % (r, c))
         if cell is None:
             raise AutoError(DISP_EXCEPTION, "no cell %d,%d" % (r, c))
-        return WordCell(self.document, cell)
+        return WordCell(self.document, cell, self.table)
 
     def get_TopPadding(self):
         return self.cell_padding("TopBorderDistance")
@@ -1254,6 +1491,7 @@ class WordTableRange(Obj):
     (a text cursor cannot span cells)."""
     def __init__(self, document, table):
         self.document = document
+        self.table = table
         cells = table.getCellNames()
         self.first = table.getCellByName(cells[0]).getText()
         self.last = table.getCellByName(cells[-1]).getText()
@@ -1268,6 +1506,54 @@ class WordTableRange(Obj):
         cursor = self.first.createTextCursorByRange(self.first.getStart())
         return WordRange(self.document, cursor, True).call_Select()
 
+    def get_Cells(self):
+        return WordCells(self.document, self.table)
+
+    def box(self):
+        """From the first cell's start to the last cell's end, over the
+        table's width (its columns' cells side by side)."""
+        layout = self.document.layout
+        start = self.first.createTextCursorByRange(self.first.getStart())
+        end = self.last.createTextCursorByRange(self.last.getEnd())
+        page, x0, y0 = layout.place(start)
+        page1, x1, y1 = layout.place(end, True)
+        height = layout.line_height()
+        # The last row ends with its longest cell.
+        try:
+            row = self.table.getRows().getCount() - 1
+            for column in range(self.table.getColumns().getCount()):
+                try:
+                    text = self.table.getCellByPosition(column, row).getText()
+                except Exception:
+                    continue
+                p, _, y = layout.place(text.createTextCursorByRange(text.getEnd()), True)
+                if p == page1 and y > y1:
+                    y1 = y
+                    height = max(height, layout.line_height())
+        except Exception:
+            pass
+        left = points(layout.page_style()[0]) + points(self.table.LeftMargin)
+        right = left + points(self.table.Width)
+        bottom = (y1 if page1 == page else points(layout.page_style()[3])) + height
+        return page, min(x0, left), y0, max(x1, right), max(bottom, y0 + height)
+
+
+class WordCells(Obj):
+    """A table range's cells, row by row as Word counts them."""
+    def __init__(self, document, table):
+        self.document = document
+        self.table = table
+        self.names = table.getCellNames()
+
+    def get_Count(self):
+        return len(self.names)
+
+    def call_Item(self, index):
+        i = want_int(index)
+        if i < 1 or i > len(self.names):
+            raise AutoError(DISP_EXCEPTION, "no cell %d" % i)
+        return WordCell(self.document, self.table.getCellByName(self.names[i - 1]), self.table)
+
 
 class WordCount(Obj):
     def __init__(self, n):
@@ -1278,9 +1564,10 @@ class WordCount(Obj):
 
 
 class WordCell(Obj):
-    def __init__(self, document, cell):
+    def __init__(self, document, cell, table=None):
         self.document = document
         self.cell = cell
+        self.table = table
 
     def get_Range(self):
         text = self.cell.getText()
@@ -1290,9 +1577,10 @@ class WordCell(Obj):
         return WordRange(self.document, cursor, True, "\r\x07")
 
     def get_Width(self):
-        table = None
+        table = self.table
         try:
-            table = self.cell.TextTable
+            if table is None:
+                table = self.cell.TextTable
         except Exception:
             pass
         if table is None:
@@ -1320,11 +1608,26 @@ class WordCell(Obj):
 
 
 class WordPageSetup(Obj):
-    def __init__(self, document):
+    """The page setup of the document's first page, or of a range: the page
+    style where the range starts, with the text columns it flows in."""
+    def __init__(self, document, rng=None):
         layout = document.layout
-        layout.view.jumpToFirstPage()
+        self.layout = layout
+        self.rng = rng
+        if rng is None:
+            layout.view.jumpToFirstPage()
+        else:
+            layout.visit(rng, False)
         name = layout.view.PageStyleName
         self.style = document.live().getStyleFamilies().getByName("PageStyles").getByName(name)
+        self.columns = None
+        if rng is not None:
+            try:
+                found = text_columns_of(rng, layout)
+            except Exception:
+                found = None
+            if found is not None:
+                self.columns = column_widths(found[0], found[2])
 
     def get_PageWidth(self):
         return points(self.style.Width)
@@ -1348,11 +1651,153 @@ class WordPageSetup(Obj):
         return 1 if self.style.IsLandscape else 0
 
     def get_TextColumns(self):
-        try:
-            count = self.style.TextColumns.getColumnCount()
-        except Exception:
-            count = 1
-        return WordCount(max(1, count))
+        if self.columns is not None:
+            return WordTextColumns(self.columns)
+        if self.rng is None:
+            try:
+                columns = self.style.TextColumns
+                if columns is not None and columns.getColumnCount() >= 2:
+                    left, right = self.style.LeftMargin, self.style.Width - self.style.RightMargin
+                    return WordTextColumns(column_widths(columns, right - left))
+            except Exception:
+                pass
+        return WordTextColumns([(points(self.style.Width - self.style.LeftMargin - self.style.RightMargin), 0.0)])
+
+
+class WordTextColumns(Obj):
+    """Text columns: (width, space after) in points, one a column."""
+    def __init__(self, columns):
+        self.columns = columns
+
+    def offers(self):
+        return (("Count", (), len(self.columns)),)
+
+    def get_Count(self):
+        return len(self.columns)
+
+    def call_Item(self, index):
+        i = want_int(index)
+        if i < 1 or i > len(self.columns):
+            raise AutoError(DISP_EXCEPTION, "no text column %d" % i)
+        return WordTextColumn(*self.columns[i - 1])
+
+
+class WordTextColumn(Obj):
+    def __init__(self, width, after):
+        self.width = width
+        self.after = after
+
+    def get_Width(self):
+        return self.width
+
+    def get_SpaceAfter(self):
+        return self.after
+
+
+class WordShapes(Obj):
+    """The document's floating shapes (drawing objects not anchored as a
+    character: those are Word's inline shapes), and AddShape's marker."""
+    def __init__(self, document):
+        self.document = document
+
+    def items(self):
+        page = self.document.live().getDrawPage()
+        found = []
+        for k in range(page.getCount()):
+            shape = page.getByIndex(k)
+            try:
+                if shape.AnchorType == uno.Enum("com.sun.star.text.TextContentAnchorType", "AS_CHARACTER"):
+                    continue
+            except Exception:
+                continue
+            found.append(shape)
+        return found
+
+    def get_Count(self):
+        return len(self.items())
+
+    def call_Item(self, index):
+        items = self.items()
+        i = want_int(index)
+        if i < 1 or i > len(items):
+            raise AutoError(DISP_EXCEPTION, "no shape %d" % i)
+        return WordShape(self.document, items[i - 1])
+
+    def call_AddShape(self, kind=None, left=None, top=None, width=None, height=None, anchor=None):
+        """The passes' marker: a shape of no size at the top left of the
+        selection's page. Rectangles measure from the page's top left here,
+        so the marker is not put into the document: nothing needs removing
+        from the user's document, whatever fails."""
+        want_int(kind)
+        for v in (left, top, width, height):
+            if v is not None and not isinstance(v, (int, float)):
+                raise AutoError(TYPE_MISMATCH, "AddShape needs numbers")
+        self.document.markers += 1
+        return WordMarker(self.document, float(left or 0), float(top or 0), float(width or 0), float(height or 0))
+
+
+class WordMarker(Obj):
+    def __init__(self, document, left, top, width, height):
+        self.document = document
+        self.rect = (left, top, width, height)
+        self.deleted = False
+
+    def box(self):
+        if self.deleted:
+            raise AutoError(DISP_EXCEPTION, "the shape was deleted")
+        left, top, width, height = self.rect
+        return 0, left, top, left + width, top + height
+
+    def call_Delete(self):
+        if self.deleted:
+            raise AutoError(DISP_EXCEPTION, "the shape was deleted")
+        self.deleted = True
+        self.document.markers -= 1
+        return None
+
+
+class WordShape(Obj):
+    def __init__(self, document, shape):
+        self.document = document
+        self.shape = shape
+
+    def anchor(self):
+        return self.shape.getAnchor()
+
+    def call_Select(self, replace=None):
+        # The selection is the shape's anchor (its page is the shape's).
+        self.document.selected = self.anchor()
+        self.document.selected_single = True
+        return None
+
+    def text_range(self):
+        return self.anchor()
+
+    def get_Name(self):
+        return self.shape.getName() or ""
+
+    def get_Width(self):
+        return points(self.shape.getSize().Width)
+
+    def get_Height(self):
+        return points(self.shape.getSize().Height)
+
+    def get_Anchor(self):
+        return WordRange(self.document, self.anchor())
+
+    def box(self):
+        """The shape's frame on its anchor's page: its layout rectangle less
+        the page's origin there (the view cursor's positions leave out the
+        layout's border and the page's margins)."""
+        layout = self.document.layout
+        layout.visit(self.anchor(), False)
+        page = layout.view.getPage()
+        origin = layout.page_origin(page)
+        left, top, _, _ = layout.page_style()
+        frame = self.shape.FrameRect
+        x = frame.X - LAYOUT_BORDER - left - origin[0]
+        y = frame.Y - LAYOUT_BORDER - top - origin[1]
+        return page, points(x), points(y), points(x + frame.Width), points(y + frame.Height)
 
 
 class WordProperties(Obj):

@@ -150,6 +150,16 @@ protected:
             }
         }
         docxBytes = ReadAll(docx);
+        // A table, a shape and two text columns, with the office's own PDF.
+        fs::copy_file(DRAVO_TEST_DATA "/columns.fodt", folder + "/columns.fodt");
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "docx:MS Word 2007 XML", "columns.fodt"},
+                           folder));
+        columnsDocx = folder + "/columns.docx";
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "pdf", "columns.docx"}, folder));
+        const auto columnsBox = Output({"pdftotext", "-bbox-layout", "columns.pdf", "-"}, folder);
+        ASSERT_TRUE(columnsBox);
+        columnsWords = PdfWords(*columnsBox);
+        columnsBytes = ReadAll(columnsDocx);
         for (const char* name : {"depths.csv", "slides.fodp"})
             fs::copy_file(std::string(DRAVO_TEST_DATA "/") + name, folder + "/" + name);
         ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "xlsx", "depths.csv"}, folder));
@@ -218,8 +228,8 @@ protected:
         return out;
     }
 
-    static inline std::string folder, docx, docxBytes, officeFolder;
-    static inline std::vector<std::vector<WordBox>> pdfWords;
+    static inline std::string folder, docx, docxBytes, officeFolder, columnsDocx, columnsBytes;
+    static inline std::vector<std::vector<WordBox>> pdfWords, columnsWords;
     static inline std::vector<std::string> pdfPages;
     static inline std::shared_ptr<LibreOfficeHost> host;
     static inline pid_t helper = -1;
@@ -485,6 +495,245 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
     EXPECT_EQ(ReadAll(docx), docxBytes);
 }
 
+// A rectangle in points from GetPoint's pixels at 96 per inch.
+struct PointRect {
+    double left, top, right, bottom;
+    bool Holds(const WordBox& b, double tolerance = 2.0) const
+    {
+        return b.xMin >= left - tolerance && b.yMin >= top - tolerance && b.xMax <= right + tolerance &&
+               b.yMax <= bottom + tolerance;
+    }
+};
+
+PointRect PointsOf(const DispatchLite& window, const DispatchLite& object)
+{
+    std::vector<AutoArg> rect = {{int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true}, {int32_t(0), true},
+                                 {AutoVariant(object.Handle()), false}};
+    window.Call(112, "GetPoint", rect);
+    const double scale = 72.0 / 96.0;
+    const double left = rect[0].value.AsInt32("GetPoint") * scale, top = rect[1].value.AsInt32("GetPoint") * scale;
+    return {left, top, left + rect[2].value.AsInt32("GetPoint") * scale,
+            top + rect[3].value.AsInt32("GetPoint") * scale};
+}
+
+// The PDF words of a text, in a run on a page (empty when not found).
+std::vector<WordBox> RunOf(const std::vector<WordBox>& page, const std::string& text)
+{
+    const std::vector<std::string> words = Words(text);
+    for (size_t k = 0; k + words.size() <= page.size() && !words.empty(); ++k) {
+        size_t n = 0;
+        while (n < words.size() && page[k + n].text == words[n])
+            ++n;
+        if (n == words.size())
+            return {page.begin() + std::ptrdiff_t(k), page.begin() + std::ptrdiff_t(k + n)};
+    }
+    return {};
+}
+
+// What the structure pass asks of shapes, table cells and text columns,
+// against the office's PDF of a document with a floating shape, a table and
+// a section of two columns.
+TEST_F(LibreOfficeHostTest, ShapesTableCellsAndTextColumns)
+{
+    const DispatchLite documents = app.GetObject(6, "Documents");
+    std::vector<AutoArg> open = {{AutoVariant(std::u16string(columnsDocx.begin(), columnsDocx.end())), false},
+                                 {AutoVariant(false), false},
+                                 {AutoVariant(true), false}};
+    DispatchLite doc = documents.Wrap(documents.Call(19, "Open", open), "Open");
+    ASSERT_EQ(columnsWords.size(), 1u);
+    const std::vector<WordBox>& page = columnsWords[0];
+    const DispatchLite window = doc.GetObject(42, "ActiveWindow");
+    const DispatchLite shapes = doc.GetObject(62, "Shapes");
+    ASSERT_EQ(shapes.Get(2, "Count").AsInt32("Count"), 1);
+    {
+        // The shape: selected, its page is the selection's; its rectangle
+        // holds its text as the PDF shows it.
+        const DispatchLite shape = shapes.CallObject(0, "Item", {int32_t(1)});
+        std::vector<AutoArg> select = {{AutoVariant::MissingArgument(), true}};
+        shape.Call(21, "Select", select);
+        const DispatchLite selection = app.GetObject(5, "Selection");
+        EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 1);
+        const std::vector<WordBox> words = RunOf(page, "Lighthouse beacon");
+        ASSERT_EQ(words.size(), 2u);
+        const PointRect r = PointsOf(window, shape);
+        for (const WordBox& w : words)
+            EXPECT_TRUE(r.Holds(w)) << w.text << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        // 4.5 cm by 2.5 cm.
+        EXPECT_NEAR(r.right - r.left, 127.6, 1.5);
+        EXPECT_NEAR(r.bottom - r.top, 70.9, 1.5);
+        EXPECT_EQ(selection.GetObject(400, "Range").Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"),
+                  1);
+    }
+    {
+        // The marker: at the page's top left, deleted once, never in the document.
+        std::vector<AutoArg> add = {{int32_t(1), false}, {0.0f, false}, {0.0f, false}, {0.0f, false}, {0.0f, false},
+                                    {AutoVariant::MissingArgument(), true}};
+        const DispatchLite marker = shapes.Wrap(shapes.Call(17, "AddShape", add), "AddShape");
+        const PointRect r = PointsOf(window, marker);
+        EXPECT_EQ(r.left, 0.0);
+        EXPECT_EQ(r.top, 0.0);
+        EXPECT_EQ(shapes.Get(2, "Count").AsInt32("Count"), 1);
+        marker.Call(11, "Delete");
+        EXPECT_THROW(marker.Call(11, "Delete"), AutomationError);
+        EXPECT_THROW(PointsOf(window, marker), AutomationError);
+    }
+    {
+        // The table: its cells in Word's order, the first cell's alignment
+        // put and put back, and the table's rectangle holding its words.
+        const DispatchLite table = doc.GetObject(6, "Tables").CallObject(0, "Item", {int32_t(1)});
+        const DispatchLite range = table.GetObject(0, "Range");
+        const DispatchLite cells = range.GetObject(57, "Cells");
+        ASSERT_EQ(cells.Get(2, "Count").AsInt32("Count"), 4);
+        const DispatchLite last = cells.CallObject(0, "Item", {int32_t(4)});
+        EXPECT_EQ(Utf8(last.GetObject(0, "Range").Get(0, "Text").AsString("Text")), "Harbour closed\r\a");
+        const DispatchLite first = cells.CallObject(0, "Item", {int32_t(1)}).GetObject(0, "Range");
+        const DispatchLite paragraphs = first.GetObject(59, "Paragraphs");
+        const AutoVariant saved = paragraphs.Get(101, "Alignment");
+        EXPECT_EQ(saved.AsInt32("Alignment"), 1) << "centred";
+        paragraphs.Put(101, "Alignment", int32_t(0));
+        EXPECT_EQ(paragraphs.Get(101, "Alignment").AsInt32("Alignment"), 0);
+        paragraphs.Put(101, "Alignment", saved);
+        EXPECT_EQ(first.GetObject(59, "Paragraphs").Get(101, "Alignment").AsInt32("Alignment"), 1);
+        EXPECT_THROW(paragraphs.Put(101, "Alignment", int32_t(77)), AutomationError);
+        const PointRect r = PointsOf(window, range);
+        for (const char* text : {"Signal", "Meaning", "Red flag", "Harbour closed"})
+            for (const WordBox& w : RunOf(page, text))
+                EXPECT_TRUE(r.Holds(w)) << w.text;
+        EXPECT_NEAR(last.Get(6, "Width").AsDouble("Width"), 170.1, 1.0);
+    }
+    {
+        // Text columns: a paragraph of the section flows in two columns of
+        // equal width 1 cm apart, its box within its column; one outside
+        // the section has one column.
+        const DispatchLite paragraphs = doc.GetObject(16, "Paragraphs");
+        const int32_t count = paragraphs.Get(2, "Count").AsInt32("Count");
+        int inColumns = 0;
+        for (int32_t i = 1; i <= count; ++i) {
+            const DispatchLite range = paragraphs.CallObject(0, "Item", {i}).GetObject(0, "Range");
+            if (range.Get(313, "Information", {{int32_t(12), false}}).AsBool("Information"))
+                continue;
+            std::string text = Utf8(range.Get(0, "Text").AsString("Text"));
+            if (!text.empty() && text.back() == '\r')
+                text.pop_back();
+            const DispatchLite columns = range.GetObject(1101, "PageSetup").GetObject(119, "TextColumns");
+            const int32_t n = columns.Get(2, "Count").AsInt32("Count");
+            const std::vector<WordBox> words = RunOf(page, text);
+            if (text.rfind("Approach", 0) == 0 || text.rfind("Vessels", 0) == 0 || text.rfind("Tugs", 0) == 0) {
+                ASSERT_EQ(n, 2) << text;
+                const double width = columns.CallObject(0, "Item", {int32_t(1)}).Get(100, "Width").AsDouble("Width");
+                const double gap = columns.CallObject(0, "Item", {int32_t(1)}).Get(101, "SpaceAfter").AsDouble("SpaceAfter");
+                EXPECT_NEAR(gap, 28.35, 0.5);
+                EXPECT_NEAR(columns.CallObject(0, "Item", {int32_t(2)}).Get(100, "Width").AsDouble("Width"), width, 0.5);
+                EXPECT_NEAR(2 * width + gap, 481.9, 1.0) << "the text area's width";
+                ASSERT_FALSE(words.empty()) << text;
+                const PointRect r = PointsOf(window, range);
+                for (const WordBox& w : words)
+                    EXPECT_TRUE(r.Holds(w)) << text << " / " << w.text;
+                const double middle = 297.6;
+                EXPECT_TRUE(r.right <= middle || r.left >= middle) << text << ": " << r.left << " to " << r.right;
+                ++inColumns;
+            } else if (text.rfind("Pilots", 0) == 0 || text.rfind("The notes", 0) == 0) {
+                EXPECT_EQ(n, 1) << text;
+                EXPECT_NEAR(columns.CallObject(0, "Item", {int32_t(1)}).Get(100, "Width").AsDouble("Width"), 481.9, 1.0);
+            }
+        }
+        EXPECT_EQ(inColumns, 3);
+    }
+    doc.Call(1105, "Close", {false});
+    EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
+}
+
+// An item of the structure pass's pages: its box and type.
+struct StructureItem {
+    PointRect r;
+    int type;
+};
+
+// The structure pass through the host (docinfo-tool extract-logged with the
+// structure): the XML and its items page by page.
+std::vector<std::vector<StructureItem>> StructureItems(const std::string& folder, const std::string& document,
+                                                       std::string& info)
+{
+    std::ofstream(folder + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
+    fs::create_directories(folder + "/config");
+    platform::ProcessOptions options;
+    options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
+    std::error_code ec;
+    const std::string xml = folder + "/structure.xml";
+    const auto status =
+        platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract-logged", document, xml, "1"}, options, 300000, ec);
+    if (!status || *status != 0)
+        return {};
+    info = ReadAll(xml);
+    fs::remove(xml);
+    const std::regex page(R"re(<Page OwnerPage="([0-9]+)">(.*?)</Page>)re");
+    const std::regex item(R"re(<Paragraph SrcTop="([-0-9.]+)" SrcBottom="([-0-9.]+)" SrcLeft="([-0-9.]+)" SrcRight="([-0-9.]+)" IsTitle="[01]" Type="([0-9])")re");
+    std::vector<std::vector<StructureItem>> pages;
+    for (auto p = std::sregex_iterator(info.begin(), info.end(), page); p != std::sregex_iterator(); ++p) {
+        const size_t number = size_t(std::stoi((*p)[1]));
+        if (number < 1 || number > 1000)
+            return {};
+        pages.resize(std::max(pages.size(), number));
+        const std::string body = (*p)[2];
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), item); it != std::sregex_iterator(); ++it) {
+            const std::smatch& m = *it;
+            pages[number - 1].push_back(
+                {{std::stod(m[3]), std::stod(m[1]), std::stod(m[4]), std::stod(m[2])}, std::stoi(m[5])});
+        }
+    }
+    return pages;
+}
+
+// Every word of the office's PDF lies in an item of its page.
+void ExpectWordsHeld(const std::vector<std::vector<WordBox>>& pdf, const std::vector<std::vector<StructureItem>>& items)
+{
+    ASSERT_EQ(items.size(), pdf.size());
+    for (size_t k = 0; k < pdf.size(); ++k)
+        for (const WordBox& w : pdf[k]) {
+            bool held = false;
+            for (const StructureItem& i : items[k])
+                held = held || i.r.Holds(w);
+            EXPECT_TRUE(held) << w.text << " at " << w.xMin << "," << w.yMin << " on page " << k + 1;
+        }
+}
+
+// The structure pass runs through on the host: the shape and the table are
+// items of their own, no paragraph item spans both text columns, every word
+// lies in an item, and the document is unchanged.
+TEST_F(LibreOfficeHostTest, TheStructurePassRunsThroughOnTheHost)
+{
+    std::string info;
+    const std::vector<std::vector<StructureItem>> pages = StructureItems(folder, columnsDocx, info);
+    ASSERT_NE(info.find("<StructureInfo ParagraphCount=\"11\" PageCount=\"1\">"), std::string::npos) << info;
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].size(), 11u);
+    ExpectWordsHeld(columnsWords, pages);
+    int shapes = 0, tables = 0;
+    for (const StructureItem& i : pages[0]) {
+        if (i.type == 4) {
+            ++shapes;
+            for (const WordBox& w : RunOf(columnsWords[0], "Lighthouse beacon"))
+                EXPECT_TRUE(i.r.Holds(w)) << w.text;
+        } else if (i.type == 1) {
+            ++tables;
+            for (const WordBox& w : RunOf(columnsWords[0], "Harbour closed"))
+                EXPECT_TRUE(i.r.Holds(w)) << w.text;
+        } else if (i.r.top > 180 && i.r.bottom < 356) {
+            EXPECT_TRUE(i.r.right <= 297.6 || i.r.left >= 297.6) << i.r.left << " to " << i.r.right;
+        }
+    }
+    EXPECT_EQ(shapes, 1);
+    EXPECT_EQ(tables, 1);
+    EXPECT_NE(info.find("Title=\"Approach in two columns\""), std::string::npos);
+    EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
+
+    // The document of headings, links and a table over two pages.
+    const std::vector<std::vector<StructureItem>> structured = StructureItems(folder, docx, info);
+    ASSERT_NE(info.find("<StructureInfo ParagraphCount="), std::string::npos) << info;
+    ExpectWordsHeld(pdfWords, structured);
+    EXPECT_EQ(ReadAll(docx), docxBytes);
+}
+
 TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
 {
     DispatchLite excel(host, host->Create(u"Excel.Application"));
@@ -566,6 +815,29 @@ TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
         }
         p = DispatchLite();
         pipeDocument.Call(1105, "Close", {false});
+        // The shape, the table and the text columns measure alike too.
+        const auto measures = [&](const DispatchLite& application) {
+            const DispatchLite books = application.GetObject(6, "Documents");
+            std::vector<AutoArg> args = {{AutoVariant(std::u16string(columnsDocx.begin(), columnsDocx.end())), false},
+                                         {AutoVariant(false), false},
+                                         {AutoVariant(true), false}};
+            const DispatchLite doc = books.Wrap(books.Call(19, "Open", args), "Open");
+            const DispatchLite window = doc.GetObject(42, "ActiveWindow");
+            std::vector<double> found;
+            const PointRect shape = PointsOf(window, doc.GetObject(62, "Shapes").CallObject(0, "Item", {int32_t(1)}));
+            const PointRect table =
+                PointsOf(window, doc.GetObject(6, "Tables").CallObject(0, "Item", {int32_t(1)}).GetObject(0, "Range"));
+            const DispatchLite paragraph = doc.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(4)});
+            const DispatchLite columns =
+                paragraph.GetObject(0, "Range").GetObject(1101, "PageSetup").GetObject(119, "TextColumns");
+            const PointRect flow = PointsOf(window, paragraph.GetObject(0, "Range"));
+            found = {shape.left, shape.top, shape.right, shape.bottom, table.left, table.top, table.right, table.bottom,
+                     flow.left, flow.top, flow.right, flow.bottom, double(columns.Get(2, "Count").AsInt32("Count")),
+                     columns.CallObject(0, "Item", {int32_t(1)}).Get(100, "Width").AsDouble("Width")};
+            doc.Call(1105, "Close", {false});
+            return found;
+        };
+        EXPECT_EQ(measures(pipeApp), measures(app));
     }
     pipeHost.reset();
     EXPECT_NE(::kill(pipeHelper, 0), 0);
