@@ -131,8 +131,12 @@ void Paragraphs(Builder& b, const Json& list, const std::string& version)
     collection["2"] = Get(I4(int(list.size())));
     // Every paragraph by its number: the last one's range tells the page count.
     Json items = Json::array({Obj("p1")});
-    for (size_t k = 1; k < list.size(); ++k)
-        items.push_back(Obj("p" + std::to_string(k + 1)));
+    for (size_t k = 1; k < list.size(); ++k) {
+        // Built by appending (GCC's restrict check misreads "p" + text here).
+        std::string name = "p";
+        name += std::to_string(k + 1);
+        items.push_back(Obj(name));
+    }
     collection["0"] = Json{{"items", std::move(items)}};
     for (size_t k = 0; k < list.size(); ++k) {
         const Json& p = list[k];
