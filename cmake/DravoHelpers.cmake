@@ -72,14 +72,20 @@ function(dravo_test target testdir)
   # One CTest entry per program: fixtures that a program builds once (locales,
   # fonts, interpreters) are not rebuilt for every case.
   set(env "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  # In the sanitizer build a crash of the leak checker's own tracer at exit
+  # reruns the program once (scripts/sanitizer-retry.sh).
+  set(run $<TARGET_FILE:${target}>)
+  if(DRAVO_SANITIZE)
+    set(run bash ${CMAKE_SOURCE_DIR}/scripts/sanitizer-retry.sh $<TARGET_FILE:${target}>)
+  endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_test(NAME ${target} COMMAND ${run} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}")
     return()
   endif()
   foreach(shard RANGE 1 ${A_SHARDS})
     math(EXPR index "${shard} - 1")
-    add_test(NAME ${target}_${shard} COMMAND ${target} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_test(NAME ${target}_${shard} COMMAND ${run} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${target}_${shard} PROPERTIES
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
   endforeach()

@@ -340,8 +340,9 @@ TEST_F(OfficeJobs, ADamagedDocumentFailsAndEndsItsHost)
         const std::string line = ReadAll("/proc/" + std::to_string(pid) + "/cmdline");
         const bool office = line.find("soffice") != std::string::npos || line.find("oosplash") != std::string::npos ||
                             line.find("dravo-lo-host") != std::string::npos;
-        if (office)
+        if (office) {
             EXPECT_TRUE(before.count(pid)) << pid << ": " << line;
+        }
     }
 }
 
