@@ -36,12 +36,6 @@ void ReleaseStyleEntry(__EKSTYLE* entry)
     delete entry;
 }
 
-void ReleaseStructureRecord(__EKPIECE* record)
-{
-    delete[] record->itemIds;
-    delete record;
-}
-
 void ReleaseImage(__EKIMAGEDATA* image)
 {
     FreeItemData(image->data);
@@ -153,7 +147,7 @@ int32_t CJOVStyleTable::Extend(EKBookModel* model, EKLayoutContext& context)
 }
 
 CJOVStructureDoc::CJOVStructureDoc(EKLayoutContext* context)
-    : m_context(context), m_records(ReleaseStructureRecord)
+    : m_context(context)
 {
 }
 

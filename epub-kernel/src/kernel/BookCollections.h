@@ -4,6 +4,7 @@
 // resources (images, font nodes, font data with their temporary "EK" files).
 #include "jov/IJOVResource.h"
 #include "kernel/EnumableData.h"
+#include "kernel/StructureRecords.h"
 
 #include <map>
 #include <string>
@@ -42,13 +43,18 @@ public:
     IJOVStyleTable* GetStyleTable() override { return &m_styles; }
     void SetHyphenation(int32_t value) override;
     CJOVStyleTable& Styles() { return m_styles; }
-    // Takes the record and files it under its id. Throws std::bad_alloc.
-    void AddRecord(__EKPIECE* record) { m_records.Add(record->id, record); }
+    // Files a copy of the record under its id (its item ids come later,
+    // SetItemIds); the filed record. Throws std::bad_alloc.
+    __EKPIECE* AddRecord(const __EKPIECE& record) { return m_records.Add(record); }
+    void SetItemIds(__EKPIECE* record, const int32_t* ids, std::size_t count)
+    {
+        m_records.SetItemIds(record, ids, count);
+    }
 
 private:
     EKLayoutContext* m_context;
     CJOVStyleTable m_styles;
-    CEKEnumableData<__EKPIECE> m_records;
+    EKStructureRecords m_records;
 };
 
 class CJOVResource final : public IJOVResource {

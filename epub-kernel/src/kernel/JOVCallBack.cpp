@@ -114,12 +114,15 @@ const char16_t* FallbackFontFile(int32_t charset)
     return charset != 0 ? cjk.c_str() : latin.c_str();
 }
 
-bool CJOVCallBack::AddStructureRecord(__EKPIECE* record)
+__EKPIECE* CJOVCallBack::AddStructureRecord(const __EKPIECE& record)
 {
-    if (!m_book->m_structure || !record)
-        return false;
-    m_book->m_structure->AddRecord(record);
-    return true;
+    return m_book->m_structure ? m_book->m_structure->AddRecord(record) : nullptr;
+}
+
+void CJOVCallBack::SetStructureItems(__EKPIECE* record, const std::vector<int32_t>& ids)
+{
+    if (m_book->m_structure)
+        m_book->m_structure->SetItemIds(record, ids.data(), ids.size());
 }
 
 EKLinkTarget* CJOVCallBack::AddLinkRecord(EKLinkRecord* link, EKLinkTarget* target)

@@ -22,7 +22,11 @@ class CJOVBookCallBack {
 public:
     virtual ~CJOVBookCallBack() = default;
     virtual int32_t DecorationMode() = 0;
-    virtual bool AddStructureRecord(__EKPIECE* record) { (void)record; return false; }
+    // The record as the book files it (its address stays), or null when the
+    // book keeps no structure.
+    virtual __EKPIECE* AddStructureRecord(const __EKPIECE& record) { (void)record; return nullptr; }
+    // The ids of a filed record's items, set once when the record closes.
+    virtual void SetStructureItems(__EKPIECE* record, const std::vector<int32_t>& ids) { (void)record, (void)ids; }
     virtual void* GetDecorationMaps(int32_t spinePosition) { (void)spinePosition; return nullptr; }
     // Turns one layer's borders and backgrounds into path items of their pages.
     virtual void AddDecorations(const BorderMap& borders, const BackgroundMap& backgrounds, int32_t spinePosition,
@@ -50,7 +54,8 @@ class CJOVCallBack final : public CJOVBookCallBack {
 public:
     explicit CJOVCallBack(CJOVBook* book) : m_book(book) {}
     int32_t DecorationMode() override { return 1; }
-    bool AddStructureRecord(__EKPIECE* record) override;
+    __EKPIECE* AddStructureRecord(const __EKPIECE& record) override;
+    void SetStructureItems(__EKPIECE* record, const std::vector<int32_t>& ids) override;
     EKLinkTarget* AddLinkRecord(EKLinkRecord* link, EKLinkTarget* target) override;
     bool EnsurePage(int32_t page, int32_t spinePosition) override;
     bool AddPageItem(int32_t page, int32_t spinePosition, EKPageItem* item) override;

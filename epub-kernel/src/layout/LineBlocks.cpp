@@ -73,14 +73,12 @@ ostral::IHTMLBlockLayoutEnumerator* CEKLayoutProcessor::StartBlockProcessor(Page
 
 void CEKLayoutProcessor::FlushStructureRefs()
 {
-    if (!m_structure || m_itemIds.empty())
-        return;
-    auto* ids = new (std::nothrow) int32_t[m_itemIds.size()];
-    if (ids) {
-        std::copy(m_itemIds.begin(), m_itemIds.end(), ids);
-        delete[] m_structure->itemIds;
-        m_structure->itemIds = ids;
-        m_structure->itemIdCount = static_cast<int32_t>(m_itemIds.size());
+    if (m_structure && !m_itemIds.empty() && m_context->callback) {
+        try {
+            m_context->callback->SetStructureItems(m_structure, m_itemIds);
+        } catch (const std::bad_alloc&) {
+            // The record keeps no item ids, as before when they could not be copied.
+        }
     }
     m_itemIds.clear();
 }
@@ -95,21 +93,17 @@ void CEKLayoutProcessor::CloseStructureRecord()
 void CEKLayoutProcessor::OpenStructureRecord(const EKPiece* piece, PageCursor* cursor, int32_t page)
 {
     CloseStructureRecord();
-    auto* record = new (std::nothrow) __EKPIECE{};
-    if (!record)
-        return;
-    record->id = m_context->bookModel->NextId();
-    record->styleId = piece->style ? piece->style->id : 0;
-    record->elementFlags = piece->flags;
-    record->page = page;
-    record->newElement = piece->paragraph != m_lastParagraph ? 1 : 0;
-    record->breakMark = cursor->breakMark ? cursor->breakMark : piece->tag == kTagBr ? 1 : 0;
+    __EKPIECE record{};
+    record.id = m_context->bookModel->NextId();
+    record.styleId = piece->style ? piece->style->id : 0;
+    record.elementFlags = piece->flags;
+    record.page = page;
+    record.newElement = piece->paragraph != m_lastParagraph ? 1 : 0;
+    record.breakMark = cursor->breakMark ? cursor->breakMark : piece->tag == kTagBr ? 1 : 0;
     cursor->breakMark = 0;
     m_lastParagraph = piece->paragraph;
-    if (m_context->callback && m_context->callback->AddStructureRecord(record))
-        m_structure = record;
-    else
-        delete record;
+    if (m_context->callback)
+        m_structure = m_context->callback->AddStructureRecord(record);
 }
 
 EKPageItem* CEKLayoutProcessor::MakeTextRun(const ContentRun& run, EKTextRun* current, const ostral::FlowGlyph& glyph,
