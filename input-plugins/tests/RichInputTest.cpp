@@ -261,8 +261,9 @@ TEST(RichWait, EndsOnContentAndIsBoundedOtherwise)
     EXPECT_FALSE(ipn::WaitForOutputFile(root / "empty.ps", 1));
     ipntest::WriteFile(root / "locked.ps", "%!PS\n");
     chmod((root / "locked.ps").c_str(), 0200);
-    if (access((root / "locked.ps").c_str(), R_OK) != 0)
+    if (access((root / "locked.ps").c_str(), R_OK) != 0) {
         EXPECT_FALSE(ipn::WaitForOutputFile(root / "locked.ps", 1));
+    }
     chmod((root / "locked.ps").c_str(), 0600);
     EXPECT_TRUE(ipn::WaitForOutputFile(root / "locked.ps", 1));
 }
