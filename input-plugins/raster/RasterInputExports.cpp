@@ -6,6 +6,7 @@
 #include "../common/PlugInText.h"
 #include "Jpg2PSConverter.h"
 #include "RasterProfile.h"
+#include "RasterSetupDialog.h"
 #include "RasterStrings.h"
 #include "input-plugins/InputPlugIn.h"
 #include "platform/Export.h"
@@ -95,6 +96,12 @@ DRAVO_EXPORT void SetInputPlugInParametersToDefault(void* parameters)
     auto* p = static_cast<RasterInputParameters*>(parameters);
     std::memset(p, 0, sizeof *p);
     p->method = 1;
+}
+
+// The setup dialog, modal; the buffer changes only on OK.
+DRAVO_EXPORT void SetupInputPlugIn(void* parameters)
+{
+    ipn::RunSetup(parameters, ipn::AskSetupPerson);
 }
 
 DRAVO_EXPORT void SaveInputPlugInParametersToProfile(const void* parameters, const char* profilePath,

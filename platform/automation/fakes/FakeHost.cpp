@@ -260,8 +260,12 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         const Json& options = objects["printOptions"];
         if (options.contains("2015") && options["2015"].contains("get") && options["2015"]["get"].value("t", "") == "bstr")
             printer = platform::Utf8ToUtf16(options["2015"]["get"].value("v", "")).value_or(u"");
+        // PrintToFile (the third) names a file: PostScript goes there.
+        std::string output;
+        if (request.args.size() > 2 && request.args[2].value.Type() == VariantType::String)
+            output = platform::Utf16ToUtf8(request.args[2].value.AsString("PrintOut")).value_or("");
         PrintPresentation(m_model->json["presentation"], request.args[0].value.AsInt32("From"),
-                          request.args[1].value.AsInt32("To"), printer);
+                          request.args[1].value.AsInt32("To"), printer, output);
         return reply;
     }
     // The described Visio drawing printed: PrinterName (argument 5),
@@ -277,18 +281,31 @@ WireReply CFakeHost::AnswerMember(const WireRequest& request, const std::string&
         PrintDrawing(m_model->json["drawing"], toFile, output, printer);
         return reply;
     }
-    // A described sheet printed into the queue its ActivePrinter argument
-    // (the fifth) names.
-    if (member.value("printSheet", false) && request.op == "call" && m_model->json.contains("workbook")) {
+    // A described sheet (or, from the workbook's sheets, every sheet) printed
+    // into the queue its ActivePrinter argument (the fifth) names, or with
+    // PrintToFile (the sixth) into PrToFileName (the eighth).
+    if ((member.value("printSheet", false) || member.value("printSheets", false)) && request.op == "call" &&
+        m_model->json.contains("workbook")) {
         if (request.args.size() < 5 || request.args[4].value.Type() != VariantType::String)
             throw AutomationError(kDispException, request.member, "no ActivePrinter argument");
-        const std::string name = members.contains("name") ? members["name"]["get"].value("v", "") : "";
-        Json sheet = Json::object();
-        for (const Json& described : m_model->json["workbook"].value("sheets", Json::array()))
-            if (described.is_object() && described.value("name", "") == name)
-                sheet = described;
-        sheet["name"] = name;
-        PrintSheet(sheet, request.args[4].value.AsString("PrintOut"));
+        const bool toFile = request.args.size() > 7 && request.args[5].value.Type() == VariantType::Bool &&
+                            request.args[5].value.AsBool("PrintOut");
+        const std::string output =
+            toFile ? platform::Utf16ToUtf8(request.args[7].value.AsString("PrintOut")).value_or("") : std::string();
+        const Json described = m_model->json["workbook"].value("sheets", Json::array());
+        Json printed = Json::array();
+        if (member.value("printSheets", false)) {
+            printed = described;
+        } else {
+            const std::string name = members.contains("name") ? members["name"]["get"].value("v", "") : "";
+            Json sheet = Json::object();
+            for (const Json& one : described)
+                if (one.is_object() && one.value("name", "") == name)
+                    sheet = one;
+            sheet["name"] = name;
+            printed.push_back(sheet);
+        }
+        PrintSheets(printed, toFile, output, request.args[4].value.AsString("PrintOut"));
         return reply;
     }
     const char* answer = request.op == "get" ? "get" : "call";

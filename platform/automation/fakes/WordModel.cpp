@@ -433,7 +433,8 @@ Json ExpandWorkbook(const Json& workbook)
                                    {"291", Get(Str(Text(workbook, "path", "/home/user")))}};
         if (!sheets.empty())
             objects["workbook"]["307"] = Get(Obj(Named("sheet", 1)));
-        objects["worksheets"] = Json{{"118", Get(I4(int(sheets.size())))}, {"170", Json{{"items", items}}}};
+        objects["worksheets"] = Json{{"118", Get(I4(int(sheets.size())))}, {"170", Json{{"items", items}}},
+                                     {"1772", Json{{"printSheets", true}}}};
     }
     return Json{{"progIds", Json{{et ? "ET.Application" : "Excel.Application", "app"}}}, {"objects", std::move(objects)}};
 }

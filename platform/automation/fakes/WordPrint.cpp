@@ -127,7 +127,7 @@ void PrintWordDocument(const Json& word, bool toFile, const std::string& outputF
     Deliver(pdf, toFile, outputFile, printer);
 }
 
-void PrintSheet(const Json& sheet, const std::u16string& printer)
+void PrintSheets(const Json& sheets, bool toFile, const std::string& outputFile, const std::u16string& printer)
 {
     std::error_code ec;
     const std::string pdf = platform::CreateTempFile("", "fake-sheet", ".pdf", ec);
@@ -141,21 +141,23 @@ void PrintSheet(const Json& sheet, const std::u16string& printer)
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 12);
-    double y = 72;
-    for (const char* key : {"name", "firstCell"})
-        if (sheet.is_object() && sheet.contains(key) && sheet[key].is_string()) {
-            cairo_move_to(cr, 72, y);
-            cairo_show_text(cr, sheet[key].get<std::string>().c_str());
-            y += 24;
-        }
-    cairo_show_page(cr);
+    for (const Json& sheet : sheets) {
+        double y = 72;
+        for (const char* key : {"name", "firstCell"})
+            if (sheet.is_object() && sheet.contains(key) && sheet[key].is_string()) {
+                cairo_move_to(cr, 72, y);
+                cairo_show_text(cr, sheet[key].get<std::string>().c_str());
+                y += 24;
+            }
+        cairo_show_page(cr);
+    }
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
         throw AutomationError(kHostFailed, "PrintOut", std::string("cannot draw the sheet: ") + cairo_status_to_string(status));
-    Deliver(pdf, false, "", printer);
+    Deliver(pdf, toFile, outputFile, printer);
 }
 
 namespace {
@@ -199,10 +201,11 @@ void PrintTitledPages(const Json& pages, int from, int to, double width, double 
 
 }  // namespace
 
-void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer)
+void PrintPresentation(const Json& presentation, int from, int to, const std::u16string& printer,
+                       const std::string& outputFile)
 {
     PrintTitledPages(ListOf(presentation, "slides"), from, to, NumberOf(presentation, "width", 720),
-                     NumberOf(presentation, "height", 540), false, "", printer);
+                     NumberOf(presentation, "height", 540), !outputFile.empty(), outputFile, printer);
 }
 
 void PrintDrawing(const Json& drawing, bool toFile, const std::string& outputFile, const std::u16string& printer)

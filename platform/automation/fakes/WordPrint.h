@@ -15,9 +15,13 @@ void PrintWordDocument(const nlohmann::json& word, bool toFile, const std::strin
                        const std::u16string& printer);
 // Slides from..to (1-based, within the presentation) of a described
 // presentation, each one page of the slide size with its texts.
-// One sheet of a described workbook: a page with its name and first cell.
-void PrintSheet(const nlohmann::json& sheet, const std::u16string& printer);
-void PrintPresentation(const nlohmann::json& presentation, int from, int to, const std::u16string& printer);
+// Sheets of a described workbook (a list): a page each with its name and
+// first cell, into the queue `printer` names or, to a file, as PostScript.
+void PrintSheets(const nlohmann::json& sheets, bool toFile, const std::string& outputFile,
+                 const std::u16string& printer);
+// A non-empty outputFile prints to that file as PostScript.
+void PrintPresentation(const nlohmann::json& presentation, int from, int to, const std::u16string& printer,
+                       const std::string& outputFile = "");
 // Every page of a described Visio drawing, each of the drawing's size with
 // its title: to a file as PostScript, else into the queue `printer` names.
 void PrintDrawing(const nlohmann::json& drawing, bool toFile, const std::string& outputFile,

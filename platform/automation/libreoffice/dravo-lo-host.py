@@ -1936,6 +1936,14 @@ class ExcelSheets(Obj):
     def __init__(self, book):
         self.book = book
 
+    def call_PrintOut(self, first=None, last=None, copies=None, preview=None, printer=None, to_file=None,
+                      collate=None, file_name=None, *rest):
+        """Every sheet: the workbook's export. An ActivePrinter given becomes
+        the application's."""
+        if isinstance(printer, str) and printer:
+            self.book.app.printer = printer
+        return self.book.call_PrintOut(first, last, copies, preview, printer, to_file, collate, file_name)
+
     def get_Count(self):
         return self.book.doc.getSheets().getCount()
 
