@@ -12,25 +12,14 @@
 #include <fstream>
 #include <string>
 
+#include "ProcessRuns.h"
 #include "platform/TempNames.h"
 
 namespace {
 
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-bool Run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using bench::Quote;
+using bench::ProgramFolder;
+using bench::Run;
 
 // The private folder, its print server and the document (made once).
 class COfficeBench {

@@ -10,9 +10,13 @@
 #include <filesystem>
 #include <string>
 
+#include "ProcessRuns.h"
 #include "platform/TempNames.h"
 
 namespace {
+
+using bench::Quote;
+using bench::ProgramFolder;
 
 constexpr char kManual[] = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
 
@@ -40,17 +44,6 @@ pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBo
     Contents=pdf.make_stream(b'0 g q %f 0 0 %f 0 0 cm /S Do Q' % (W, H)))))
 pdf.save(folder + '/scan.pdf')
 )";
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
 
 class CBenchFolder {
 public:

@@ -11,25 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRuns.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "printjob/PrintJobSettings.h"
 
 namespace {
 
+using bench::Quote;
+using bench::ProgramFolder;
+
 const char* const kManuals[] = {"clsguide.pdf", "cfgguide.pdf", "fntguide.pdf"};
 constexpr char kManualFolder[] = "/usr/share/doc/texlive-doc/latex/base/";
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
 
 int PageCount(const std::string& pdf)
 {

@@ -12,29 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRuns.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "printjob/PrintJobSettings.h"
 
 namespace {
 
+using bench::Quote;
+using bench::ProgramFolder;
+using bench::Run;
+
 constexpr int kImages = 16;
-
-std::string Quote(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-std::string ProgramFolder()
-{
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-}
-
-bool Run(const std::string& command)
-{
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The pictures of every run, made once: PPM and PBM files for the tools and
 // the PDFs of the same pixels (img2pdf, lossless) for the printer side.
