@@ -6,6 +6,7 @@
 
 #include "../common/HostHandshake.h"
 #include "../common/PlugInText.h"
+#include "../common/PrintPlugInCalls.h"
 #include "../common/PsTempFile.h"
 #include "EioConverter.h"
 #include "input-plugins/InputPlugIn.h"
@@ -151,33 +152,22 @@ DRAVO_EXPORT InputPlugInInstance* InitializeInputPlugIn(void* parameters, Authen
 
 DRAVO_EXPORT void SetUserFilePath(InputPlugInInstance* instance, const char* path)
 {
-    if (instance != nullptr && path != nullptr)
-        ipn::CopyToHostBuffer(instance->userFilePath, sizeof instance->userFilePath, path);
+    ipn::StoreUserFilePath(instance, path);
 }
 
 DRAVO_EXPORT void SetDefaultImagePath(InputPlugInInstance* instance, const char* path)
 {
-    if (instance != nullptr && path != nullptr)
-        ipn::CopyToHostBuffer(instance->defaultImagePath, sizeof instance->defaultImagePath, path);
+    ipn::StoreDefaultImagePath(instance, path);
 }
 
 DRAVO_EXPORT void SetPaperSizeInMM(InputPlugInInstance* instance, float widthMM, float heightMM)
 {
-    if (instance == nullptr)
-        return;
-    instance->paperWidthMM = widthMM;
-    instance->paperHeightMM = heightMM;
+    ipn::StorePaperSize(instance, widthMM, heightMM);
 }
 
 DRAVO_EXPORT int GetOutputDataFromInputPlugIn(InputPlugInInstance* instance, char* buffer, unsigned* size)
 {
-    if (instance == nullptr || size == nullptr)
-        return -1;
-    if (instance->output == nullptr) {
-        *size = 0;
-        return 1;
-    }
-    return instance->output->ReadPiece(buffer, size) != 0 ? 1 : 0;
+    return ipn::ReadOutputPiece(instance, buffer, size);
 }
 
 DRAVO_EXPORT void CloseInputPlugIn(InputPlugInInstance* instance)
