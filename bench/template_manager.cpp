@@ -18,41 +18,13 @@
 #include <vector>
 
 #include "ControlHost.h"
+#include "FakeHost.h"
 #include "TemplateLists.h"
 #include "TemplateManager.h"
 #include "settings/UniqueTemplateName.h"
 
 namespace {
 
-// Controls in memory; question boxes answer No.
-class MemoryHost final : public dravoui::ControlHost
-{
-public:
-    bool GetCheck(int id) override { return m_checks[id]; }
-    void SetCheck(int id, bool checked) override { m_checks[id] = checked; }
-    void Enable(int, bool) override {}
-    void Show(int, bool) override {}
-    std::u16string GetText(int id) override { return m_texts[id]; }
-    void SetText(int id, const std::u16string& text) override { m_texts[id] = text; }
-    void SetFocus(int) override {}
-    void ListClear(int id) override { m_rows[id].clear(); }
-    void ListAppend(int id, const std::u16string& text) override { m_rows[id].push_back(text); }
-    void ListDelete(int id, int index) override { m_rows[id].erase(m_rows[id].begin() + index); }
-    int ListCount(int id) override { return static_cast<int>(m_rows[id].size()); }
-    int ListSelection(int id) override { return m_selection.count(id) ? m_selection[id] : -1; }
-    void ListSelect(int id, int index) override { m_selection[id] = index; }
-    std::u16string ListText(int id, int index) override { return m_rows[id].at(static_cast<std::size_t>(index)); }
-    int MessageBox(const std::u16string&, const std::u16string&, dravoui::BoxKind) override
-    {
-        return dravoui::kAnswerNo;
-    }
-
-private:
-    std::map<int, bool> m_checks;
-    std::map<int, std::u16string> m_texts;
-    std::map<int, std::vector<std::u16string>> m_rows;
-    std::map<int, int> m_selection;
-};
 
 class MemoryWindow final : public dravoui::ManagerWindow
 {
@@ -73,8 +45,8 @@ public:
     }
 
 private:
-    MemoryHost m_dialog;
-    std::map<dravoui::ManagerPage, MemoryHost> m_pages;
+    FakeHost m_dialog;
+    std::map<dravoui::ManagerPage, FakeHost> m_pages;
 };
 
 std::string g_root;

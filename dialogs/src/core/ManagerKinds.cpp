@@ -24,10 +24,80 @@ int SaveToSystemPath(const std::u16string& path, int (*save)(void*, const char*)
     return ansi ? save(object, ansi->c_str()) : 0;
 }
 
-class QuirKind final : public ManagerKind
+// What both kinds do alike over their pages: each page with its window's
+// description, in the order the pages are updated.
+class PagedKind : public ManagerKind
 {
 public:
-    explicit QuirKind(int kind) : m_listKind(kind) {}
+    PagedKind() = default;
+    // The entries point into the kind itself.
+    PagedKind(const PagedKind&) = delete;
+    PagedKind& operator=(const PagedKind&) = delete;
+
+    bool AnyModified() override
+    {
+        for (const Entry& e : m_entries)
+            if (e.option->IsModified())
+                return true;
+        return false;
+    }
+    void ResetModified() override
+    {
+        for (const Entry& e : m_entries)
+            e.option->ResetModified();
+    }
+    void Update() override
+    {
+        for (const Entry& e : m_entries)
+            e.option->UpdateControls(Host(e.page));
+    }
+    OptionPage* Page(ManagerPage page) override
+    {
+        for (const Entry& e : m_entries)
+            if (e.page == page)
+                return e.option;
+        return nullptr;
+    }
+    int PageTemplate(ManagerPage page) const override
+    {
+        for (const Entry& e : m_entries)
+            if (e.page == page)
+                return e.templateId;
+        return 0;
+    }
+    void SetFontLists(const FontNamePair* first, const FontNamePair* second) override
+    {
+        m_first = first;
+        m_second = second;
+    }
+    void SetWindow(ManagerWindow* window) override { m_window = window; }
+
+protected:
+    struct Entry {
+        ManagerPage page;
+        OptionPage* option;
+        int templateId;
+    };
+
+    ControlHost& Host(ManagerPage page) { return m_window->PageControls(page); }
+
+    std::vector<Entry> m_entries;
+    const FontNamePair* m_first = nullptr;
+    const FontNamePair* m_second = nullptr;
+    ManagerWindow* m_window = nullptr;
+};
+
+class QuirKind final : public PagedKind
+{
+public:
+    explicit QuirKind(int kind) : m_listKind(kind)
+    {
+        m_entries = {{ManagerPage::General, &m_general, kTemplateQuirGeneral},
+                     {ManagerPage::Image, &m_image, kTemplateQuirImage},
+                     {ManagerPage::Normal, &m_normal, kTemplateNormal},
+                     {ManagerPage::Font, &m_font, kTemplateQuirFont},
+                     {ManagerPage::Advanced, &m_advanced, kTemplateQuirAdvanced}};
+    }
 
     bool Quir() const override { return true; }
     bool IsBuiltIn(const std::u16string& name) const override { return IsBuiltInQUIRName(name) != 0; }
@@ -117,58 +187,9 @@ public:
         m_advanced.SetData(*m_tpl.GetPlugInOptions());
         m_advanced.Init(Host(ManagerPage::Advanced));
     }
-    bool AnyModified() override
-    {
-        return m_advanced.IsModified() || m_font.IsModified() || m_image.IsModified() || m_general.IsModified() ||
-               m_normal.IsModified();
-    }
-    void ResetModified() override
-    {
-        for (OptionPage* p : Pages())
-            p->ResetModified();
-    }
-    void Update() override
-    {
-        m_general.UpdateControls(Host(ManagerPage::General));
-        m_image.UpdateControls(Host(ManagerPage::Image));
-        m_normal.UpdateControls(Host(ManagerPage::Normal));
-        m_font.UpdateControls(Host(ManagerPage::Font));
-        m_advanced.UpdateControls(Host(ManagerPage::Advanced));
-    }
-    OptionPage* Page(ManagerPage page) override
-    {
-        switch (page) {
-        case ManagerPage::Normal: return &m_normal;
-        case ManagerPage::General: return &m_general;
-        case ManagerPage::Image: return &m_image;
-        case ManagerPage::Font: return &m_font;
-        case ManagerPage::Advanced: return &m_advanced;
-        default: return nullptr;
-        }
-    }
     FontPageBase* FontPage() override { return &m_font; }
-    int PageTemplate(ManagerPage page) const override
-    {
-        switch (page) {
-        case ManagerPage::Normal: return kTemplateNormal;
-        case ManagerPage::General: return kTemplateQuirGeneral;
-        case ManagerPage::Image: return kTemplateQuirImage;
-        case ManagerPage::Font: return kTemplateQuirFont;
-        case ManagerPage::Advanced: return kTemplateQuirAdvanced;
-        default: return 0;
-        }
-    }
-    void SetFontLists(const FontNamePair* first, const FontNamePair* second) override
-    {
-        m_first = first;
-        m_second = second;
-    }
-    void SetWindow(ManagerWindow* window) override { m_window = window; }
 
 private:
-    ControlHost& Host(ManagerPage page) { return m_window->PageControls(page); }
-    std::vector<OptionPage*> Pages() { return {&m_normal, &m_general, &m_image, &m_font, &m_advanced}; }
-
     int m_listKind;
     CParaTPLX m_tpl;
     CDlgQUIRNormal m_normal;
@@ -176,14 +197,18 @@ private:
     CDlgQUIRImg m_image;
     CDlgQUIRFont m_font;
     CDlgQUIRAdvance m_advanced;
-    const FontNamePair* m_first = nullptr;
-    const FontNamePair* m_second = nullptr;
-    ManagerWindow* m_window = nullptr;
 };
 
-class TplKind final : public ManagerKind
+class TplKind final : public PagedKind
 {
 public:
+    TplKind()
+    {
+        m_entries = {{ManagerPage::General, &m_general, kTemplateTplGeneral},
+                     {ManagerPage::Image, &m_image, kTemplateTplImage},
+                     {ManagerPage::Font, &m_font, kTemplateTplFont},
+                     {ManagerPage::Advanced, &m_advanced, kTemplateTplAdvanced}};
+    }
     bool Quir() const override { return false; }
     bool IsBuiltIn(const std::u16string& name) const override { return IsBuiltInTPLName(name) != 0; }
     void List(std::vector<std::u16string>& names, std::vector<std::u16string>& files, bool warn) override
@@ -270,61 +295,14 @@ public:
         m_advanced.SetData(*m_tpl.GetPlugInOptions());
         m_advanced.Init(Host(ManagerPage::Advanced));
     }
-    bool AnyModified() override
-    {
-        return m_advanced.IsModified() || m_font.IsModified() || m_image.IsModified() || m_general.IsModified();
-    }
-    void ResetModified() override
-    {
-        for (OptionPage* p : std::initializer_list<OptionPage*>{&m_general, &m_image, &m_font, &m_advanced})
-            p->ResetModified();
-    }
-    void Update() override
-    {
-        m_general.UpdateControls(Host(ManagerPage::General));
-        m_image.UpdateControls(Host(ManagerPage::Image));
-        m_font.UpdateControls(Host(ManagerPage::Font));
-        m_advanced.UpdateControls(Host(ManagerPage::Advanced));
-    }
-    OptionPage* Page(ManagerPage page) override
-    {
-        switch (page) {
-        case ManagerPage::General: return &m_general;
-        case ManagerPage::Image: return &m_image;
-        case ManagerPage::Font: return &m_font;
-        case ManagerPage::Advanced: return &m_advanced;
-        default: return nullptr;
-        }
-    }
     FontPageBase* FontPage() override { return &m_font; }
-    int PageTemplate(ManagerPage page) const override
-    {
-        switch (page) {
-        case ManagerPage::General: return kTemplateTplGeneral;
-        case ManagerPage::Image: return kTemplateTplImage;
-        case ManagerPage::Font: return kTemplateTplFont;
-        case ManagerPage::Advanced: return kTemplateTplAdvanced;
-        default: return 0;
-        }
-    }
-    void SetFontLists(const FontNamePair* first, const FontNamePair* second) override
-    {
-        m_first = first;
-        m_second = second;
-    }
-    void SetWindow(ManagerWindow* window) override { m_window = window; }
 
 private:
-    ControlHost& Host(ManagerPage page) { return m_window->PageControls(page); }
-
     CParaTPL m_tpl;
     CDlgGeneral m_general;
     CDlgImg m_image;
     CDlgFont m_font;
     CDlgAdvance m_advanced;
-    const FontNamePair* m_first = nullptr;
-    const FontNamePair* m_second = nullptr;
-    ManagerWindow* m_window = nullptr;
 };
 
 }  // namespace
