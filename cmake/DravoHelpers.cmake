@@ -71,7 +71,8 @@ function(dravo_test target testdir)
     DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   # One CTest entry per program: fixtures that a program builds once (locales,
   # fonts, interpreters) are not rebuilt for every case.
-  set(env "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp")
+  # The sanitizer runtime's __tls_get_addr hook stays off (see scripts/test.sh).
+  set(env "DRAVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};DRAVO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp;ASAN_OPTIONS=intercept_tls_get_addr=0")
   # In the sanitizer build a crash of the leak checker's own tracer at exit
   # reruns the program once (scripts/sanitizer-retry.sh).
   set(run $<TARGET_FILE:${target}>)

@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 # The tests' python checks use the modules Debian installs (fontTools, cryptography):
 # the system interpreter goes first, ahead of any other python3 on the path.
 export PATH="/usr/bin:$PATH"
+# The sanitizer runtime of Debian's clang takes a dynamic TLS block that happens to
+# start at one offset of its page for one with the header glibc dropped in 2.25, and
+# reads a range from it; its leak checker then crashes at a process's exit ("Tracer
+# caught signal 11"). Its hook on __tls_get_addr stays off, in every child as well.
+export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 jobs=$(nproc)
 phases=()
 phase() {  # phase NAME COMMAND...: runs the command and records its time
