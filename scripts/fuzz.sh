@@ -3,9 +3,9 @@
 # seed corpus, then for its share of one time budget.
 #   scripts/fuzz.sh [TOTAL_SECONDS] [TARGET ...]
 # TOTAL_SECONDS (default 300) is the phase's wall time: the targets run side by side,
-# one a core (at most eight at once, one for every 2 GiB free), and share it, at
-# least 5 s each; name targets to
-# give them the whole budget, e.g. `scripts/fuzz.sh 3600 fuzz_package`.
+# one a core (at most eight at once, one for every 2 GiB free), and share it, at least
+# 5 s each; name targets to give them the whole budget, e.g.
+# `scripts/fuzz.sh 3600 fuzz_package`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-300}
