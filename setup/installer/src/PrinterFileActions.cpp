@@ -34,7 +34,8 @@ bool MakeFoldersBelow(const std::string& base, const std::string& relative)
         size_t end = relative.find('/', start);
         if (end == std::string::npos)
             end = relative.size();
-        path += "/" + relative.substr(start, end - start);
+        path += '/';
+        path.append(relative, start, end - start);
         start = end + 1;
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
             return false;

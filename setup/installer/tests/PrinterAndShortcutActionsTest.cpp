@@ -193,9 +193,11 @@ TEST_F(InstallerFiles, DeletePrinterFileRemovesOnlyTheEarlierVersionsFiles)
     fs::create_directories(Spool() + "/prtprocs/w32x86/KVQ7K.MFM");
 
     EXPECT_EQ(DeletePrinterFile(&s), 0);
-    for (const std::string& file : old)
-        if (file != "prtprocs/w32x86/KVQ7K.MFM")
+    for (const std::string& file : old) {
+        if (file != "prtprocs/w32x86/KVQ7K.MFM") {
             EXPECT_FALSE(fs::exists(fs::symlink_status(Spool() + "/" + file))) << file;
+        }
+    }
     EXPECT_TRUE(fs::is_directory(Spool() + "/prtprocs/w32x86/KVQ7K.MFM"));
     EXPECT_EQ(Get(m_root + "/outside.hlp"), "keep");
     EXPECT_EQ(Get(Spool() + "/prtprocs/w32x86/kvq7k.drv"), "other case");
