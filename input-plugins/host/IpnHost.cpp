@@ -5,6 +5,11 @@
 //
 //   ipn-host PLUGIN SOURCE OUT [--method 0|1] [--piece BYTES] [--stop-after BYTES]
 //            [--answer good|wrong|short|none] [--paper W H]
+//   ipn-host --setup PLUGIN [--method 0|1]
+//
+// --setup shows the plug-in's setup over a default parameter buffer (the
+// method field set first when given) and prints the method field after it
+// as "method N" (RasterInput's buffer; other buffers print nothing).
 //
 // Messages of the plug-in go to the standard error stream as "message K: TEXT".
 // Exit status: 0 done, 2 the plug-in refused the source, 3 reading failed,
@@ -53,8 +58,14 @@ F Find(void* library, const char* name)
 int Usage()
 {
     std::fprintf(stderr, "usage: ipn-host PLUGIN SOURCE OUT [--method 0|1] [--piece BYTES] [--stop-after BYTES] "
-                         "[--answer good|wrong|short|none] [--paper W H]\n");
+                         "[--answer good|wrong|short|none] [--paper W H]\n"
+                         "       ipn-host --setup PLUGIN [--method 0|1]\n");
     return 1;
+}
+
+std::string LibraryPath(std::string plugin)
+{
+    return plugin.find('/') == std::string::npos ? "./" + plugin : plugin;
 }
 
 bool ParseCount(const char* text, unsigned long& out)
@@ -64,10 +75,50 @@ bool ParseCount(const char* text, unsigned long& out)
     return end != text && *end == '\0';
 }
 
+
+// The setup of the plug-in over a default buffer.
+int RunSetup(int argc, char** argv)
+{
+    long method = -1;
+    unsigned long number = 0;
+    if (argc == 5 && std::strcmp(argv[3], "--method") == 0 && ParseCount(argv[4], number))
+        method = static_cast<long>(number);
+    else if (argc != 3)
+        return Usage();
+    void* library = dlopen(LibraryPath(argv[2]).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) {
+        std::fprintf(stderr, "ipn-host: %s\n", dlerror());
+        return 1;
+    }
+    auto getSize = Find<GetInputPlugInParameterBufferSizeInBytesFn>(library, "GetInputPlugInParameterBufferSizeInBytes");
+    auto setDefault = Find<SetInputPlugInParametersToDefaultFn>(library, "SetInputPlugInParametersToDefault");
+    auto setup = Find<SetupInputPlugInFn>(library, "SetupInputPlugIn");
+    if (getSize == nullptr || setup == nullptr) {
+        std::fprintf(stderr, "ipn-host: %s has no setup\n", argv[2]);
+        dlclose(library);
+        return 1;
+    }
+    const int bufferSize = getSize();
+    std::vector<unsigned char> parameters(static_cast<size_t>(bufferSize > 0 ? bufferSize : 1));
+    if (setDefault != nullptr)
+        setDefault(parameters.data());
+    const bool raster = bufferSize == kRasterInputParameterBytes;
+    if (method >= 0 && raster)
+        reinterpret_cast<RasterInputParameters*>(parameters.data())->method = static_cast<int32_t>(method);
+    setup(parameters.data());
+    if (raster)
+        std::printf("method %d\n", static_cast<int>(reinterpret_cast<RasterInputParameters*>(parameters.data())->method));
+    std::fflush(stdout);
+    dlclose(library);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "--setup") == 0)
+        return RunSetup(argc, argv);
     if (argc < 4)
         return Usage();
     std::string plugin = argv[1];
@@ -109,8 +160,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    if (plugin.find('/') == std::string::npos)
-        plugin = "./" + plugin;
+    plugin = LibraryPath(plugin);
     void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) {
         std::fprintf(stderr, "ipn-host: %s\n", dlerror());

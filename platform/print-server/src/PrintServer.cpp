@@ -424,7 +424,7 @@ int StartPrivatePrintServer(const std::string& backendProgram, std::string* mess
     return ETIMEDOUT;
 }
 
-int StopPrivatePrintServer()
+int StopPrivatePrintServer(PrintServerState state)
 {
     std::error_code ec;
     const std::string folder = PrivatePrintServerFolder(ec);
@@ -446,6 +446,11 @@ int StopPrivatePrintServer()
             reap();
         }
         reap();
+    }
+    if (state == PrintServerState::Keep) {
+        ::unlink((folder + "/cupsd.pid").c_str());
+        ::unlink((folder + "/cups.sock").c_str());
+        return 0;
     }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) == 0)

@@ -1,9 +1,12 @@
 // Language, settings and folders of the installer's actions.
 #include "InstallerCommon.h"
 
+#include <pwd.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/CodePage.h"
 #include "platform/FolderNames.h"
@@ -13,8 +16,44 @@
 namespace zulinstall {
 
 namespace {
+
 constexpr size_t kMaxValueUnits = 259;
+
+std::string AbsoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value == '/' ? value : "";
 }
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// XDG_DESKTOP_DIR of user-dirs.dirs: "$HOME/Desktop" or an absolute path in
+// double quotes; empty when the file does not name one.
+std::string DesktopOfUserDirs(const std::string& configHome, const std::string& home)
+{
+    std::ifstream in(configHome + "/user-dirs.dirs");
+    std::string line, found;
+    while (std::getline(in, line)) {
+        constexpr std::string_view kKey = "XDG_DESKTOP_DIR=\"";
+        if (!line.starts_with(kKey) || line.size() < kKey.size() + 1 || line.back() != '"')
+            continue;
+        std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (value.find('\\') != std::string::npos)
+            continue;  // escapes are not for a folder the installer deletes from
+        if (value.starts_with("$HOME/"))
+            found = home + value.substr(5);
+        else if (value.starts_with("/"))
+            found = value;
+    }
+    return found;
+}
+
+}  // namespace
 
 bool EnglishInstallation(IInstallSession& session)
 {
@@ -52,6 +91,69 @@ bool NativeSystemIs64Bit()
 std::string RoamingDataFolder()
 {
     return platform::UserDataFolder() + "/";
+}
+
+std::string SpoolFolder()
+{
+    std::error_code ec;
+    return platform::PrivateTempFolder(ec);
+}
+
+std::string PrinterDriverFolder()
+{
+    const std::string spool = SpoolFolder();
+    utsname system{};
+    if (spool.empty() || uname(&system) != 0)
+        return {};
+    return spool + "/drivers/" + system.machine;
+}
+
+std::string HomeFolder()
+{
+    std::string home = AbsoluteVariable("HOME");
+    if (home.empty()) {
+        passwd* entry = getpwuid(getuid());
+        if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/')
+            home = entry->pw_dir;
+    }
+    return WithoutTrailingSlash(home);
+}
+
+std::string UserDesktopFolder()
+{
+    const std::string home = HomeFolder();
+    std::string desktop = AbsoluteVariable("XDG_DESKTOP_DIR");
+    if (desktop.empty()) {
+        std::string config = AbsoluteVariable("XDG_CONFIG_HOME");
+        if (config.empty() && !home.empty())
+            config = home + "/.config";
+        if (!config.empty() && !home.empty())
+            desktop = DesktopOfUserDirs(config, home);
+    }
+    if (desktop.empty() && !home.empty())
+        desktop = home + "/Desktop";
+    return WithoutTrailingSlash(desktop);
+}
+
+std::string UserApplicationsFolder()
+{
+    std::string data = AbsoluteVariable("XDG_DATA_HOME");
+    if (data.empty()) {
+        const std::string home = HomeFolder();
+        if (home.empty())
+            return {};
+        data = home + "/.local/share";
+    }
+    return WithoutTrailingSlash(data) + "/applications";
+}
+
+std::string CommonApplicationsFolder()
+{
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    std::string first = dirs != nullptr ? std::string(dirs).substr(0, std::string(dirs).find(':')) : "";
+    if (first.empty() || first[0] != '/')
+        first = "/usr/local/share";
+    return WithoutTrailingSlash(first) + "/applications";
 }
 
 std::string ChosenDataFolder()

@@ -30,4 +30,22 @@ std::string ChosenDataFolder();
 // The user's data folder ($XDG_CONFIG_HOME/Korrind/Vemra Dravo/5.0/).
 std::string RoamingDataFolder();
 
+// The print spooler's folder: the private temporary folder, which holds the
+// private print server and the print job folder PRINTERS/Dravo/. Empty when
+// it cannot be had.
+std::string SpoolFolder();
+// The printer-driver folder of the running system: <spool>/drivers/<machine
+// as uname names it>; empty when the spool folder cannot be had.
+std::string PrinterDriverFolder();
+
+// The user's desktop (XDG_DESKTOP_DIR of the environment or of
+// $XDG_CONFIG_HOME/user-dirs.dirs, else $HOME/Desktop) and applications
+// folder ($XDG_DATA_HOME/applications); the common applications folder is
+// the first of $XDG_DATA_DIRS (/usr/local/share by default) + /applications.
+// Empty when no home folder is known.
+std::string HomeFolder();
+std::string UserDesktopFolder();
+std::string UserApplicationsFolder();
+std::string CommonApplicationsFolder();
+
 }  // namespace zulinstall

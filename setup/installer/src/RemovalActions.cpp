@@ -1,5 +1,4 @@
 // The actions that remove what earlier versions left.
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,15 +23,6 @@ constexpr const char* kSystemFolders[] = {"/", "/bin", "/boot", "/dev", "/etc", 
 // The main program of the old product, which every installation of it holds.
 constexpr const char* kMarkerFiles[] = {"Bin/VemraDravo.exe", "Bin/VemraDravo", "bin/VemraDravo"};
 
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home == '/')
-        return home;
-    passwd* entry = getpwuid(getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
-
 // The real folder of an old installation, or "" when the path is not one
 // that may be deleted: a link, a system or home folder, or a folder without
 // the old product's main program.
@@ -51,7 +41,7 @@ std::string OldInstallation(const std::string& stored)
     for (const char* system : kSystemFolders)
         if (folder == system)
             return {};
-    std::string home = HomeFolder();
+    std::string home = zulinstall::HomeFolder();
     if (!home.empty()) {
         char realHome[PATH_MAX];
         if (folder == home || (realpath(home.c_str(), realHome) != nullptr && folder == realHome))

@@ -64,9 +64,11 @@ bool HasPrintBackend(const std::string& scheme);
 // Debian's daemon programs, installs the backend "dravo" that runs
 // backendProgram, starts cupsd and waits until it answers; a server already
 // running is kept. Stop ends only the cupsd this layer started (its pid file
-// and command line) and removes the folder. Both return 0 or an errno value.
+// and command line) and removes the folder, or with Keep leaves the folder so
+// that a later start serves the same queues. Both return 0 or an errno value.
+enum class PrintServerState { Remove, Keep };
 int StartPrivatePrintServer(const std::string& backendProgram, std::string* message = nullptr);
-int StopPrivatePrintServer();
+int StopPrivatePrintServer(PrintServerState state = PrintServerState::Remove);
 bool PrivatePrintServerRunning();
 
 }  // namespace platform
