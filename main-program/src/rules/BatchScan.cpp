@@ -6,9 +6,8 @@
 #include <cstdint>
 
 #include "BatchPaths.h"
+#include "JobDeckReader.h"
 #include "PathRules.h"
-#include "jobdeck/JobDeck.h"
-#include "jobdeck/JobModel.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
 #include "settings_env/DataFolders.h"
@@ -384,18 +383,12 @@ int ParseJobFile(const std::u16string& script, JobStartRecord& record, int& type
     const std::string narrow = platform::Utf16ToAnsi(script, platform::OnInvalid::Fail).value_or(std::string());
     if (narrow.empty())
         return -1;
-    CZidJob* zid = nullptr;
-    CPsJob* ps = nullptr;
-    CPageMerge* merge = nullptr;
-    SecuritySetRecord* security = nullptr;
-    CWaterMarkSet* waterMark = nullptr;
-    CAttachmentFile* attachments = nullptr;
-    const int result = PARAMS_ParserJobDeck(narrow.c_str(), &zid, &ps, &merge, &security, &waterMark, &attachments);
-    auto release = [&] { PARAMS_DeltetAllJobList(&zid, &ps, &merge, &security, &waterMark, &attachments); };
-    if (result <= 0) {
-        release();
+    JobDeckLists lists;
+    const int result = ReadJobDeckScript(narrow.c_str(), lists);
+    if (result <= 0)
         return -1;
-    }
+    const CZidJob* const zid = lists.zid;
+    const CPsJob* const ps = lists.ps;
     // Every path of the script must fit the job's fields and be text.
     std::vector<std::u16string> sources, targets;
     bool ok = true;
@@ -426,7 +419,6 @@ int ParseJobFile(const std::u16string& script, JobStartRecord& record, int& type
         add(ps ? WideOf(ps->PsFile) : std::u16string(), sources);
         scriptType = kJobSplit;
     }
-    release();
     if (!ok || (result >= 1 && result <= 3 && (sources.empty() || targets.empty())))
         return -1;
     for (const auto& path : sources) {
