@@ -179,31 +179,37 @@ private:
             m_context.names.AddTaken(existing);
             folder.targetMade = true;
         }
-        auto record = std::make_unique<JobStartRecord>();
-        BatchTaskRow row;
+        std::unique_ptr<JobStartRecord> record;
+        // The row's lists and texts are kept from file to file.
+        BatchTaskRow& row = m_row;
+        row.scriptPath.clear();
         if (!m_script) {
             // A script brings its own target; only a file's job takes a name here.
-            std::u16string output = m_context.names.ReserveListed(wanted);
+            std::u16string& output = m_output;
+            output = m_context.names.ReserveListed(wanted);
             if (!FitsJobField(output)) {
                 m_context.sink.ReportRefusedFile(source);
                 return 0;
             }
-            row.outputPath = output;
+            row.outputPath.assign(output);
+            // The record and its texts in one allocation; its target path is its target's.
+            record = JobStartRecord::Make(source.size() + output.size() + m_template.size() + 3);
             record->AppendSource(source, m_template);
             record->AppendTarget(output);
-            record->TargetPath = std::move(output);
+            record->SetTargetPath(record->Target.front().Path);
             record->Kind = m_office ? 1 : 0;
             row.type = kJobBatch;
         } else {
+            record = std::make_unique<JobStartRecord>();
             int type = kJobConvert, kind = 0;
             if (ParseJobFile(source, *record, type, kind) != 0) {
                 m_context.sink.ReportScriptFailure(source);
                 return 0;
             }
-            record->ScriptPath = source;
+            record->SetScriptPath(source);
             if (!record->Target.empty())
-                record->TargetPath = record->Target.front().Path;
-            row.outputPath = record->TargetPath;
+                record->SetTargetPath(record->Target.front().Path);
+            row.outputPath.assign(record->TargetPath);
             record->Kind = kind;
             row.type = type;
             row.scriptPath = source;
@@ -214,17 +220,26 @@ private:
         row.jobId = record->JobId;
         row.origin = kJobBatch;
         row.kind = record->Kind;
-        for (const QueuedSource& item : record->Sources)
-            row.sources.push_back(item.Path);
-        for (const QueuedTarget& item : record->Target)
-            row.targets.push_back(item.Path);
+        row.state = kJobWaiting;
+        CopyPaths(record->Sources, row.sources);
+        CopyPaths(record->Target, row.targets);
         m_context.sink.QueueJob(std::move(record), row);
         return 1;
     }
 
+    // Assigned in place: the strings keep their buffers from row to row.
+    template <typename Items>
+    static void CopyPaths(const Items& items, std::vector<std::u16string>& to)
+    {
+        to.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            to[i].assign(items[i].Path.view());
+    }
+
     BatchScanContext& m_context;
     std::u16string m_template;
-    std::u16string m_source, m_wanted;
+    std::u16string m_source, m_wanted, m_output;
+    BatchTaskRow m_row;
     bool m_script = false, m_office = false;
 };
 
@@ -244,38 +259,41 @@ std::uint32_t TargetNameHash(std::u16string_view name)
 void CBatchTargetNames::GrowLocked(std::size_t count)
 {
     std::size_t size = m_slots.empty() ? 64 : m_slots.size();
-    while (size / 2 < count)
+    while (size / 4 * 3 < count)
         size *= 2;
     if (size == m_slots.size())
         return;
     std::vector<Slot> slots(size);
     for (const Slot& slot : m_slots) {
-        if (!slot.text)
+        if (slot.index == 0)
             continue;
         std::size_t at = slot.hash & (size - 1);
-        while (slots[at].text)
+        while (slots[at].index != 0)
             at = (at + 1) & (size - 1);
         slots[at] = slot;
     }
     m_slots.swap(slots);
+    m_names.reserve(size / 4 * 3);
 }
 
-bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::uint32_t hash) const
+std::size_t CBatchTargetNames::FindLocked(std::u16string_view name, std::uint32_t hash) const
 {
-    if (m_slots.empty())
-        return false;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = hash & mask; m_slots[at].text; at = (at + 1) & mask) {
+    std::size_t at = hash & mask;
+    for (; m_slots[at].index != 0; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
-        if (slot.hash == hash && std::u16string_view(slot.text, slot.size) == name)
-            return true;
+        if (slot.hash != hash)
+            continue;
+        const Name& known = m_names[slot.index - 1];
+        if (std::u16string_view(known.text, known.size) == name)
+            break;
     }
-    return false;
+    return at;
 }
 
 void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash)
 {
-    GrowLocked(m_count + 1);
+    GrowLocked(m_names.size() + 1);
     if (m_left < name.size() + 1) {
         const std::size_t chunk = std::max<std::size_t>(name.size() + 1, 64 * 1024);
         m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
@@ -283,20 +301,17 @@ void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t has
         m_left = chunk;
     }
     std::copy(name.begin(), name.end(), m_free);
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = hash & mask;
-    while (m_slots[at].text)
-        at = (at + 1) & mask;
-    m_slots[at] = Slot{m_free, static_cast<std::uint32_t>(name.size()), hash};
+    m_free[name.size()] = u'\0';
+    m_names.push_back(Name{m_free, static_cast<std::uint32_t>(name.size())});
+    m_slots[FindLocked(name, hash)] = Slot{hash, static_cast<std::uint32_t>(m_names.size())};
     m_free += name.size() + 1;
     m_left -= name.size() + 1;
-    ++m_count;
 }
 
 void CBatchTargetNames::AddTaken(const std::vector<std::u16string>& targets)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    GrowLocked(m_count + targets.size());
+    GrowLocked(m_names.size() + targets.size());
     for (const auto& target : targets) {
         const std::uint32_t hash = TargetNameHash(target);
         if (!ContainsLocked(target, hash))
@@ -319,7 +334,7 @@ bool CBatchTargetNames::IsTaken(const std::u16string& path) const
 void CBatchTargetNames::Reserve(std::size_t count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    GrowLocked(m_count + count);
+    GrowLocked(m_names.size() + count);
 }
 
 std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)

@@ -64,22 +64,33 @@ public:
     bool IsTaken(const std::u16string& path) const;
 
 private:
-    // An open-addressing table of views into chunks of text owned here:
-    // adding a name copies its text into the current chunk, no node of its own.
+    // An open-addressing table of 8-byte slots (the name's hash and its
+    // index in m_names), at most three quarters full; a lookup reads a
+    // name's text only when the hashes agree. The texts are copied into
+    // chunks owned here, one after another.
     struct Slot
     {
-        const char16_t* text = nullptr;  // null: a free slot
-        std::uint32_t size = 0;
         std::uint32_t hash = 0;
+        std::uint32_t index = 0;  // 0: a free slot, else the name's index + 1
     };
-    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const;
+    struct Name
+    {
+        const char16_t* text;
+        std::uint32_t size;
+    };
+    // The slot holding the name, or the free slot where it goes.
+    std::size_t FindLocked(std::u16string_view name, std::uint32_t hash) const;
+    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const
+    {
+        return !m_slots.empty() && m_slots[FindLocked(name, hash)].index != 0;
+    }
     // Adds a name not yet in the table.
     void InsertLocked(std::u16string_view name, std::uint32_t hash);
     void GrowLocked(std::size_t count);
 
     mutable std::mutex m_lock;
-    std::vector<Slot> m_slots;  // a power of two, at most half full
-    std::size_t m_count = 0;
+    std::vector<Slot> m_slots;  // a power of two
+    std::vector<Name> m_names;
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     char16_t* m_free = nullptr;
     std::size_t m_left = 0;

@@ -689,7 +689,7 @@ TEST_F(BatchRules, TheHistoryKeepsUnfinishedJobsUnderNamesOfTheirOwnAndRunsThemA
                   1);
         auto record = std::make_unique<JobStartRecord>();
         record->JobId = m_nextId++;
-        record->ScriptPath = U(Path(std::string(folder) + "/job.xml"));
+        record->SetScriptPath(U(Path(std::string(folder) + "/job.xml")));
         record->State = std::string(folder) == "s1" ? kJobWaiting : kJobStopped;
         m_queue->AddJob(std::move(record));
     }
@@ -831,7 +831,7 @@ TEST_F(BatchRules, AQueuedScriptsRunnerIsToldTheWindowOfItsEnd)
               1);
     JobStartRecord queued;
     queued.JobId = 20010;
-    queued.ScriptPath = U(Path("user.job"));
+    queued.SetScriptPath(U(Path("user.job")));
     const JobStartFolders folders{U(Path("work/")), U(Dir() + "/"), u"", u"Vemra Dravo"};
     const PreparedJob job = PrepareJobStart(queued, folders, 3000);
     ASSERT_TRUE(job.ok) << N(job.error);
