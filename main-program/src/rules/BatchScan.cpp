@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "BatchPaths.h"
+#include "BatchTreeListing.h"
 #include "JobDeckReader.h"
 #include "PathRules.h"
 #include "platform/CodePage.h"
@@ -13,64 +14,6 @@
 #include "settings_env/DataFolders.h"
 
 namespace batch_scan_detail {
-
-// One folder of a source tree as listed once: its files' UTF-8 names one
-// after another in one buffer, and its subfolders, in listing order (hidden
-// entries and links left out).
-struct ListedFolder
-{
-    std::u16string source, target;
-    std::string names;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> files;  // offset and size in `names`
-    std::vector<ListedFolder> folders;
-    bool targetMade = false;
-
-    std::string_view FileName(std::size_t i) const
-    {
-        return std::string_view(names).substr(files[i].first, files[i].second);
-    }
-};
-
-void ListTree(ListedFolder& folder)
-{
-    std::error_code ec;
-    const std::string path = BatchUtf8(folder.source);
-    if (path.empty())
-        return;
-    const std::vector<platform::FolderEntry> entries = platform::ListFolder(path, ec);
-    std::size_t bytes = 0;
-    for (const auto& entry : entries)
-        bytes += entry.name.size();
-    folder.names.reserve(bytes);
-    folder.files.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (entry.name.empty() || entry.name[0] == '.')
-            continue;
-        if (entry.kind == platform::EntryKind::File) {
-            folder.files.emplace_back(static_cast<std::uint32_t>(folder.names.size()),
-                                      static_cast<std::uint32_t>(entry.name.size()));
-            folder.names.append(entry.name);
-        } else if (entry.kind == platform::EntryKind::Folder) {
-            const std::u16string name = BatchUtf16(entry.name);
-            if (name.empty())
-                continue;  // not UTF-8: no path the system could hand on
-            ListedFolder sub;
-            sub.source = BatchJoin(folder.source, name);
-            sub.target = BatchJoin(folder.target, name);
-            folder.folders.push_back(std::move(sub));
-        }
-    }
-    for (auto& sub : folder.folders)
-        ListTree(sub);
-}
-
-std::size_t CountFiles(const ListedFolder& folder)
-{
-    std::size_t count = folder.files.size();
-    for (const auto& sub : folder.folders)
-        count += CountFiles(sub);
-    return count;
-}
 
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -122,28 +65,23 @@ public:
     {
     }
 
-    int Queue(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
+    int Queue(BatchTreeListing& tree, const std::u16string& extension, const std::string& extensionBytes)
     {
         // What the name's extension says (a script, an office document)
         // holds for every file of the type: asked once, not per file.
         const std::u16string sample = u"name." + extension;
         m_script = HasExtension(sample, u"job") || HasExtension(sample, u"xml");
         m_office = IsOfficeDocumentFile(sample);
-        return QueueTree(folder, extension, extensionBytes);
-    }
-
-private:
-    int QueueTree(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
-    {
+        // Folder by folder as the walk lists them: a folder, then its subfolders.
         int queued = 0;
-        for (std::size_t i = 0; i < folder.files.size(); ++i)
-            if (NameBytesHaveExtension(folder.FileName(i), extensionBytes))
-                queued += QueueFile(folder, folder.FileName(i), extension);
-        for (auto& sub : folder.folders)
-            queued += QueueTree(sub, extension, extensionBytes);
+        for (std::size_t i = 0; ListedFolder* folder = tree.Folder(i); ++i)
+            for (std::size_t k = 0; k < folder->files.size(); ++k)
+                if (NameBytesHaveExtension(folder->FileName(k), extensionBytes))
+                    queued += QueueFile(*folder, folder->FileName(k), extension);
         return queued;
     }
 
+private:
     int QueueFile(ListedFolder& folder, std::string_view utf8Name, const std::u16string& extension)
     {
         // The paths are made in buffers kept from file to file.
@@ -170,13 +108,9 @@ private:
         }
         if (!folder.targetMade) {
             // The target folder's files are taken names: listed once, not looked up per file.
-            std::error_code ec;
-            std::vector<std::u16string> existing;
-            for (const auto& item : platform::ListFolder(BatchUtf8(folder.target), ec))
-                existing.push_back(BatchJoin(folder.target, BatchUtf16(item.name)));
-            if (ec)
+            if (!folder.targetListed)
                 CreateFolderPath(folder.target);
-            m_context.names.AddTaken(existing);
+            m_context.names.AddTaken(folder.targetPaths);
             folder.targetMade = true;
         }
         std::unique_ptr<JobStartRecord> record;
@@ -284,28 +218,44 @@ std::size_t CBatchTargetNames::FindLocked(std::u16string_view name, std::uint32_
         const Slot& slot = m_slots[at];
         if (slot.hash != hash)
             continue;
-        const Name& known = m_names[slot.index - 1];
-        if (std::u16string_view(known.text, known.size) == name)
+        if (m_names[slot.index - 1].Is(name))
             break;
     }
     return at;
 }
 
-void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash)
+const char16_t* CBatchTargetNames::CopyLocked(std::u16string_view text)
 {
-    GrowLocked(m_names.size() + 1);
-    if (m_left < name.size() + 1) {
-        const std::size_t chunk = std::max<std::size_t>(name.size() + 1, 64 * 1024);
+    if (m_left < text.size()) {
+        const std::size_t chunk = std::max<std::size_t>(text.size(), 64 * 1024);
         m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
         m_free = m_chunks.back().get();
         m_left = chunk;
     }
-    std::copy(name.begin(), name.end(), m_free);
-    m_free[name.size()] = u'\0';
-    m_names.push_back(Name{m_free, static_cast<std::uint32_t>(name.size())});
-    m_slots[FindLocked(name, hash)] = Slot{hash, static_cast<std::uint32_t>(m_names.size())};
-    m_free += name.size() + 1;
-    m_left -= name.size() + 1;
+    char16_t* at = m_free;
+    std::copy(text.begin(), text.end(), at);
+    m_free += text.size();
+    m_left -= text.size();
+    return at;
+}
+
+void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash, std::size_t freeSlot)
+{
+    const std::size_t slots = m_slots.size();
+    GrowLocked(m_names.size() + 1);
+    if (m_slots.size() != slots || freeSlot >= slots || m_slots[freeSlot].index != 0)
+        freeSlot = FindLocked(name, hash);
+    // The names of one folder come one after another: its text is kept once.
+    const std::size_t slash = name.find_last_of(u"/\\");
+    const std::size_t folderSize = slash == std::u16string_view::npos ? 0 : slash + 1;
+    const std::u16string_view folder = name.substr(0, folderSize);
+    if (folder != m_lastFolder)
+        m_lastFolder = std::u16string_view(CopyLocked(folder), folder.size());
+    const std::u16string_view file = name.substr(folderSize);
+    const char16_t* fileText = CopyLocked(file);
+    m_names.push_back(Name{m_lastFolder.data(), fileText, static_cast<std::uint32_t>(folder.size()),
+                           static_cast<std::uint32_t>(file.size())});
+    m_slots[freeSlot] = Slot{hash, static_cast<std::uint32_t>(m_names.size())};
 }
 
 void CBatchTargetNames::AddTaken(const std::vector<std::u16string>& targets)
@@ -341,8 +291,10 @@ std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     std::uint32_t hash = TargetNameHash(path);
-    if (!ContainsLocked(path, hash)) {
-        InsertLocked(path, hash);
+    // One probe finds the name or the free slot it takes.
+    const std::size_t at = m_slots.empty() ? 0 : FindLocked(path, hash);
+    if (m_slots.empty() || m_slots[at].index == 0) {
+        InsertLocked(path, hash, at);
         return path;
     }
     // Numbered names are made only when the name itself is taken.
@@ -454,19 +406,16 @@ int QueueBatchFolders(CBatchFolderList& list, const std::vector<std::u16string>&
     for (const BatchFolderEntry& entry : list.Snapshot()) {
         if (entry.State != kFolderNew || !BatchIsFolder(entry.SourceFolder))
             continue;
-        ListedFolder root;
-        root.source = entry.SourceFolder;
-        root.target = entry.TargetFolder;
-        if (!BatchIsFolder(root.target))
-            CreateFolderPath(root.target);
-        ListTree(root);
-        context.names.Reserve(CountFiles(root));
+        if (!BatchIsFolder(entry.TargetFolder))
+            CreateFolderPath(entry.TargetFolder);
+        // The first type's files are queued while the tree is still being listed.
+        BatchTreeListing tree(entry.SourceFolder, entry.TargetFolder);
         FolderQueuer queuer(context, entry.TemplateName);
         for (const auto& type : types) {
             const std::u16string extension = TypeExtension(type);
             const std::string extensionBytes = BatchUtf8(extension);
             if (!extension.empty() && !extensionBytes.empty())
-                queued += queuer.Queue(root, extension, extensionBytes);
+                queued += queuer.Queue(tree, extension, extensionBytes);
         }
         list.SetState(entry.RowNumber, kFolderScanned);
     }

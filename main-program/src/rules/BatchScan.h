@@ -67,7 +67,8 @@ private:
     // An open-addressing table of 8-byte slots (the name's hash and its
     // index in m_names), at most three quarters full; a lookup reads a
     // name's text only when the hashes agree. The texts are copied into
-    // chunks owned here, one after another.
+    // chunks owned here: a name's folder once for the names that follow in
+    // the same folder, then its file name.
     struct Slot
     {
         std::uint32_t hash = 0;
@@ -75,17 +76,27 @@ private:
     };
     struct Name
     {
-        const char16_t* text;
-        std::uint32_t size;
+        const char16_t* folder;
+        const char16_t* file;
+        std::uint32_t folderSize, fileSize;
+        bool Is(std::u16string_view name) const
+        {
+            return name.size() == folderSize + fileSize &&
+                   name.substr(0, folderSize) == std::u16string_view(folder, folderSize) &&
+                   name.substr(folderSize) == std::u16string_view(file, fileSize);
+        }
     };
+    // Copies text into the current chunk.
+    const char16_t* CopyLocked(std::u16string_view text);
     // The slot holding the name, or the free slot where it goes.
     std::size_t FindLocked(std::u16string_view name, std::uint32_t hash) const;
     bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const
     {
         return !m_slots.empty() && m_slots[FindLocked(name, hash)].index != 0;
     }
-    // Adds a name not yet in the table.
-    void InsertLocked(std::u16string_view name, std::uint32_t hash);
+    // Adds a name not yet in the table, at the free slot FindLocked gave
+    // (found again when there is none or the table grows).
+    void InsertLocked(std::u16string_view name, std::uint32_t hash, std::size_t freeSlot = SIZE_MAX);
     void GrowLocked(std::size_t count);
 
     mutable std::mutex m_lock;
@@ -94,6 +105,7 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     char16_t* m_free = nullptr;
     std::size_t m_left = 0;
+    std::u16string_view m_lastFolder;  // the folder of the last name added, in a chunk
 };
 
 struct BatchScanContext
