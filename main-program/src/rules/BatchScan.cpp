@@ -119,8 +119,8 @@ private:
         row.scriptPath.clear();
         if (!m_script) {
             // A script brings its own target; only a file's job takes a name here.
-            std::u16string& output = m_output;
-            output = m_context.names.ReserveListed(wanted);
+            std::u16string& output = wanted;
+            m_context.names.TakeListed(output);
             if (!FitsJobField(output)) {
                 m_context.sink.ReportRefusedFile(source);
                 return 0;
@@ -172,7 +172,7 @@ private:
 
     BatchScanContext& m_context;
     std::u16string m_template;
-    std::u16string m_source, m_wanted, m_output;
+    std::u16string m_source, m_wanted;
     BatchTaskRow m_row;
     bool m_script = false, m_office = false;
 };
@@ -207,7 +207,6 @@ void CBatchTargetNames::GrowLocked(std::size_t count)
         slots[at] = slot;
     }
     m_slots.swap(slots);
-    m_names.reserve(size / 4 * 3);
 }
 
 std::size_t CBatchTargetNames::FindLocked(std::u16string_view name, std::uint32_t hash) const
@@ -246,8 +245,9 @@ void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t has
     if (m_slots.size() != slots || freeSlot >= slots || m_slots[freeSlot].index != 0)
         freeSlot = FindLocked(name, hash);
     // The names of one folder come one after another: its text is kept once.
-    const std::size_t slash = name.find_last_of(u"/\\");
-    const std::size_t folderSize = slash == std::u16string_view::npos ? 0 : slash + 1;
+    std::size_t folderSize = name.size();
+    while (folderSize > 0 && name[folderSize - 1] != u'/' && name[folderSize - 1] != u'\\')
+        --folderSize;
     const std::u16string_view folder = name.substr(0, folderSize);
     if (folder != m_lastFolder)
         m_lastFolder = std::u16string_view(CopyLocked(folder), folder.size());
@@ -289,23 +289,28 @@ void CBatchTargetNames::Reserve(std::size_t count)
 
 std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
 {
+    std::u16string name = path;
+    TakeListed(name);
+    return name;
+}
+
+void CBatchTargetNames::TakeListed(std::u16string& name)
+{
     std::lock_guard<std::mutex> hold(m_lock);
-    std::uint32_t hash = TargetNameHash(path);
+    std::uint32_t hash = TargetNameHash(name);
     // One probe finds the name or the free slot it takes.
-    const std::size_t at = m_slots.empty() ? 0 : FindLocked(path, hash);
+    const std::size_t at = m_slots.empty() ? 0 : FindLocked(name, hash);
     if (m_slots.empty() || m_slots[at].index == 0) {
-        InsertLocked(path, hash, at);
-        return path;
+        InsertLocked(name, hash, at);
+        return;
     }
     // Numbered names are made only when the name itself is taken.
-    std::u16string name = path;
     for (int n = 1; n < 100000 && ContainsLocked(name, hash); ++n) {
         name = MakeNumberedTargetName(name, n);
         hash = TargetNameHash(name);
     }
     if (!ContainsLocked(name, hash))
         InsertLocked(name, hash);
-    return name;
 }
 
 std::u16string CBatchTargetNames::Reserve(const std::u16string& path)

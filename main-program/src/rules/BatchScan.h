@@ -13,6 +13,7 @@
 // matched against the types on their bytes; only a matching file's name
 // becomes UTF-16, for its job.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,8 @@ public:
     // The same without asking the file system: the caller added the files
     // of the folder as taken.
     std::u16string ReserveListed(const std::u16string& path);
+    // The same, the name given out written over `name`.
+    void TakeListed(std::u16string& name);
     void Reserve(std::size_t count);
     bool IsTaken(const std::u16string& path) const;
 
@@ -101,7 +104,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<Slot> m_slots;  // a power of two
-    std::vector<Name> m_names;
+    std::deque<Name> m_names;  // grows without moving what it holds
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     char16_t* m_free = nullptr;
     std::size_t m_left = 0;
