@@ -18,6 +18,7 @@
 
 #include "BatchPageRules.h"
 #include "BatchSettings.h"
+#include "JobExecuteLoop.h"
 #include "ProcessCounts.h"
 #include "TaskDispatcher.h"
 #include "WatchLibrary.h"
@@ -125,11 +126,12 @@ std::string ReadWhole(const fs::path& path)
     return text.str();
 }
 
-// Jobs taken and ended while they are still being queued: a dispatcher
-// thread takes the jobs a scan (another thread) and the watched-folder thread
-// queue; this thread, as the UI does, moves or keeps each ended job's source
-// (failed ones into "error"), rewrites the batch settings and adds a pair
-// meanwhile. Every file made is still there, once, wherever it went.
+// Jobs taken and ended while they are still being queued: the dispatcher
+// loop scans the pairs on its thread and takes the jobs the scan and the
+// watched-folder thread queue; this thread, as the UI does, ends each one and
+// moves or keeps its source (failed ones into "error"), rewrites the batch
+// settings and adds a pair meanwhile. Every file made is still there, once,
+// wherever it went.
 TEST(WatchStress, JobsEndWhileScansAndEventsQueueAndTheSettingsChange)
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -163,35 +165,27 @@ TEST(WatchStress, JobsEndWhileScansAndEventsQueueAndTheSettingsChange)
         rules.ReadBatchSettings();
         std::atomic<int> ids{20000};
         WatchContext context = rules.MakeWatchContext(queue, sink, [&] { return ids++; }, [](int) {});
-        std::mutex endedLock;
-        std::deque<EndedJob> ended;
-        std::atomic<bool> stop{false}, writing{true};
+        std::atomic<bool> writing{true};
         {
             CWatchFolderLibrary library;
             ASSERT_TRUE(library.Load([&](const char16_t* p, const char16_t* s, int a) {
                 return DispatchWatchEvent(context, p, s, a);
             }));
             library.BeginWatchFolder(W(root + "/watched"));
-            std::thread dispatcher([&] {
-                while (!stop) {
-                    const uint64_t seen = queue.ChangeCount();
-                    const int id = queue.TakeNextJobId();
-                    if (id == 0) {
-                        queue.WaitForChange(seen, std::chrono::milliseconds(5), [&] { return stop.load(); });
-                        continue;
-                    }
-                    EndedJob job{id, id % 4 == 0 ? 1 : 0, {}, {}};
-                    queue.WithJob(id, [&](const JobStartRecord* r) {
-                        if (r && !r->Sources.empty())
-                            job.source = r->Sources.front().Path;
-                        if (r)
-                            job.target = r->TargetPath;
-                    });
-                    queue.SetJobState(id, job.result == 0 ? kJobSucceeded : kJobFailed);
-                    std::lock_guard<std::mutex> hold(endedLock);
-                    ended.push_back(std::move(job));
-                }
-            });
+            // The dispatcher thread's own loop: it runs the page's scan when
+            // asked and hands each job it takes to the UI thread.
+            std::mutex takenLock;
+            std::deque<int> taken;
+            CJobExecuteLoop loop(
+                queue, idle, 4,
+                [&](int id) {
+                    std::lock_guard<std::mutex> hold(takenLock);
+                    taken.push_back(id);
+                },
+                [&] { rules.QueueBatchFolders(queue, sink, [&] { return ids++; }); });
+            loop.SetPauses(std::chrono::milliseconds(0), std::chrono::milliseconds(5));
+            std::thread dispatcher([&] { loop.Run(); });
+            loop.RequestBatchStep();
             std::thread writer([&] {
                 for (int i = 0; i < 120; ++i) {
                     const std::string file = root + "/watched/w" + std::to_string(i) + ".png";
@@ -204,30 +198,35 @@ TEST(WatchStress, JobsEndWhileScansAndEventsQueueAndTheSettingsChange)
                 }
                 writing = false;
             });
-            std::thread scanner([&] {
-                rules.QueueBatchFolders(queue, sink, [&] { return ids++; });
-                // A pair added meanwhile is scanned by the next pass.
-                while (!stop && rules.QueueBatchFolders(queue, sink, [&] { return ids++; }) == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            });
             // The UI thread: ends jobs, changes the settings, adds a pair.
             int handled = 0;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (std::chrono::steady_clock::now() < until) {
-                std::deque<EndedJob> batch;
+                std::deque<int> batch;
                 {
-                    std::lock_guard<std::mutex> hold(endedLock);
-                    batch.swap(ended);
+                    std::lock_guard<std::mutex> hold(takenLock);
+                    batch.swap(taken);
                 }
-                for (const EndedJob& job : batch) {
+                for (const int id : batch) {
+                    // The job "ran": every fourth fails.
+                    EndedJob job{id, id % 4 == 0 ? 1 : 0, {}, {}};
+                    queue.WithJob(id, [&](const JobStartRecord* r) {
+                        if (r && !r->Sources.empty())
+                            job.source = r->Sources.front().Path;
+                        if (r)
+                            job.target = r->TargetPath;
+                    });
+                    queue.SetJobState(id, job.result == 0 ? kJobSucceeded : kJobFailed);
                     if (!job.source.empty())
                         rules.HandleSourceAfterJob(job.result, job.source, job.target);
                     queue.RemoveJob(job.id);
                     if (++handled % 25 == 0)
                         EXPECT_TRUE(writeSettings(handled % 50 == 0 ? kSourceKeep : kSourceMoveToFolder));
-                    if (handled == 30)
+                    if (handled == 30) {
                         EXPECT_EQ(rules.AddPair(W(root + "/in3"), W(root + "/out3"), u"QUIR"),
                                   FolderPairCheck::Accepted);
+                        loop.RequestBatchStep();
+                    }
                 }
                 if (!writing && batch.empty() && queue.CountUnfinishedJobs() == 0 && handled >= 120)
                     break;
@@ -235,8 +234,7 @@ TEST(WatchStress, JobsEndWhileScansAndEventsQueueAndTheSettingsChange)
             }
             writer.join();
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            stop = true;
-            scanner.join();
+            loop.Stop();
             dispatcher.join();
             EXPECT_GE(handled, 120);
         }  // the service ends before the queue and the rules go
