@@ -220,8 +220,9 @@ TEST(WatchStress, JobsEndWhileScansAndEventsQueueAndTheSettingsChange)
                     if (!job.source.empty())
                         rules.HandleSourceAfterJob(job.result, job.source, job.target);
                     queue.RemoveJob(job.id);
-                    if (++handled % 25 == 0)
+                    if (++handled % 25 == 0) {
                         EXPECT_TRUE(writeSettings(handled % 50 == 0 ? kSourceKeep : kSourceMoveToFolder));
+                    }
                     if (handled == 30) {
                         EXPECT_EQ(rules.AddPair(W(root + "/in3"), W(root + "/out3"), u"QUIR"),
                                   FolderPairCheck::Accepted);
