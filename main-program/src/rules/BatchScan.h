@@ -9,9 +9,11 @@
 // Output names: a name is taken while a queued job, a job of this run or a
 // file in the target folder has it; then name(1).quir, name(2).quir, ... The
 // names are looked up in a hash table, so a scan costs one lookup per file.
-// A folder's entries are read once into one buffer of UTF-8 names and
-// matched against the types on their bytes; only a matching file's name
-// becomes UTF-16, for its job.
+// The tree is listed on a thread of its own (BatchTreeListing) while the
+// files already listed are queued. A folder's entries are read once into one
+// buffer of UTF-8 names and matched against the types on their bytes; only a
+// matching file's name becomes UTF-16, for its job, whose record is made to
+// size in one allocation.
 #include <cstdint>
 #include <deque>
 #include <functional>
