@@ -1,5 +1,6 @@
 #include "BatchTreeListing.h"
 
+#include <exception>
 #include <system_error>
 
 #include "BatchPaths.h"
@@ -11,7 +12,13 @@ BatchTreeListing::BatchTreeListing(std::u16string source, std::u16string target)
 {
     try {
         m_thread = std::thread([this, source, target]() mutable {
-            List(std::move(source), std::move(target));
+            try {
+                List(std::move(source), std::move(target));
+            } catch (...) {
+                // Handed to the scan, which meets it where the listing stopped.
+                std::lock_guard<std::mutex> hold(m_lock);
+                m_failure = std::current_exception();
+            }
             Finish();
         });
     } catch (const std::system_error&) {
@@ -91,6 +98,8 @@ ListedFolder* BatchTreeListing::Folder(std::size_t index)
 {
     std::unique_lock<std::mutex> hold(m_lock);
     m_listed.wait(hold, [&] { return m_count > index || m_done; });
+    if (index >= m_count && m_failure)
+        std::rethrow_exception(m_failure);
     return index < m_count ? &m_folders[index] : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ public:
 
     // The index-th folder of the tree, waiting until it is listed; null
     // past the last. The folder stays in place while the listing lives.
+    // What the listing's thread threw (out of memory) is thrown here, past
+    // the folders it listed.
     ListedFolder* Folder(std::size_t index);
 
 private:
@@ -60,6 +63,7 @@ private:
     std::deque<ListedFolder> m_folders;  // grows at its end: folders never move
     std::size_t m_count = 0;
     bool m_done = false;
+    std::exception_ptr m_failure;
     std::thread m_thread;
 };
 
