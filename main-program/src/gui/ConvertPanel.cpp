@@ -372,8 +372,8 @@ void CConvertPanel::QueueJob()
     // The checks refused every path the record cannot hold.
     record->AppendSource(m_sourcePath, templateName.substr(0, kJobTextChars - 1));
     record->AppendTarget(m_targetPath);
-    record->PictureFile = m_coverPath;
-    record->TargetPath = m_targetPath;
+    record->SetPictureFile(m_coverPath);
+    record->SetTargetPath(m_targetPath);
     record->JobId = jobId;
     record->Type = kJobConvert;
     record->Kind = IsOfficeDocumentFile(m_sourcePath) ? 1 : 0;

@@ -6,72 +6,14 @@
 #include <cstdint>
 
 #include "BatchPaths.h"
+#include "BatchTreeListing.h"
+#include "JobDeckReader.h"
 #include "PathRules.h"
-#include "jobdeck/JobDeck.h"
-#include "jobdeck/JobModel.h"
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
 #include "settings_env/DataFolders.h"
 
 namespace batch_scan_detail {
-
-// One folder of a source tree as listed once: its files' UTF-8 names one
-// after another in one buffer, and its subfolders, in listing order (hidden
-// entries and links left out).
-struct ListedFolder
-{
-    std::u16string source, target;
-    std::string names;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> files;  // offset and size in `names`
-    std::vector<ListedFolder> folders;
-    bool targetMade = false;
-
-    std::string_view FileName(std::size_t i) const
-    {
-        return std::string_view(names).substr(files[i].first, files[i].second);
-    }
-};
-
-void ListTree(ListedFolder& folder)
-{
-    std::error_code ec;
-    const std::string path = BatchUtf8(folder.source);
-    if (path.empty())
-        return;
-    const std::vector<platform::FolderEntry> entries = platform::ListFolder(path, ec);
-    std::size_t bytes = 0;
-    for (const auto& entry : entries)
-        bytes += entry.name.size();
-    folder.names.reserve(bytes);
-    folder.files.reserve(entries.size());
-    for (const auto& entry : entries) {
-        if (entry.name.empty() || entry.name[0] == '.')
-            continue;
-        if (entry.kind == platform::EntryKind::File) {
-            folder.files.emplace_back(static_cast<std::uint32_t>(folder.names.size()),
-                                      static_cast<std::uint32_t>(entry.name.size()));
-            folder.names.append(entry.name);
-        } else if (entry.kind == platform::EntryKind::Folder) {
-            const std::u16string name = BatchUtf16(entry.name);
-            if (name.empty())
-                continue;  // not UTF-8: no path the system could hand on
-            ListedFolder sub;
-            sub.source = BatchJoin(folder.source, name);
-            sub.target = BatchJoin(folder.target, name);
-            folder.folders.push_back(std::move(sub));
-        }
-    }
-    for (auto& sub : folder.folders)
-        ListTree(sub);
-}
-
-std::size_t CountFiles(const ListedFolder& folder)
-{
-    std::size_t count = folder.files.size();
-    for (const auto& sub : folder.folders)
-        count += CountFiles(sub);
-    return count;
-}
 
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -123,28 +65,23 @@ public:
     {
     }
 
-    int Queue(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
+    int Queue(BatchTreeListing& tree, const std::u16string& extension, const std::string& extensionBytes)
     {
         // What the name's extension says (a script, an office document)
         // holds for every file of the type: asked once, not per file.
         const std::u16string sample = u"name." + extension;
         m_script = HasExtension(sample, u"job") || HasExtension(sample, u"xml");
         m_office = IsOfficeDocumentFile(sample);
-        return QueueTree(folder, extension, extensionBytes);
-    }
-
-private:
-    int QueueTree(ListedFolder& folder, const std::u16string& extension, const std::string& extensionBytes)
-    {
+        // Folder by folder as the walk lists them: a folder, then its subfolders.
         int queued = 0;
-        for (std::size_t i = 0; i < folder.files.size(); ++i)
-            if (NameBytesHaveExtension(folder.FileName(i), extensionBytes))
-                queued += QueueFile(folder, folder.FileName(i), extension);
-        for (auto& sub : folder.folders)
-            queued += QueueTree(sub, extension, extensionBytes);
+        for (std::size_t i = 0; ListedFolder* folder = tree.Folder(i); ++i)
+            for (std::size_t k = 0; k < folder->files.size(); ++k)
+                if (NameBytesHaveExtension(folder->FileName(k), extensionBytes))
+                    queued += QueueFile(*folder, folder->FileName(k), extension);
         return queued;
     }
 
+private:
     int QueueFile(ListedFolder& folder, std::string_view utf8Name, const std::u16string& extension)
     {
         // The paths are made in buffers kept from file to file.
@@ -171,40 +108,42 @@ private:
         }
         if (!folder.targetMade) {
             // The target folder's files are taken names: listed once, not looked up per file.
-            std::error_code ec;
-            std::vector<std::u16string> existing;
-            for (const auto& item : platform::ListFolder(BatchUtf8(folder.target), ec))
-                existing.push_back(BatchJoin(folder.target, BatchUtf16(item.name)));
-            if (ec)
+            if (!folder.targetListed)
                 CreateFolderPath(folder.target);
-            m_context.names.AddTaken(existing);
+            m_context.names.AddTaken(folder.targetPaths);
             folder.targetMade = true;
         }
-        auto record = std::make_unique<JobStartRecord>();
-        BatchTaskRow row;
+        std::unique_ptr<JobStartRecord> record;
+        // The row's lists and texts are kept from file to file.
+        BatchTaskRow& row = m_row;
+        row.scriptPath.clear();
         if (!m_script) {
             // A script brings its own target; only a file's job takes a name here.
-            std::u16string output = m_context.names.ReserveListed(wanted);
+            std::u16string& output = wanted;
+            m_context.names.TakeListed(output);
             if (!FitsJobField(output)) {
                 m_context.sink.ReportRefusedFile(source);
                 return 0;
             }
-            row.outputPath = output;
+            row.outputPath.assign(output);
+            // The record and its texts in one allocation; its target path is its target's.
+            record = JobStartRecord::Make(source.size() + output.size() + m_template.size() + 3);
             record->AppendSource(source, m_template);
             record->AppendTarget(output);
-            record->TargetPath = std::move(output);
+            record->SetTargetPath(record->Target.front().Path);
             record->Kind = m_office ? 1 : 0;
             row.type = kJobBatch;
         } else {
+            record = std::make_unique<JobStartRecord>();
             int type = kJobConvert, kind = 0;
             if (ParseJobFile(source, *record, type, kind) != 0) {
                 m_context.sink.ReportScriptFailure(source);
                 return 0;
             }
-            record->ScriptPath = source;
+            record->SetScriptPath(source);
             if (!record->Target.empty())
-                record->TargetPath = record->Target.front().Path;
-            row.outputPath = record->TargetPath;
+                record->SetTargetPath(record->Target.front().Path);
+            row.outputPath.assign(record->TargetPath);
             record->Kind = kind;
             row.type = type;
             row.scriptPath = source;
@@ -215,17 +154,26 @@ private:
         row.jobId = record->JobId;
         row.origin = kJobBatch;
         row.kind = record->Kind;
-        for (const QueuedSource& item : record->Sources)
-            row.sources.push_back(item.Path);
-        for (const QueuedTarget& item : record->Target)
-            row.targets.push_back(item.Path);
+        row.state = kJobWaiting;
+        CopyPaths(record->Sources, row.sources);
+        CopyPaths(record->Target, row.targets);
         m_context.sink.QueueJob(std::move(record), row);
         return 1;
+    }
+
+    // Assigned in place: the strings keep their buffers from row to row.
+    template <typename Items>
+    static void CopyPaths(const Items& items, std::vector<std::u16string>& to)
+    {
+        to.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            to[i].assign(items[i].Path.view());
     }
 
     BatchScanContext& m_context;
     std::u16string m_template;
     std::u16string m_source, m_wanted;
+    BatchTaskRow m_row;
     bool m_script = false, m_office = false;
 };
 
@@ -245,59 +193,75 @@ std::uint32_t TargetNameHash(std::u16string_view name)
 void CBatchTargetNames::GrowLocked(std::size_t count)
 {
     std::size_t size = m_slots.empty() ? 64 : m_slots.size();
-    while (size / 2 < count)
+    while (size / 4 * 3 < count)
         size *= 2;
     if (size == m_slots.size())
         return;
     std::vector<Slot> slots(size);
     for (const Slot& slot : m_slots) {
-        if (!slot.text)
+        if (slot.index == 0)
             continue;
         std::size_t at = slot.hash & (size - 1);
-        while (slots[at].text)
+        while (slots[at].index != 0)
             at = (at + 1) & (size - 1);
         slots[at] = slot;
     }
     m_slots.swap(slots);
 }
 
-bool CBatchTargetNames::ContainsLocked(std::u16string_view name, std::uint32_t hash) const
+std::size_t CBatchTargetNames::FindLocked(std::u16string_view name, std::uint32_t hash) const
 {
-    if (m_slots.empty())
-        return false;
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t at = hash & mask; m_slots[at].text; at = (at + 1) & mask) {
+    std::size_t at = hash & mask;
+    for (; m_slots[at].index != 0; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
-        if (slot.hash == hash && std::u16string_view(slot.text, slot.size) == name)
-            return true;
+        if (slot.hash != hash)
+            continue;
+        if (m_names[slot.index - 1].Is(name))
+            break;
     }
-    return false;
+    return at;
 }
 
-void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash)
+const char16_t* CBatchTargetNames::CopyLocked(std::u16string_view text)
 {
-    GrowLocked(m_count + 1);
-    if (m_left < name.size() + 1) {
-        const std::size_t chunk = std::max<std::size_t>(name.size() + 1, 64 * 1024);
+    if (m_left < text.size()) {
+        const std::size_t chunk = std::max<std::size_t>(text.size(), 64 * 1024);
         m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
         m_free = m_chunks.back().get();
         m_left = chunk;
     }
-    std::copy(name.begin(), name.end(), m_free);
-    const std::size_t mask = m_slots.size() - 1;
-    std::size_t at = hash & mask;
-    while (m_slots[at].text)
-        at = (at + 1) & mask;
-    m_slots[at] = Slot{m_free, static_cast<std::uint32_t>(name.size()), hash};
-    m_free += name.size() + 1;
-    m_left -= name.size() + 1;
-    ++m_count;
+    char16_t* at = m_free;
+    std::copy(text.begin(), text.end(), at);
+    m_free += text.size();
+    m_left -= text.size();
+    return at;
+}
+
+void CBatchTargetNames::InsertLocked(std::u16string_view name, std::uint32_t hash, std::size_t freeSlot)
+{
+    const std::size_t slots = m_slots.size();
+    GrowLocked(m_names.size() + 1);
+    if (m_slots.size() != slots || freeSlot >= slots || m_slots[freeSlot].index != 0)
+        freeSlot = FindLocked(name, hash);
+    // The names of one folder come one after another: its text is kept once.
+    std::size_t folderSize = name.size();
+    while (folderSize > 0 && name[folderSize - 1] != u'/' && name[folderSize - 1] != u'\\')
+        --folderSize;
+    const std::u16string_view folder = name.substr(0, folderSize);
+    if (folder != m_lastFolder)
+        m_lastFolder = std::u16string_view(CopyLocked(folder), folder.size());
+    const std::u16string_view file = name.substr(folderSize);
+    const char16_t* fileText = CopyLocked(file);
+    m_names.push_back(Name{m_lastFolder.data(), fileText, static_cast<std::uint32_t>(folder.size()),
+                           static_cast<std::uint32_t>(file.size())});
+    m_slots[freeSlot] = Slot{hash, static_cast<std::uint32_t>(m_names.size())};
 }
 
 void CBatchTargetNames::AddTaken(const std::vector<std::u16string>& targets)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    GrowLocked(m_count + targets.size());
+    GrowLocked(m_names.size() + targets.size());
     for (const auto& target : targets) {
         const std::uint32_t hash = TargetNameHash(target);
         if (!ContainsLocked(target, hash))
@@ -320,26 +284,33 @@ bool CBatchTargetNames::IsTaken(const std::u16string& path) const
 void CBatchTargetNames::Reserve(std::size_t count)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    GrowLocked(m_count + count);
+    GrowLocked(m_names.size() + count);
 }
 
 std::u16string CBatchTargetNames::ReserveListed(const std::u16string& path)
 {
+    std::u16string name = path;
+    TakeListed(name);
+    return name;
+}
+
+void CBatchTargetNames::TakeListed(std::u16string& name)
+{
     std::lock_guard<std::mutex> hold(m_lock);
-    std::uint32_t hash = TargetNameHash(path);
-    if (!ContainsLocked(path, hash)) {
-        InsertLocked(path, hash);
-        return path;
+    std::uint32_t hash = TargetNameHash(name);
+    // One probe finds the name or the free slot it takes.
+    const std::size_t at = m_slots.empty() ? 0 : FindLocked(name, hash);
+    if (m_slots.empty() || m_slots[at].index == 0) {
+        InsertLocked(name, hash, at);
+        return;
     }
     // Numbered names are made only when the name itself is taken.
-    std::u16string name = path;
     for (int n = 1; n < 100000 && ContainsLocked(name, hash); ++n) {
         name = MakeNumberedTargetName(name, n);
         hash = TargetNameHash(name);
     }
     if (!ContainsLocked(name, hash))
         InsertLocked(name, hash);
-    return name;
 }
 
 std::u16string CBatchTargetNames::Reserve(const std::u16string& path)
@@ -384,18 +355,12 @@ int ParseJobFile(const std::u16string& script, JobStartRecord& record, int& type
     const std::string narrow = platform::Utf16ToAnsi(script, platform::OnInvalid::Fail).value_or(std::string());
     if (narrow.empty())
         return -1;
-    CZidJob* zid = nullptr;
-    CPsJob* ps = nullptr;
-    CPageMerge* merge = nullptr;
-    SecuritySetRecord* security = nullptr;
-    CWaterMarkSet* waterMark = nullptr;
-    CAttachmentFile* attachments = nullptr;
-    const int result = PARAMS_ParserJobDeck(narrow.c_str(), &zid, &ps, &merge, &security, &waterMark, &attachments);
-    auto release = [&] { PARAMS_DeltetAllJobList(&zid, &ps, &merge, &security, &waterMark, &attachments); };
-    if (result <= 0) {
-        release();
+    JobDeckLists lists;
+    const int result = ReadJobDeckScript(narrow.c_str(), lists);
+    if (result <= 0)
         return -1;
-    }
+    const CZidJob* const zid = lists.zid;
+    const CPsJob* const ps = lists.ps;
     // Every path of the script must fit the job's fields and be text.
     std::vector<std::u16string> sources, targets;
     bool ok = true;
@@ -426,7 +391,6 @@ int ParseJobFile(const std::u16string& script, JobStartRecord& record, int& type
         add(ps ? WideOf(ps->PsFile) : std::u16string(), sources);
         scriptType = kJobSplit;
     }
-    release();
     if (!ok || (result >= 1 && result <= 3 && (sources.empty() || targets.empty())))
         return -1;
     for (const auto& path : sources) {
@@ -447,19 +411,16 @@ int QueueBatchFolders(CBatchFolderList& list, const std::vector<std::u16string>&
     for (const BatchFolderEntry& entry : list.Snapshot()) {
         if (entry.State != kFolderNew || !BatchIsFolder(entry.SourceFolder))
             continue;
-        ListedFolder root;
-        root.source = entry.SourceFolder;
-        root.target = entry.TargetFolder;
-        if (!BatchIsFolder(root.target))
-            CreateFolderPath(root.target);
-        ListTree(root);
-        context.names.Reserve(CountFiles(root));
+        if (!BatchIsFolder(entry.TargetFolder))
+            CreateFolderPath(entry.TargetFolder);
+        // The first type's files are queued while the tree is still being listed.
+        BatchTreeListing tree(entry.SourceFolder, entry.TargetFolder);
         FolderQueuer queuer(context, entry.TemplateName);
         for (const auto& type : types) {
             const std::u16string extension = TypeExtension(type);
             const std::string extensionBytes = BatchUtf8(extension);
             if (!extension.empty() && !extensionBytes.empty())
-                queued += queuer.Queue(root, extension, extensionBytes);
+                queued += queuer.Queue(tree, extension, extensionBytes);
         }
         list.SetState(entry.RowNumber, kFolderScanned);
     }

@@ -9,10 +9,13 @@
 // Output names: a name is taken while a queued job, a job of this run or a
 // file in the target folder has it; then name(1).quir, name(2).quir, ... The
 // names are looked up in a hash table, so a scan costs one lookup per file.
-// A folder's entries are read once into one buffer of UTF-8 names and
-// matched against the types on their bytes; only a matching file's name
-// becomes UTF-16, for its job.
+// The tree is listed on a thread of its own (BatchTreeListing) while the
+// files already listed are queued. A folder's entries are read once into one
+// buffer of UTF-8 names and matched against the types on their bytes; only a
+// matching file's name becomes UTF-16, for its job, whose record is made to
+// size in one allocation.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,29 +63,54 @@ public:
     // The same without asking the file system: the caller added the files
     // of the folder as taken.
     std::u16string ReserveListed(const std::u16string& path);
+    // The same, the name given out written over `name`.
+    void TakeListed(std::u16string& name);
     void Reserve(std::size_t count);
     bool IsTaken(const std::u16string& path) const;
 
 private:
-    // An open-addressing table of views into chunks of text owned here:
-    // adding a name copies its text into the current chunk, no node of its own.
+    // An open-addressing table of 8-byte slots (the name's hash and its
+    // index in m_names), at most three quarters full; a lookup reads a
+    // name's text only when the hashes agree. The texts are copied into
+    // chunks owned here: a name's folder once for the names that follow in
+    // the same folder, then its file name.
     struct Slot
     {
-        const char16_t* text = nullptr;  // null: a free slot
-        std::uint32_t size = 0;
         std::uint32_t hash = 0;
+        std::uint32_t index = 0;  // 0: a free slot, else the name's index + 1
     };
-    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const;
-    // Adds a name not yet in the table.
-    void InsertLocked(std::u16string_view name, std::uint32_t hash);
+    struct Name
+    {
+        const char16_t* folder;
+        const char16_t* file;
+        std::uint32_t folderSize, fileSize;
+        bool Is(std::u16string_view name) const
+        {
+            return name.size() == folderSize + fileSize &&
+                   name.substr(0, folderSize) == std::u16string_view(folder, folderSize) &&
+                   name.substr(folderSize) == std::u16string_view(file, fileSize);
+        }
+    };
+    // Copies text into the current chunk.
+    const char16_t* CopyLocked(std::u16string_view text);
+    // The slot holding the name, or the free slot where it goes.
+    std::size_t FindLocked(std::u16string_view name, std::uint32_t hash) const;
+    bool ContainsLocked(std::u16string_view name, std::uint32_t hash) const
+    {
+        return !m_slots.empty() && m_slots[FindLocked(name, hash)].index != 0;
+    }
+    // Adds a name not yet in the table, at the free slot FindLocked gave
+    // (found again when there is none or the table grows).
+    void InsertLocked(std::u16string_view name, std::uint32_t hash, std::size_t freeSlot = SIZE_MAX);
     void GrowLocked(std::size_t count);
 
     mutable std::mutex m_lock;
-    std::vector<Slot> m_slots;  // a power of two, at most half full
-    std::size_t m_count = 0;
+    std::vector<Slot> m_slots;  // a power of two
+    std::deque<Name> m_names;  // grows without moving what it holds
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     char16_t* m_free = nullptr;
     std::size_t m_left = 0;
+    std::u16string_view m_lastFolder;  // the folder of the last name added, in a chunk
 };
 
 struct BatchScanContext

@@ -190,9 +190,9 @@ int ResumeJobHistory(const std::u16string& iniPath, const JobHistoryFolders& fol
         // Only the history's own scripts are removed; a listed file elsewhere stays.
         if (DirectlyIn(script, folders.paramTpl))
             ::unlink(BatchUtf8(script).c_str());
-        record->ScriptPath = copy;
+        record->SetScriptPath(copy);
         if (!record->Target.empty())
-            record->TargetPath = record->Target.front().Path;
+            record->SetTargetPath(record->Target.front().Path);
         record->JobId = nextJobId();
         record->State = state;
         record->Type = kJobConvert;

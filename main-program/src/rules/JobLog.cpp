@@ -204,11 +204,11 @@ void JobLog::LogStartUp(Clock::time_point now)
     WriteLogLineAnsi(TimeStamp(now) + " " + LoadUITextAnsi(277) + " Vemra Dravo 5.1\r\n", 0);
 }
 
-void JobLog::LogJobStart(const std::vector<QueuedSource>& sources, int jobType, Clock::time_point now)
+void JobLog::LogJobStart(const JobItemList<QueuedSource>& sources, int jobType, Clock::time_point now)
 {
     WriteLogLineAnsi(TimeStamp(now) + " " + FillMessage(305, TypeWord(jobType).c_str()), 0);
     for (const QueuedSource& item : sources) {
-        const std::u16string& path = item.Path;
+        const std::u16string path = item.Path;
         WriteLogLineAnsi(FillMessage(284, Ansi(path).c_str()), 0);
         long long size = FileSizeOf(path);
         if (size >= 0)

@@ -15,6 +15,8 @@
 #include <vector>
 
 struct QueuedSource;
+template <typename Item>
+class JobItemList;
 
 class JobLog
 {
@@ -38,7 +40,7 @@ public:
     void WriteLogLine(const std::u16string& text, int jobId);
     void WriteLogLineAnsi(const std::string& text, int jobId);
     void LogStartUp(Clock::time_point now = Clock::now());
-    void LogJobStart(const std::vector<QueuedSource>& sources, int jobType, Clock::time_point now = Clock::now());
+    void LogJobStart(const JobItemList<QueuedSource>& sources, int jobType, Clock::time_point now = Clock::now());
     void LogJobEnd(const std::vector<std::u16string>& targets, int jobType, Clock::time_point start, int errorCode,
                    Clock::time_point now = Clock::now());
     void CloseJobLog(int jobId, bool keep);

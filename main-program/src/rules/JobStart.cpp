@@ -53,7 +53,7 @@ PreparedJob PrepareJobStart(const JobStartRecord& record, const JobStartFolders&
     if (!record.ScriptPath.empty()) {
         if (!CopyWhole(Utf8Of(record.ScriptPath), file) ||
             PARAMS_APPENDJOBPARAM(job.jobFile.c_str(), record.JobId, server.c_str()) != 0) {
-            job.error = u"The job script " + record.ScriptPath + u" could not be read or written";
+            job.error = u"The job script " + record.ScriptPath.str() + u" could not be read or written";
             ::unlink(file.c_str());
             return job;
         }

@@ -258,8 +258,8 @@ std::unique_ptr<JobStartRecord> MakeMeldJob(const MeldPageData& page, int32_t jo
             record->Kind = 1;
     }
     record->AppendTarget(page.output);
-    record->PictureFile = page.cover;
-    record->TargetPath = page.output;
+    record->SetPictureFile(page.cover);
+    record->SetTargetPath(page.output);
     record->JobId = jobId;
     record->State = kJobWaiting;
     record->Type = kJobMerge;
@@ -281,9 +281,9 @@ std::unique_ptr<JobStartRecord> MakeSplitJob(const SplitPageData& page, int32_t 
         source.PageNumberStart = row.start;
         source.PageNumberEnd = row.end;
     }
-    record->PictureFile = page.cover;
+    record->SetPictureFile(page.cover);
     record->AddAllCover = page.allCovers && !page.cover.empty() ? 1 : 0;
-    record->TargetPath = page.rows.front().path;
+    record->SetTargetPath(page.rows.front().path);
     record->JobId = jobId;
     record->State = kJobWaiting;
     record->Type = kJobSplit;

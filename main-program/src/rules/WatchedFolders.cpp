@@ -79,7 +79,7 @@ bool OnWatchFileAdded(WatchContext& context, const std::u16string& path)
     auto record = std::make_unique<JobStartRecord>();
     record->AppendSource(path, templateName);
     record->AppendTarget(output);
-    record->TargetPath = output;
+    record->SetTargetPath(output);
     record->State = kJobWaiting;
     record->Type = kJobBatch;
     record->Kind = IsOfficeDocumentFile(path) ? 1 : 0;

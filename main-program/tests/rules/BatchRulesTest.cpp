@@ -552,6 +552,40 @@ TEST(BatchTargetNamesTable, NamesStayTakenAsTheTableGrowsAndTakenOnesAreNumbered
     EXPECT_TRUE(names.IsTaken(u"/out/new(2).quir"));
 }
 
+// The scan as its own process: the job-script library is mapped only when
+// the tree holds a script, and is found beside the program then.
+TEST_F(BatchRules, TheScanToolReadsTheScriptsOfATreeThroughTheLibraryItLoadsOnUse)
+{
+    Make("in/book.png", "png");
+    Make("in/sub/page.png", "png");
+    JobStartRecord record;
+    record.AppendSource(U(Path("in/book.png")), u"QUIR");
+    record.AppendTarget(U(Path("elsewhere/book.quir")));
+    const JobDeckItems items(record);
+    ASSERT_EQ(PARAMS_CreatJobDeck_Ex(U(Path("in/sub/run.job")).c_str(), items.Sources(), items.Targets(), 1, u"", 0,
+                                     u"", nullptr, U(Dir()).c_str(), U(Dir()).c_str(), 20001, nullptr, u"3000",
+                                     nullptr, nullptr, 0),
+              1);
+    Make("in/bad.job", "<not a job");
+    auto run = [&](const std::string& types) {
+        std::string out;
+        const std::string command = std::string(DRAVO_BIN_DIR) + "/vemdravo-batch-scan '" + Path("in") + "' '" +
+                                    Path("out") + "' " + types + " 2>&1";
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+                out.append(buffer, n);
+            EXPECT_EQ(::pclose(p), 0) << out;
+        }
+        return out;
+    };
+    EXPECT_EQ(run("'*.png'"), "2\n");
+    // The good script is queued as itself, the bad one is not.
+    EXPECT_EQ(run("'*.png' '*.job'"), "3\n");
+    EXPECT_TRUE(std::filesystem::is_directory(Path("out/sub")));
+}
+
 TEST_F(BatchRules, AJobScriptOfTheTypesIsQueuedAsItselfAndABadOneIsReported)
 {
     Make("in/book.png", "png");
@@ -689,7 +723,7 @@ TEST_F(BatchRules, TheHistoryKeepsUnfinishedJobsUnderNamesOfTheirOwnAndRunsThemA
                   1);
         auto record = std::make_unique<JobStartRecord>();
         record->JobId = m_nextId++;
-        record->ScriptPath = U(Path(std::string(folder) + "/job.xml"));
+        record->SetScriptPath(U(Path(std::string(folder) + "/job.xml")));
         record->State = std::string(folder) == "s1" ? kJobWaiting : kJobStopped;
         m_queue->AddJob(std::move(record));
     }
@@ -831,7 +865,7 @@ TEST_F(BatchRules, AQueuedScriptsRunnerIsToldTheWindowOfItsEnd)
               1);
     JobStartRecord queued;
     queued.JobId = 20010;
-    queued.ScriptPath = U(Path("user.job"));
+    queued.SetScriptPath(U(Path("user.job")));
     const JobStartFolders folders{U(Path("work/")), U(Dir() + "/"), u"", u"Vemra Dravo"};
     const PreparedJob job = PrepareJobStart(queued, folders, 3000);
     ASSERT_TRUE(job.ok) << N(job.error);

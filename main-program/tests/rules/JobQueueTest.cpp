@@ -118,7 +118,7 @@ TEST(TaskDispatcher, LookupsStopsAndRemoval)
     std::vector<int> killed;
     CTaskDispatcher queue(processes, [&](int pid) { killed.push_back(pid); });
     auto a = MakeJob(20001);
-    a->TargetPath = u"/books/A.quir";
+    a->SetTargetPath(u"/books/A.quir");
     queue.AddJob(std::move(a));
     queue.AddJob(MakeJob(20002));
 

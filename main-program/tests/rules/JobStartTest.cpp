@@ -25,7 +25,7 @@ protected:
         record.JobId = 20007;
         record.AppendSource(U16(Path("in put.png")).c_str());
         record.AppendTarget(U16(Path("out put.quir")).c_str());
-        record.TargetPath = U16(Path("out put.quir"));
+        record.SetTargetPath(U16(Path("out put.quir")));
     }
     JobStartFolders folders;
     JobStartRecord record;
@@ -65,7 +65,7 @@ TEST_F(JobStartTest, AQueuedScriptIsCopiedWithTheNewIdAndServer)
     ASSERT_TRUE(first.ok);
     JobStartRecord again;
     again.JobId = 21234;
-    again.ScriptPath = first.jobFile;
+    again.SetScriptPath(first.jobFile);
     PreparedJob copied = PrepareJobStart(again, folders, 4567);
     ASSERT_TRUE(copied.ok) << U8(copied.error);
     const std::string script = ReadFile(U8(copied.jobFile));
@@ -78,7 +78,7 @@ TEST_F(JobStartTest, AScriptThatCannotBeMadeStartsNoRunner)
 {
     JobStartRecord missing;
     missing.JobId = 20009;
-    missing.ScriptPath = U16(Path("gone.job"));
+    missing.SetScriptPath(U16(Path("gone.job")));
     PreparedJob a = PrepareJobStart(missing, folders, 3000);
     EXPECT_FALSE(a.ok);
     EXPECT_FALSE(a.error.empty());
@@ -125,8 +125,8 @@ TEST_P(JobDeckItemsTest, PathsFitTheFieldsWholeOrNotAtAll)
     first.PageNumberEnd = 5;
     record.AppendSource(u"/second.png");
     record.AppendTarget(std::u16string(c.target, u'o'));
-    record.PictureFile = std::u16string(c.picture, u'p');
-    record.TargetPath = record.Target.front().Path;
+    record.SetPictureFile(std::u16string(c.picture, u'p'));
+    record.SetTargetPath(record.Target.front().Path);
     const JobDeckItems items(record);
     EXPECT_EQ(items.Fits(), c.fits);
     if (c.fits) {
@@ -161,5 +161,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, JobDeckItemsTest,
                                            DeckFitCase{"LongTarget", 9, 4, 4000, 0, false},
                                            DeckFitCase{"LongPicture", 9, 4, 9, 260, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A record keeps its texts and lists in blocks of its own: a record made to
+// size takes them in its one allocation; one that outgrows it (or was made
+// without room) adds blocks, and no text already set moves or changes.
+struct RecordTextCase {
+    const char* name;
+    bool madeToSize;
+    int sources;
+    std::size_t pathLength;
+};
+
+class JobRecordTextTest : public ::testing::TestWithParam<RecordTextCase>
+{
+};
+
+TEST_P(JobRecordTextTest, TextsStayPutAsTheRecordGrows)
+{
+    const RecordTextCase& c = GetParam();
+    std::unique_ptr<JobStartRecord> record =
+        c.madeToSize ? JobStartRecord::Make(2 * (c.pathLength + 1) + 6) : std::make_unique<JobStartRecord>();
+    std::vector<std::u16string> wanted;
+    std::vector<const char16_t*> seen;
+    for (int i = 0; i < c.sources; ++i) {
+        wanted.push_back(std::u16string(c.pathLength, static_cast<char16_t>(u'a' + i % 26)) + u".png");
+        const QueuedSource& item = record->AppendSource(wanted.back(), u"QUIR");
+        seen.push_back(item.Path.data());
+    }
+    record->AppendTarget(u"/out/book.quir");
+    record->SetTargetPath(record->Target.front().Path);
+    record->SetScriptPath(std::u16string_view(record->Sources.front().Path).substr(0, 3));
+    ASSERT_EQ(record->Sources.size(), static_cast<std::size_t>(c.sources));
+    for (int i = 0; i < c.sources; ++i) {
+        EXPECT_EQ(record->Sources[i].Path, wanted[i]) << i;
+        EXPECT_EQ(record->Sources[i].Path.data(), seen[i]) << i;  // never moved
+        EXPECT_EQ(record->Sources[i].Path.c_str()[wanted[i].size()], u'\0');
+        EXPECT_EQ(record->Sources[i].TemplateName, u"QUIR");
+        EXPECT_EQ(record->Sources[i].PageNumberEnd, -1);
+    }
+    // The target path is the target's own text, not a copy; a part of a
+    // text is copied with an end of its own.
+    EXPECT_EQ(record->TargetPath.data(), record->Target.front().Path.data());
+    EXPECT_EQ(record->ScriptPath, wanted[0].substr(0, 3));
+    EXPECT_EQ(record->ScriptPath.c_str()[3], u'\0');
+    EXPECT_TRUE(record->PictureFile.empty());
+    EXPECT_EQ(record->PictureFile.c_str()[0], u'\0');
+    EXPECT_THROW(record->Sources.at(c.sources), std::out_of_range);
+    const JobDeckItems items(*record);
+    EXPECT_EQ(items.Fits(), c.pathLength + 4 < 260);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JobRecordTextTest,
+                         ::testing::Values(RecordTextCase{"MadeToSize", true, 1, 60},
+                                           RecordTextCase{"OutgrowsItsRoom", true, 40, 60},
+                                           RecordTextCase{"MadeWithoutRoom", false, 3, 60},
+                                           RecordTextCase{"LongerThanABlock", false, 2, 4000}),
+                         [](const ::testing::TestParamInfo<RecordTextCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -152,12 +152,11 @@ TEST_F(StoredFiles, JobLogLines)
     EXPECT_EQ(JobLog::ElapsedText(milliseconds(99)), "");
     EXPECT_EQ(JobLog::ElapsedText(minutes(2) + milliseconds(100)), "2minute(s)0.1second(s)");
 
-    std::vector<QueuedSource> sources(3);
-    const std::u16string names[3] = {u"/s/a.pdf", u"/s/b.pdf", u"/s/c.pdf"};
-    for (int i = 0; i < 3; ++i)
-        sources[i].Path = names[i];
-    log.LogJobStart(sources, 3, start);
-    log.LogJobStart(sources, 0, start);
+    JobStartRecord three;
+    for (const char16_t* name : {u"/s/a.pdf", u"/s/b.pdf", u"/s/c.pdf"})
+        three.AppendSource(name);
+    log.LogJobStart(three.Sources, 3, start);
+    log.LogJobStart(three.Sources, 0, start);
     text = ReadFile(log.AppLogPath());
     EXPECT_NE(text.find(" Split Start\r\n"), std::string::npos);
     EXPECT_NE(text.find("Source file: /s/a.pdf"), std::string::npos);

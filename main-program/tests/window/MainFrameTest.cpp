@@ -217,7 +217,7 @@ protected:
         const std::u16string s(source.begin(), source.end()), t(target.begin(), target.end());
         record->AppendSource(s.c_str());
         record->AppendTarget(t.c_str());
-        record->TargetPath = t;
+        record->SetTargetPath(t);
         return record;
     }
 
@@ -500,7 +500,7 @@ TEST_F(MainFrame, AJobWithoutAScriptFailsWithoutARunner)
     record->JobId = 20002;
     const std::string gone = sandbox.Root() + "/gone.job";
     const std::u16string path(gone.begin(), gone.end());
-    record->ScriptPath = path;
+    record->SetScriptPath(path);
     frame->AddJob(std::move(record));
     const JobInfoRecord* final = WaitForFinal(20002, 10);
     ASSERT_NE(final, nullptr);
