@@ -96,7 +96,10 @@ void CSLImage::NoteFaxCoding(const CHULObjectHandle& dict, CILXRefTable* xref, i
     fax.blackIs1 = FaxBoolParam(params, PdfNames::BlackIs1, false);
     fax.rows = height;
     // Rows of another width than the image's are read as the image's rows.
-    if (fax.columns != width)
+    // Group 4 only (K < 0): one-dimensional and mixed data depend on the EOL
+    // and alignment options a reader takes them with, and only the kernel's
+    // own decoding of them is tested.
+    if (fax.columns != width || fax.k >= 0)
         return;
     m_fax = fax;
     m_faxCoded = true;

@@ -45,7 +45,7 @@ DPI = 300
 KERNEL_REFERENCE = ("text", "truetype")
 ALLOWED = {"text": 0.02, "truetype": 0.02, "vector": 0.01, "masks": 0.01, "faxmasks": 0.01, "scan": 0.025}
 # Fax masks whose data goes to the driver as it is (their header names EndOfLine).
-FAX_PASSED = 3
+FAX_PASSED = 4
 
 
 def stream(pdf, data, width, height, **keys):
@@ -134,9 +134,13 @@ def fixtures(folder):
     plain = fax_stream(pdf, group4(120, 90, 13), 120, 90, {"K": -1, "Columns": 120})
     cut = group4(160, 160, 14)
     damaged = fax_stream(pdf, cut[:len(cut) // 3], 160, 160, {"K": -1, "Columns": 160, "BlackIs1": True})
+    # Its last bytes overwritten: every row decodes (the last one damaged),
+    # so it goes on as it is and the printer's reading of it must not fail.
+    last = group4(96, 64, 15)
+    spoilt = fax_stream(pdf, last[:-2] + b"\x00\x00", 96, 64, {"K": -1, "Columns": 96, "Rows": 64, "BlackIs1": True})
     page(pdf, b"0 0 0 rg q 144 0 0 96 10 300 cm /F0 Do Q q 250 0 0 190 300 200 cm /F1 Do Q "
-              b"q 100 0 0 75 20 40 cm /F2 Do Q q 120 0 0 120 200 20 cm /F3 Do Q",
-         pikepdf.Dictionary(XObject=pikepdf.Dictionary(F0=whole, F1=scaled, F2=plain, F3=damaged)),
+              b"q 100 0 0 75 20 40 cm /F2 Do Q q 120 0 0 120 200 20 cm /F3 Do Q q 48 0 0 32 540 30 cm /F4 Do Q",
+         pikepdf.Dictionary(XObject=pikepdf.Dictionary(F0=whole, F1=scaled, F2=plain, F3=damaged, F4=spoilt)),
          size=(612, 420))
     made["faxmasks"] = pdf
     pdf = pikepdf.new()
