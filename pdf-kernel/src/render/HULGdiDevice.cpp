@@ -720,6 +720,15 @@ void CHULGdiDevice::FillStrokeOutline(void* context, IHULRenderBrush* brush, IHU
 void CHULGdiDevice::DrawBitmap(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool print,
                                const HULPrintOptions* options)
 {
+    // Within 0.0001 of 1 the bitmap is drawn opaque where it lies; with any
+    // other alpha at whole pixels, its place truncated. Inside a layer as the
+    // raster device draws.
+    if (layers_ == 0 && std::fabs(alpha - 1) <= 0.0001) {
+        alpha = 1;
+    } else if (layers_ == 0 && std::isfinite(x) && std::isfinite(y)) {
+        x = std::trunc(x);
+        y = std::trunc(y);
+    }
     inner_->DrawBitmap(Inner(context), x, y, alpha, bitmap, Print(print), Options(options));
 }
 
