@@ -1,8 +1,11 @@
 // Printing to a spool file through the PDF kernel's GDI device, as whole
 // processes (`hul_pdf print`), next to the public tools on the same inputs:
 // a 1-bit 5000 x 7000 scan printed as an image mask with pass-through next to
-// `tiff2ps -2` of the same scan as a TIFF, and 20 pages of clsguide at 300 dpi
-// next to `pdftocairo -ps -r 300`. The counters give the PostScript's size.
+// `tiff2ps -2` of the same scan as a G4 TIFF (one strip), the scan's samples
+// in the PDF once as Flate data (decoded and coded again as Group 4) and once
+// as the TIFF's own Group 4 strip (passed on as it is), and 20 pages of
+// clsguide at 300 dpi next to `pdftocairo -ps -r 300`. The counters give the
+// PostScript's size.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -23,8 +26,8 @@ constexpr char kManual[] = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
 // Makes scan.pdf (an image mask over the page) and scan.tif (G4) of the same
 // 5000 x 7000 samples: a few thousand dark blocks on white.
 constexpr char kScanScript[] = R"(
-import random, sys, zlib, pikepdf
-from PIL import Image, ImageDraw
+import io, random, sys, zlib, pikepdf
+from PIL import Image, ImageDraw, TiffImagePlugin
 folder = sys.argv[1]
 random.seed(3)
 w, h = 5000, 7000
@@ -33,16 +36,27 @@ d = ImageDraw.Draw(img)
 for _ in range(3000):
     x, y = random.randrange(w), random.randrange(h)
     d.rectangle([x, y, x + random.randrange(5, 60), y + random.randrange(5, 20)], fill=0)
+TiffImagePlugin.STRIP_SIZE = 1 << 30
 img.save(folder + '/scan.tif', compression='group4', dpi=(300, 300))
-pdf = pikepdf.new()
-s = pdf.make_stream(zlib.compress(img.tobytes()))
-s.Type = pikepdf.Name.XObject; s.Subtype = pikepdf.Name.Image; s.Width = w; s.Height = h
-s.ImageMask = True; s.BitsPerComponent = 1; s.Filter = pikepdf.Name.FlateDecode; s.Decode = [1, 0]
+tif = Image.open(folder + '/scan.tif')
+strip = open(folder + '/scan.tif', 'rb').read()[tif.tag_v2[273][0]:][:tif.tag_v2[279][0]]
 W, H = w * 72 / 300, h * 72 / 300
-pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, W, H],
-    Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(S=s)),
-    Contents=pdf.make_stream(b'0 g q %f 0 0 %f 0 0 cm /S Do Q' % (W, H)))))
-pdf.save(folder + '/scan.pdf')
+def save(name, data, **keys):
+    pdf = pikepdf.new()
+    s = pdf.make_stream(data)
+    s.Type = pikepdf.Name.XObject; s.Subtype = pikepdf.Name.Image; s.Width = w; s.Height = h
+    s.ImageMask = True; s.BitsPerComponent = 1
+    for key, value in keys.items():
+        s[pikepdf.Name('/' + key)] = value
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, W, H],
+        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(S=s)),
+        Contents=pdf.make_stream(b'0 g q %f 0 0 %f 0 0 cm /S Do Q' % (W, H)))))
+    pdf.save(folder + '/' + name)
+# Samples of 0 (the blocks) paint.
+save('scan.pdf', zlib.compress(img.tobytes()), Filter=pikepdf.Name.FlateDecode)
+# The TIFF's own Group 4 strip (libtiff codes the sample bits as they are).
+save('scanfax.pdf', strip, Filter=pikepdf.Name.CCITTFaxDecode,
+     DecodeParms=pikepdf.Dictionary(K=-1, Columns=w, Rows=h, BlackIs1=True))
 )";
 
 class CBenchFolder {
@@ -101,6 +115,15 @@ void BM_ScanImageMask_Ours(benchmark::State& state)
         root + "/ours.ps");
 }
 
+void BM_ScanImageMaskFax_Ours(benchmark::State& state)
+{
+    const std::string root = Folder().Root();
+    Run(state,
+        Quote(ProgramFolder() + "/hul_pdf") + " print " + Quote(root + "/scanfax.pdf") + " --spool " +
+            Quote(root + "/oursfax.ps") + " --pages 1-1 --dpi 300 --stencil 1 >/dev/null",
+        root + "/oursfax.ps");
+}
+
 void BM_ScanImageMask_Tiff2ps(benchmark::State& state)
 {
     const std::string root = Folder().Root();
@@ -126,6 +149,7 @@ void BM_TwentyPages_Pdftocairo(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_ScanImageMask_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanImageMaskFax_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanImageMask_Tiff2ps)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TwentyPages_Ours)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TwentyPages_Pdftocairo)->Unit(benchmark::kMillisecond)->Iterations(3);

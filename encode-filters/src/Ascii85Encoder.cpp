@@ -1,6 +1,8 @@
 // ASCII85 text with 80-column lines.
 #include "pixelcodec/Ascii85Encoder.h"
 
+#include <cstring>
+
 namespace pixelcodec {
 
 void ASCII85Encoder::Put(char c, std::string& out) {
@@ -19,13 +21,26 @@ size_t ASCII85Encoder::EncodeChunk(const uint8_t* data, size_t length, std::stri
         return 0;
     }
     const size_t keep = total % 4;
-    out.reserve(out.size() + total / 4 * 5 + total / 320 + 8);
+    // Written in place: at most five characters a group and a line break
+    // after every 80 of them (one more for the line begun before).
+    const size_t groups = (total - keep) / 4;
+    const size_t start = out.size();
+    out.resize(start + groups * 5 + groups * 5 / 80 + 2);
+    char* p = out.data() + start;
+    size_t column = m_column;
+    auto put = [&](char c) {
+        *p++ = c;
+        if (++column == 80) {
+            *p++ = '\n';
+            column = 0;
+        }
+    };
     auto take = [&](size_t i) { return i < m_carryLength ? m_carry[i] : data[i - m_carryLength]; };
     for (size_t g = 0; g < total - keep; g += 4) {
         const uint32_t v = (uint32_t(take(g)) << 24) | (uint32_t(take(g + 1)) << 16) |
                            (uint32_t(take(g + 2)) << 8) | uint32_t(take(g + 3));
         if (v == 0) {
-            Put('z', out);
+            put('z');
             continue;
         }
         char digits[5];
@@ -34,9 +49,17 @@ size_t ASCII85Encoder::EncodeChunk(const uint8_t* data, size_t length, std::stri
             digits[k] = static_cast<char>(rest % 85 + 33);
             rest /= 85;
         }
-        for (char d : digits)
-            Put(d, out);
+        if (column + 5 < 80) {
+            std::memcpy(p, digits, 5);
+            p += 5;
+            column += 5;
+        } else {
+            for (char d : digits)
+                put(d);
+        }
     }
+    out.resize(size_t(p - out.data()));
+    m_column = column;
     const size_t used = total - keep;
     uint8_t carry[4];
     for (size_t i = 0; i < keep; ++i)

@@ -1,4 +1,4 @@
-// LZW coding over a hashed (prefix, symbol) table.
+// LZW coding over a hashed (prefix, symbol) table of one word a slot.
 #include "pixelcodec/LzwFilter.h"
 
 #include <algorithm>
@@ -20,22 +20,16 @@ CLZWFilter::CLZWFilter() = default;
 CLZWFilter::~CLZWFilter() = default;
 
 void CLZWFilter::ResetTables() {
-    // A new generation empties the table; after 4095 of them it is cleared for real.
-    if (++m_generation >= (1u << 12)) {
-        std::fill_n(m_keys.get(), size_t(1) << kHashBits, 0u);
-        m_generation = 1;
-    }
+    std::fill_n(m_slots.get(), size_t(1) << kHashBits, 0u);
     m_next = m_eod + 1;
     m_width = m_params.SymbolWidth + 1;
     m_growAt = (1u << m_width) + (m_params.EarlyChange ? 0 : 1);
 }
 
 int CLZWFilter::Begin(int32_t tag, const void* params) {
-    if (!m_keys) {
-        m_keys.reset(new (std::nothrow) uint32_t[size_t(1) << kHashBits]());
-        m_codes.reset(new (std::nothrow) uint16_t[size_t(1) << kHashBits]());
-    }
-    if (!m_keys || !m_codes || m_start == nullptr)
+    if (!m_slots)
+        m_slots.reset(new (std::nothrow) uint32_t[size_t(1) << kHashBits]());
+    if (!m_slots || m_start == nullptr)
         return -1;
     m_tag = tag;
     m_params = params != nullptr ? *static_cast<const LzwParams*>(params) : LzwParams{};
@@ -108,28 +102,24 @@ void CLZWFilter::Grow() {
         m_empty = false;
         return;
     }
-    const uint32_t key = (m_generation << 20) | (m_prefix << 8) | b;
+    const uint32_t key = (m_prefix << 8) | b;
     const uint32_t mask = (1u << kHashBits) - 1;
-    uint32_t slot = ((m_prefix << 8 | b) * 2654435761u) >> (32 - kHashBits);
-    for (;;) {
-        const uint32_t k = m_keys[slot];
-        if (k == key) {
-            m_prefix = m_codes[slot];
+    uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+    uint32_t* slots = m_slots.get();
+    for (uint32_t entry; (entry = slots[slot]) != 0; slot = (slot + 1) & mask) {
+        if ((entry >> 12) == key) {
+            m_prefix = entry & 0xFFF;
             return;
         }
-        if ((k >> 20) != m_generation)
-            break;  // empty in this generation
-        slot = (slot + 1) & mask;
     }
-    m_keys[slot] = key;
-    m_codes[slot] = static_cast<uint16_t>(m_next);
+    slots[slot] = key << 12 | m_next;
     PutCode(m_prefix, m_width);
     Grow();
     m_prefix = b;
 }
 
 int CLZWFilter::Write(const uint8_t* data, size_t length) {
-    if (!m_keys)
+    if (!m_slots)
         return -1;
     std::vector<uint8_t> diff;
     if (m_params.Predictor == 2) {
@@ -147,8 +137,35 @@ int CLZWFilter::Write(const uint8_t* data, size_t length) {
     }
     const int w = m_params.SymbolWidth;
     if (w == 8) {
-        for (size_t i = 0; i < length; ++i)
-            AddSymbol(data[i]);
+        // AddSymbol with the table and the prefix held in locals: a found
+        // string costs a hash and a probe, and nothing is read back from
+        // the filter until a code goes out.
+        size_t i = 0;
+        if (m_empty && length > 0) {
+            m_prefix = data[0];
+            m_empty = false;
+            i = 1;
+        }
+        uint32_t* const slots = m_slots.get();
+        const uint32_t mask = (1u << kHashBits) - 1;
+        uint32_t prefix = m_prefix;
+        for (; i < length; ++i) {
+            const uint32_t b = data[i];
+            const uint32_t key = (prefix << 8) | b;
+            uint32_t slot = (key * 2654435761u) >> (32 - kHashBits);
+            uint32_t entry;
+            while ((entry = slots[slot]) != 0 && (entry >> 12) != key)
+                slot = (slot + 1) & mask;
+            if (entry != 0) {
+                prefix = entry & 0xFFF;
+                continue;
+            }
+            slots[slot] = key << 12 | m_next;
+            PutCode(prefix, m_width);
+            Grow();
+            prefix = b;
+        }
+        m_prefix = prefix;
         return static_cast<int>(length);
     }
     for (size_t i = 0; i < length; ++i) {

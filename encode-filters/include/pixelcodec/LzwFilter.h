@@ -45,11 +45,10 @@ private:
     void Grow();
 
     LzwParams m_params;
-    static constexpr int kHashBits = 13;  // 8192 slots for at most 3838 codes a generation
-    // Keys: (generation << 20) | (prefix << 8) | symbol; 0 is empty.
-    std::unique_ptr<uint32_t[]> m_keys;
-    std::unique_ptr<uint16_t[]> m_codes;
-    uint32_t m_generation = 1;
+    static constexpr int kHashBits = 14;  // 16384 slots for at most 3838 codes a table
+    // Slots: (prefix << 20) | (symbol << 12) | code, 0 empty (no code is 0);
+    // 64 KiB, emptied when the table starts over.
+    std::unique_ptr<uint32_t[]> m_slots;
     uint32_t m_clear = 256, m_eod = 257;
     uint32_t m_next = 258;
     int m_width = 9;

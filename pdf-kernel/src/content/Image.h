@@ -15,6 +15,7 @@
 #include "content/GraphicObject.h"
 #include "hul/PdfDib.h"
 #include "hul/PdfValue.h"
+#include "render/HULFaxStencil.h"
 
 class CPDFStream;
 class CPdfColorSpace;
@@ -144,6 +145,8 @@ public:
     int32_t GetHeight() const { return m_size[1]; }
     int32_t GetBitsPerPixel() const { return m_size[2]; }
     bool IsStencil() const { return m_stencil; }
+    // Whether a stencil's data gave every row (a cut one draws the missing rows unpainted).
+    bool HasAllStencilRows() const { return m_stencilRowsComplete; }
     int32_t GetMaskKind() const { return m_maskKind; }
     bool IsSoftMask() const { return m_isSoftMask; }
     CSLImage* GetSoftMask() const { return m_softMask; }
@@ -165,6 +168,10 @@ public:
     bool FlipImage();
     bool DecodeToBitmap() override;
     void PrepareMask() override;
+    // A stencil of fax data that decoded whole, handed as it is to a device
+    // that passes it on (IHULFaxStencilTarget); false when the ordinary
+    // drawing must run.
+    bool DrawFaxStencil(IHULRenderDevice* device, void* context, const double matrix[6], const CSLState* state);
 
     // The decoded size of an image dictionary without parsing it (Width/W,
     // Height/H); false when either is missing.
@@ -184,6 +191,8 @@ private:
     // component lies in its key range (not painted).
     bool BuildColorKeyMask();
     bool BuildStencilBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
+    // Whether the stencil's data is fax data under its only filter, and its parameters.
+    void NoteFaxCoding(const CHULObjectHandle& dict, CILXRefTable* xref, int32_t width, int32_t height);
     void FillIndexedPalette(PdfDibHeader* header, const CPdfColorSpace* space);
     void FillGrayPalette(PdfDibHeader* header, int32_t bits);
     // The colour table of a palette image: its size, and filled.
@@ -193,6 +202,10 @@ private:
 
     CHULObjectHandle m_stream;
     CHULObjectHandle m_reference;
+    bool m_faxCoded = false;
+    HULFaxStencil m_fax;
+    // Whether a stencil's data gave every row.
+    bool m_stencilRowsComplete = false;
     int32_t m_size[3] = {};
     CPdfColorSpace* m_colorSpace = nullptr;
     bool m_parsed = false;

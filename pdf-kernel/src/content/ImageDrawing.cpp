@@ -414,7 +414,11 @@ void CSLImage::SetStencilPalette(const uint8_t color[4])
 void CSLImage::Draw(IHULRenderDevice* device, void* context, const double matrix[6], const double[4], void*,
                     CSLState* state, bool drawFlag, bool)
 {
-    if (state == nullptr || device == nullptr || !Parse(2))
+    if (state == nullptr || device == nullptr)
+        return;
+    if (device->GetKind() == HUL_DEVICE_GDI && DrawFaxStencil(device, context, matrix, state))
+        return;
+    if (!Parse(2))
         return;
     if (std::fabs(matrix[0]) > 0 && std::fabs(matrix[3]) > 0) {
         double clip[4] = {0, 0, 0, 0};

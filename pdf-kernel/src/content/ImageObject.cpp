@@ -261,6 +261,7 @@ bool CSLImage::DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner
         } else if (!decode.IsNone() && !decode.IsNull()) {
             return false;
         }
+        NoteFaxCoding(dict, owner->GetDoc()->GetXRef(), width, height);
         return BuildStencilBitmap(stream, width, height, invert);
     }
     CHULObjectHandle space = dict.DictGetRaw(PdfNames::ColorSpace);

@@ -429,15 +429,21 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
     CPDFImageLineReader reader(data.Get(), width, 1, 1);
     if (!reader.IsValid())
         return false;
-    // Rows the data do not reach stay zero.
+    // Rows the data do not reach stay zero (a stencil's: not painted).
     PdfDibHeader* header = nullptr;
     uint8_t* bits = nullptr;
     if (!NewMaskBitmap(width, height, &header, &bits))
         return false;
     reader.Reset();
-    for (int32_t row = 0; row < height; ++row)
-        if (!reader.ReadRawLine(bits + row * stride))
-            break;
+    int32_t rowsRead = 0;
+    while (rowsRead < height && reader.ReadRawLine(bits + int64_t(rowsRead) * stride))
+        ++rowsRead;
+    if (m_stencil) {
+        m_stencilRowsComplete = rowsRead == height;
+        // Rows a stencil's data does not reach paint nothing.
+        std::memset(bits + int64_t(rowsRead) * stride, invert ? 0x00 : 0xFF,
+                    static_cast<size_t>(int64_t(height - rowsRead) * stride));
+    }
     for (int32_t row = 0; row < height; ++row)
         std::memset(bits + row * stride + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
     SetPaletteEntry(header, 0, invert ? 255 : 0, invert ? 255 : 0, invert ? 255 : 0);

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "HULGdiPrint.h"
+#include "HULPostScript.h"
 #include "HULRasterDevice.h"
 #include "HULRasterObjects.h"
 #include "platform/GdiPaths.h"
@@ -719,6 +720,15 @@ void CHULGdiDevice::FillStrokeOutline(void* context, IHULRenderBrush* brush, IHU
 void CHULGdiDevice::DrawBitmap(void* context, double x, double y, double alpha, IHULRenderBitmap* bitmap, bool print,
                                const HULPrintOptions* options)
 {
+    // Within 0.0001 of 1 the bitmap is drawn opaque where it lies; with any
+    // other alpha at whole pixels, its place truncated. Inside a layer as the
+    // raster device draws.
+    if (layers_ == 0 && std::fabs(alpha - 1) <= 0.0001) {
+        alpha = 1;
+    } else if (layers_ == 0 && std::isfinite(x) && std::isfinite(y)) {
+        x = std::trunc(x);
+        y = std::trunc(y);
+    }
     inner_->DrawBitmap(Inner(context), x, y, alpha, bitmap, Print(print), Options(options));
 }
 
@@ -791,6 +801,37 @@ void CHULGdiDevice::DrawDibAt(void* context, double x, double y, const HULBitmap
     }
     dc->SelectBrush(old);
     ReleaseDc(context);
+}
+
+bool CHULGdiDevice::TakesFaxStencil(void* context)
+{
+    CHULGdiContext* c = Ctx(context);
+    if (!c || !printing_ || layers_ > 0 || printOptions_.outputMode != 1 || printOptions_.stencilMethod != 1)
+        return false;
+    int32_t code = GDI_POSTSCRIPT_PASSTHROUGH;
+    return c->dc->Escape(GDI_QUERYESCSUPPORT, 4, &code, nullptr) != 0;
+}
+
+bool CHULGdiDevice::DrawFaxStencil(void* context, const int32_t box[4], const HULFaxStencil& stencil,
+                                   const uint8_t ink[3])
+{
+    if (!box || !ink || !TakesFaxStencil(context))
+        return false;
+    const int64_t width = int64_t(box[2]) - box[0], height = int64_t(box[3]) - box[1];
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return false;
+    std::lock_guard guard(*lock_);
+    CGdiDc* dc = AcquireDc(context);
+    int32_t ox = 0, oy = 0;
+    dc->GetViewportOrigin(ox, oy);
+    PsPrintf(dc, "\ncurrentrgbcolor\n");
+    PsSetRgbColor(dc, uint32_t(ink[2]) | uint32_t(ink[1]) << 8 | uint32_t(ink[0]) << 16);
+    const bool sent = PsFaxImageMask(dc, box[0] + ox, box[1] + oy, int32_t(width), int32_t(height), stencil);
+    PsPrintf(dc, "\nsetrgbcolor\n");
+    // Nothing reached the DC's bitmap.
+    Ctx(context)->Touch(0, 0, 0, 0);
+    ReleaseDc(context);
+    return sent;
 }
 
 void CHULGdiDevice::DrawDibMasked(void* context, double x, double y, const HULBitmapInfo* info, const void* bits,

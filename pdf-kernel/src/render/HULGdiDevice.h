@@ -14,6 +14,7 @@
 // kernel does not hand them down.
 #include <memory>
 
+#include "HULFaxStencil.h"
 #include "HULGdiPaths.h"
 #include "HULRenderDevice.h"
 #include "hul/PdfHelpers.h"
@@ -23,7 +24,7 @@
 struct CHULGdiContext;
 class CKitCanvas;
 
-class CHULGdiDevice final : public IHULRenderDevice {
+class CHULGdiDevice final : public IHULRenderDevice, public IHULFaxStencilTarget {
 public:
     CHULGdiDevice();
     ~CHULGdiDevice() override;
@@ -31,6 +32,12 @@ public:
     CHULGdiDevice& operator=(const CHULGdiDevice&) = delete;
 
     void SetPrinting(bool printing, const HULPrintOptions* options);
+    // Fax stencils go out as their coded data while printing with image
+    // masks passed through (method 1, output mode 1) to a driver that offers
+    // pass-through, outside layers.
+    bool TakesFaxStencil(void* context) override;
+    bool DrawFaxStencil(void* context, const int32_t box[4], const HULFaxStencil& stencil,
+                        const uint8_t ink[3]) override;
 
     int32_t GetKind() override { return HUL_DEVICE_GDI; }
     IHULRenderBitmap* BeginLayer(int32_t width, int32_t height) override;

@@ -135,3 +135,36 @@ void PsImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height
     DestroyEncoder(&fax);
     PsPrintf(dc, "\nsnuCTM setmatrix\n");
 }
+
+bool PsFaxImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height, const HULFaxStencil& stencil)
+{
+    if (!dc || width <= 0 || height <= 0 || stencil.columns <= 0 || stencil.rows <= 0 || !stencil.data ||
+        stencil.length == 0)
+        return false;
+    IFilterEncoder* a85 = CreateEncoder(FILTER_ENCODE_ASCII85);
+    bool sent = false;
+    if (a85 && a85->Chain(dc, PsEncoderSink) && a85->Begin(0) == 0) {
+        PsPrintf(dc, "\n/snuCTM matrix currentmatrix def\n");
+        PsPrintf(dc, "%d %d translate %d %d scale\n", x, y, width, height);
+        PsPrintf(dc,
+                 "/DrvPIn currentfile /ASCII85Decode filter << /K %d /Columns %d /Rows %d /EndOfLine %s "
+                 "/EncodedByteAlign %s /EndOfBlock %s /BlackIs1 %s >> /CCITTFaxDecode filter def\n",
+                 stencil.k, stencil.columns, stencil.rows, stencil.endOfLine ? "true" : "false",
+                 stencil.encodedByteAlign ? "true" : "false", stencil.endOfBlock ? "true" : "false",
+                 stencil.blackIs1 ? "true" : "false");
+        PsPrintf(dc, "%d %d %s [%d 0 0 %d 0 0]\n", stencil.columns, stencil.rows, stencil.paintOnes ? "true" : "false",
+                 stencil.columns, stencil.rows);
+        PsPrintf(dc, "DrvPIn imagemask\n");
+        for (size_t at = 0; at < stencil.length;) {
+            const size_t n = std::min<size_t>(stencil.length - at, 1u << 20);
+            a85->Write(stencil.data + at, int32_t(n));
+            at += n;
+        }
+        a85->Finish();
+        a85->Close();
+        PsPrintf(dc, "\nsnuCTM setmatrix\n");
+        sent = true;
+    }
+    DestroyEncoder(&a85);
+    return sent;
+}

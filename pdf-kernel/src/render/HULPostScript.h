@@ -7,6 +7,7 @@
 // different threads never mix their bytes.
 #include <cstdint>
 
+#include "HULFaxStencil.h"
 #include "platform/Gdi.h"
 
 constexpr int32_t kPsPassThroughEscape = GDI_POSTSCRIPT_PASSTHROUGH;
@@ -26,6 +27,10 @@ int PsSetRgbColor(CGdiDc* dc, uint32_t colorref);
 // bitmap is not sheared.
 void PsImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height, const GdiBitmapInfo* info,
                  const void* bits);
+// One image mask over the device box (x, y, width, height) from fax data
+// passed on as it is (through ASCII85 only), decoded by the printer with the
+// stencil's own parameters. False when nothing could be sent.
+bool PsFaxImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t height, const HULFaxStencil& stencil);
 
 // The encoders' output callbacks: into the next encoder, and to the printer
 // in pieces of at most 32767 bytes (target: the CGdiDc).

@@ -236,7 +236,7 @@ TEST(PdfImage, SoftMaskSharesItsBitmap)
     EXPECT_EQ(image->m_pMaskBits[1], 0x40);
 }
 
-TEST(PdfImage, RowsTheDataDoNotReachAreWhiteAndMasksZero)
+TEST(PdfImage, RowsTheDataDoNotReachAreWhiteAndStencilsUnpainted)
 {
     // Two of four rows present.
     ImageDoc rgb(Stream("/Width 2 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8", Bytes(12, 0x11)));
@@ -259,11 +259,23 @@ TEST(PdfImage, RowsTheDataDoNotReachAreWhiteAndMasksZero)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(cmyk->m_pData) + 8, 6), Bytes(6, 0xFF));
     EXPECT_LT(cmyk->m_pData[0], 0x40);  // the row read is dark
 
+    // A stencil's missing rows paint nothing: set bits, or clear ones under
+    // Decode [1 0]; a cut stencil is not one whose rows all came.
     ImageDoc stencil(Stream("/Width 8 /Height 3 /ImageMask true", Bytes(1, 0xAA)));
     ASSERT_TRUE(stencil.Parsed());
     EXPECT_EQ(stencil->m_pData[0], 0xAA);
-    EXPECT_EQ(stencil->m_pData[4], 0);
-    EXPECT_EQ(stencil->m_pData[8], 0);
+    EXPECT_EQ(stencil->m_pData[4], 0xFF);
+    EXPECT_EQ(stencil->m_pData[8], 0xFF);
+    EXPECT_FALSE(stencil->HasAllStencilRows());
+    ImageDoc inverted(Stream("/Width 8 /Height 3 /ImageMask true /Decode [1 0]", Bytes(1, 0xAA)));
+    ASSERT_TRUE(inverted.Parsed());
+    EXPECT_EQ(inverted->m_pData[0], 0xAA);
+    EXPECT_EQ(inverted->m_pData[4], 0);
+    EXPECT_EQ(inverted->m_pData[8], 0);
+    ImageDoc whole(Stream("/Width 8 /Height 3 /ImageMask true", Bytes(3, 0x5A)));
+    ASSERT_TRUE(whole.Parsed());
+    EXPECT_TRUE(whole->HasAllStencilRows());
+    EXPECT_EQ(whole->m_pData[8], 0x5A);
 }
 
 TEST(PdfImage, ImagesPastThirtyOneBitsAreRefused)

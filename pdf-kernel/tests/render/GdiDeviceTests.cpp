@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HULGdiDevice.h"
 #include "platform/GdiPrinterDc.h"
@@ -130,6 +131,54 @@ TEST(PdfGdiDevice, ScreenDcsAgreeWithTheRasterDevice)
         EXPECT_EQ(bitmap->GetRgb(20, 2), 0x008000u);  // stencil ink
         EXPECT_EQ(bitmap->GetRgb(22, 2), 0xFFFFFFu);  // kept
     }
+}
+
+TEST(PdfGdiDevice, BitmapsWithinATenThousandthOfOneAreOpaqueOthersAtWholePixels)
+{
+    auto device = NewGdi();
+    std::unique_ptr<IHULRenderBitmap> red(device->CreateBitmap(2, 2));
+    const uint8_t pixel[4] = {0, 0, 255, 255};  // blue, green, red, alpha
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            red->SetPixel(x, y, pixel);
+    // The 8 x 8 white target's pixels after one DrawBitmap.
+    auto draw = [&](double x, double y, double alpha) {
+        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(8, 8, 24));
+        for (int32_t j = 0; j < 8; ++j)
+            for (int32_t i = 0; i < 8; ++i)
+                bitmap->SetRgb(i, j, 0xFFFFFF);
+        CGdiDc screen;
+        screen.SelectBitmap(bitmap.get());
+        CGdiDc* dc = &screen;
+        double dx = 0, dy = 0;
+        void* context = device->CreateContext(HUL_TARGET_DC, &dc, &dx, &dy);
+        device->DrawBitmap(context, x, y, alpha, red.get(), false, nullptr);
+        device->ReleaseContext(context);
+        std::vector<uint32_t> pixels;
+        for (int32_t j = 0; j < 8; ++j)
+            for (int32_t i = 0; i < 8; ++i)
+                pixels.push_back(bitmap->GetRgb(i, j));
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        double x, y, alpha;
+        double sameX, sameY, sameAlpha;
+    } cases[] = {
+        {"0.99995 is opaque", 2, 3, 0.99995, 2, 3, 1},
+        {"1.00009 is opaque", 2, 3, 1.00009, 2, 3, 1},
+        {"half alpha at whole pixels", 2.7, 3.9, 0.5, 2, 3, 0.5},
+        {"0.9998 at whole pixels", 1.5, 1.5, 0.9998, 1, 1, 0.9998},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(draw(c.x, c.y, c.alpha), draw(c.sameX, c.sameY, c.sameAlpha)) << c.what;
+    const std::vector<uint32_t> opaque = draw(2, 3, 0.99995);
+    EXPECT_EQ(opaque[3 * 8 + 2], 0xFF0000u);
+    EXPECT_EQ(opaque[4 * 8 + 3], 0xFF0000u);
+    EXPECT_EQ(opaque[5 * 8 + 4], 0xFFFFFFu);
+    const std::vector<uint32_t> half = draw(2.7, 3.9, 0.5);
+    EXPECT_NE(half[3 * 8 + 2], 0xFF0000u);  // mixed with the white
+    EXPECT_NE(half[3 * 8 + 2], 0xFFFFFFu);
 }
 
 TEST(PdfGdiDevice, StencilsHonourTheClip)

@@ -6,8 +6,10 @@ the page matches pdftoppm -r 300 -mono of the source within a tolerance (the
 share of pixels whose black-or-white differs); text pages are held to the
 kernel's own raster drawing of the page (pdfprobe render, beside hul_pdf), so
 that the printer path is judged, not the font engine. Fixtures: text, vector art,
-image masks (one narrower than its samples' rows would suggest) and a 1-bit
-scan across a letter page. Every stencil method runs with and without
+image masks (one narrower than its samples' rows would suggest), image masks
+of Group 4 fax data (passed on to the driver as they are when pass-through is
+on, a damaged one drawn from its bitmap) and a 1-bit scan across a letter
+page. Every stencil method runs with and without
 pass-through, banded and subsampled, to a spool file; with --queue jobs go to
 a raw queue of the private print server (lpadmin) whose device is a backend
 of this test's own in the server's ServerBin, which writes each job it gets
@@ -21,11 +23,12 @@ import subprocess
 import sys
 import tempfile
 import time
+import io
 import zlib
 
 import numpy
 import pikepdf
-from PIL import Image
+from PIL import Image, TiffImagePlugin
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -40,7 +43,9 @@ DPI = 300
 # font engines), by fixture.
 # pdftoppm -mono dithers the edge pixels of a scaled scan.
 KERNEL_REFERENCE = ("text", "truetype")
-ALLOWED = {"text": 0.02, "truetype": 0.02, "vector": 0.01, "masks": 0.01, "scan": 0.025}
+ALLOWED = {"text": 0.02, "truetype": 0.02, "vector": 0.01, "masks": 0.01, "faxmasks": 0.01, "scan": 0.025}
+# Fax masks whose data goes to the driver as it is (their header names EndOfLine).
+FAX_PASSED = 4
 
 
 def stream(pdf, data, width, height, **keys):
@@ -76,6 +81,37 @@ def bits(width, height, seed, blocks=4):
     return bytes(out)
 
 
+def group4(width, height, seed, blocks=8):
+    """The Group 4 data of bits(...) in one strip, as libtiff codes it."""
+    image = Image.frombytes("1", (width, height), bits(width, height, seed, blocks))
+    out = io.BytesIO()
+    saved = TiffImagePlugin.STRIP_SIZE
+    TiffImagePlugin.STRIP_SIZE = 1 << 30
+    try:
+        image.save(out, format="TIFF", compression="group4")
+    finally:
+        TiffImagePlugin.STRIP_SIZE = saved
+    tiff = Image.open(io.BytesIO(out.getvalue()))
+    offsets, counts = tiff.tag_v2[273], tiff.tag_v2[279]
+    assert len(offsets) == 1
+    return out.getvalue()[offsets[0]:offsets[0] + counts[0]]
+
+
+def fax_stream(pdf, data, width, height, params, array=False, **keys):
+    s = pdf.make_stream(data)
+    s.Type = pikepdf.Name.XObject
+    s.Subtype = pikepdf.Name.Image
+    s.Width = width
+    s.Height = height
+    s.ImageMask = True
+    s.Filter = pikepdf.Array([pikepdf.Name.CCITTFaxDecode]) if array else pikepdf.Name.CCITTFaxDecode
+    parms = pikepdf.Dictionary(**params)
+    s.DecodeParms = pikepdf.Array([parms]) if array else parms
+    for key, value in keys.items():
+        s[pikepdf.Name("/" + key)] = value
+    return s
+
+
 def fixtures(folder):
     made = {}
     pdf = pikepdf.new()
@@ -88,6 +124,25 @@ def fixtures(folder):
     page(pdf, b"0 0 0 rg q 180 0 0 120 10 40 cm /M0 Do Q q 90 0 0 90 200 60 cm /M1 Do Q",
          pikepdf.Dictionary(XObject=pikepdf.Dictionary(M0=mask, M1=inverted)))
     made["masks"] = pdf
+    pdf = pikepdf.new()
+    # At its pixel size, BlackIs1; scaled, through a one-filter array, Decode
+    # [1 0]; without BlackIs1; damaged (cut short): its bitmap, the rows its
+    # data does not reach left unpainted.
+    whole = fax_stream(pdf, group4(600, 400, 11), 600, 400, {"K": -1, "Columns": 600, "Rows": 400, "BlackIs1": True})
+    scaled = fax_stream(pdf, group4(200, 150, 12), 200, 150, {"K": -1, "Columns": 200, "BlackIs1": True}, array=True,
+                        Decode=[1, 0])
+    plain = fax_stream(pdf, group4(120, 90, 13), 120, 90, {"K": -1, "Columns": 120})
+    cut = group4(160, 160, 14)
+    damaged = fax_stream(pdf, cut[:len(cut) // 3], 160, 160, {"K": -1, "Columns": 160, "BlackIs1": True})
+    # Its last bytes overwritten: every row decodes (the last one damaged),
+    # so it goes on as it is and the printer's reading of it must not fail.
+    last = group4(96, 64, 15)
+    spoilt = fax_stream(pdf, last[:-2] + b"\x00\x00", 96, 64, {"K": -1, "Columns": 96, "Rows": 64, "BlackIs1": True})
+    page(pdf, b"0 0 0 rg q 144 0 0 96 10 300 cm /F0 Do Q q 250 0 0 190 300 200 cm /F1 Do Q "
+              b"q 100 0 0 75 20 40 cm /F2 Do Q q 120 0 0 120 200 20 cm /F3 Do Q q 48 0 0 32 540 30 cm /F4 Do Q",
+         pikepdf.Dictionary(XObject=pikepdf.Dictionary(F0=whole, F1=scaled, F2=plain, F3=damaged, F4=spoilt)),
+         size=(612, 420))
+    made["faxmasks"] = pdf
     pdf = pikepdf.new()
     scan = stream(pdf, bits(1700, 2200, 9, blocks=16), 1700, 2200, ColorSpace=pikepdf.Name.DeviceGray,
                   BitsPerComponent=1)
@@ -245,6 +300,10 @@ def main():
                         failures.append("%s: no image mask went through the driver" % tag)
                     if name == "masks" and label in ("s1n", "s2", "s0") and b"imagemask" in text:
                         failures.append("%s: an image mask went through without pass-through" % tag)
+                    passed = text.count(b"/EndOfLine")
+                    wanted = FAX_PASSED if name == "faxmasks" and label in ("s1", "sub") else 0
+                    if passed != wanted:
+                        failures.append("%s: %d fax masks went on as they were, not %d" % (tag, passed, wanted))
                     ours, errors = render_ps(ps, folder, tag)
                     if ours is None:
                         failures.append("%s: Ghostscript: %s" % (tag, errors[:400]))

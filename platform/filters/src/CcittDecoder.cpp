@@ -244,8 +244,22 @@ void CCcittDecoder::WriteRow()
     bool black = false;
     for (int32_t change : m_coding) {
         if (black) {
-            for (int32_t x = position; x < std::min(change, columns); ++x)
-                m_rowBytes[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            // Bits [position, end) set: the partial bytes at the ends, whole bytes between.
+            const int32_t end = std::min(change, columns);
+            if (position < end) {
+                uint8_t* row = m_rowBytes.data();
+                const int32_t first = position >> 3, last = (end - 1) >> 3;
+                const auto head = static_cast<uint8_t>(0xFF >> (position & 7));
+                const auto tail = static_cast<uint8_t>(0xFF << (7 - ((end - 1) & 7)));
+                if (first == last) {
+                    row[first] |= static_cast<uint8_t>(head & tail);
+                } else {
+                    row[first] |= head;
+                    if (last > first + 1)
+                        std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+                    row[last] |= tail;
+                }
+            }
         }
         position = std::max(position, change);
         black = !black;

@@ -175,6 +175,16 @@ TEST(FilterEncoders, FaxRowsDecodeBackThroughTheLayersDecoder)
         DestroyEncoder(&fax);
         const FilterCcittParams params{0, -1, 0, 0, c.columns, c.rows, 1, 1};
         EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &params), data) << c.columns;
+        // Without BlackIs1 the same runs decode as the rows' complement, the
+        // bits past the last column clear.
+        std::string inverted = data;
+        for (size_t i = 0; i < inverted.size(); ++i) {
+            inverted[i] = char(~uint8_t(inverted[i]));
+            if (c.columns % 8 && i % rowBytes == rowBytes - 1)
+                inverted[i] = char(uint8_t(inverted[i]) & uint8_t(0xFF << (8 - c.columns % 8)));
+        }
+        const FilterCcittParams whiteIs1{0, -1, 0, 0, c.columns, c.rows, 1, 0};
+        EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &whiteIs1), inverted) << c.columns;
         // Scan-like rows code well below their raw size.
         if (c.columns >= 2561) {
             EXPECT_LT(out.bytes.size(), data.size() / 2) << c.columns;

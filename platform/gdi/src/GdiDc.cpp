@@ -220,8 +220,30 @@ template <bool Full>
 void BlendRow(const uint8_t* s, uint8_t* p, int32_t width, int64_t bytes, uint32_t k, bool perPixelAlpha)
 {
     for (int32_t c = 0; c < width; ++c, s += 4, p += bytes) {
-        if (perPixelAlpha && (s[0] | s[1] | s[2] | s[3]) == 0)
-            continue;
+        if (perPixelAlpha) {
+            // Transparent pixels, two at a time, leave the target as it is.
+            uint64_t two = 0;
+            while (c + 1 < width && (std::memcpy(&two, s, 8), two == 0)) {
+                c += 2;
+                s += 8;
+                p += 2 * bytes;
+            }
+            if (c == width)
+                break;
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, s, 4);
+            if (pixel == 0)
+                continue;
+            // An opaque pixel keeps nothing of the target: its own channels.
+            if (Full && s[3] == 255) {
+                p[0] = s[0];
+                p[1] = s[1];
+                p[2] = s[2];
+                if (bytes == 4)
+                    p[3] = 0xFF;
+                continue;
+            }
+        }
         const uint32_t sb = Full ? s[0] : s[0] * k / 255, sg = Full ? s[1] : s[1] * k / 255,
                        sr = Full ? s[2] : s[2] * k / 255;
         const uint32_t sa = perPixelAlpha ? (Full ? s[3] : s[3] * k / 255) : k;
@@ -252,9 +274,22 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
         top + height <= dst->Height() &&
         destination.DrawableRect(int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height))) {
         const int64_t bytes = dst->BitCount() / 8;
+        // The target rows a few ahead are asked for early: a glyph's rows lie
+        // a raster row apart, each on cache lines of its own.
+        constexpr int32_t kAhead = 4;
+        for (int32_t r = 0; r < std::min(height, kAhead); ++r) {
+            const uint8_t* ahead = dst->Row(int32_t(top + r)) + left * bytes;
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + (width - 1) * bytes, 1);
+        }
         for (int32_t r = 0; r < height; ++r) {
             const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
             uint8_t* p = dst->Row(int32_t(top + r)) + left * bytes;
+            if (r + kAhead < height) {
+                const uint8_t* ahead = dst->Row(int32_t(top + r + kAhead)) + left * bytes;
+                __builtin_prefetch(ahead, 1);
+                __builtin_prefetch(ahead + (width - 1) * bytes, 1);
+            }
             if (constantAlpha == 255)
                 BlendRow<true>(s, p, width, bytes, 255, perPixelAlpha);
             else

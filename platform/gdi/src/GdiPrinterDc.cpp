@@ -132,12 +132,17 @@ void RedGreenBlue(const uint8_t* __restrict from, int32_t pixels, uint8_t* __res
 // and the bytes.
 void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
 {
+    // Written in place: runs take two bytes for at least two, literals one
+    // byte more for every 128 or fewer.
+    const size_t start = out.size();
+    out.resize(start + length + length / 128 + 2);
+    uint8_t* to = out.data() + start;
     size_t i = 0;
     while (i < length) {
         const size_t run = EqualRun(data + i, std::min<size_t>(128, length - i));
         if (run >= 2) {
-            out.push_back(uint8_t(257 - run));
-            out.push_back(data[i]);
+            *to++ = uint8_t(257 - run);
+            *to++ = data[i];
             i += run;
             continue;
         }
@@ -146,10 +151,12 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
         while (end < length && end - i < 128 &&
                !(end + 2 < length && data[end] == data[end + 1] && data[end] == data[end + 2]))
             ++end;
-        out.push_back(uint8_t(end - i - 1));
-        out.insert(out.end(), data + i, data + end);
+        *to++ = uint8_t(end - i - 1);
+        std::memcpy(to, data + i, end - i);
+        to += end - i;
         i = end;
     }
+    out.resize(size_t(to - out.data()));
 }
 
 

@@ -193,7 +193,8 @@ TEST(GdiDc, AlphaBlendOfWholeRowsEqualsThePixelRoad)
                 uint32_t seed = 7;
                 for (int k = 0; k < 35; ++k) {
                     seed = seed * 1103515245u + 12345u;
-                    const uint8_t a = k % 6 == 0 ? 0 : uint8_t(seed >> 24);
+                    // Transparent pixels alone and in pairs (one at a row's end), opaque ones.
+                    const uint8_t a = k % 6 == 0 || k % 9 >= 7 ? 0 : k % 5 == 3 ? 255 : uint8_t(seed >> 24);
                     const uint8_t px[4] = {uint8_t(a * ((seed >> 8) & 0xFF) / 255),
                                            uint8_t(a * ((seed >> 16) & 0xFF) / 255), uint8_t(a / 2), a};
                     std::memcpy(s.bits + 4 * k, px, 4);
