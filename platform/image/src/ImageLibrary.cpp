@@ -245,6 +245,11 @@ const uint8_t* DecodedImage::Rows(size_t& bytes) const
     return fi::GetBits(bitmap);
 }
 
+bool DecodedImage::EncodesOnAnyThread(int32_t format, int32_t flags) const
+{
+    return format == kImageJpeg && fi::GetBPP(static_cast<FIBITMAP*>(m_bitmap)) == 24 && (flags & ~0x7F) == 0;
+}
+
 bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
 {
     out.clear();
@@ -252,7 +257,7 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
     // A 24-bit image at a plain quality (1 to 100, 0 for the library's 75)
     // goes to libjpeg directly, as the library would code it, without its
     // row-by-row turn to red-green-blue.
-    if (format == kImageJpeg && fi::GetBPP(bitmap) == 24 && (flags & ~0x7F) == 0)
+    if (EncodesOnAnyThread(format, flags))
         return CodeJpegBgrRows(fi::GetBits(bitmap), fi::GetPitch(bitmap), int32_t(fi::GetWidth(bitmap)),
                                int32_t(fi::GetHeight(bitmap)), true, flags == 0 ? 75 : std::min(flags, 100),
                                unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterX(bitmap)),

@@ -422,6 +422,9 @@ void CPrnQUIRDoc::MapPages()
 
 int32_t CPrnQUIRDoc::FinalSave()
 {
+    // The images still being coded get their bytes before any page is mapped
+    // or removed.
+    m_imageCodings.Finish();
     if (!m_template) {
         m_log.Write("保存失败，错误ID：%d", int(kPrintNoTemplate));
         m_log.Close(true);

@@ -67,6 +67,10 @@ public:
     // JPEG takes grey or 24-bit pixels: other images are turned into 24 bits
     // first. False when the format cannot hold the image.
     bool Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const;
+    // Whether Encode of the format codes through libjpeg alone (24-bit pixels
+    // at a plain quality), never through the image library: such a coding
+    // may run on any thread while the image and its rows stay unchanged.
+    bool EncodesOnAnyThread(int32_t format, int32_t flags) const;
 
 private:
     explicit DecodedImage(void* bitmap) : m_bitmap(bitmap) {}

@@ -1,0 +1,73 @@
+#include "ImageCodings.h"
+
+#include <utility>
+
+namespace printcap {
+
+CImageCodings::CImageCodings(size_t threads, size_t budget) : m_threads(threads), m_budget(budget) {}
+
+CImageCodings::~CImageCodings()
+{
+    m_pool.reset();
+}
+
+void CImageCodings::Add(std::unique_ptr<platform::DecodedImage> image, int32_t format, int32_t flags,
+                        std::shared_ptr<const void> rows, size_t bytes, Done done)
+{
+    FinishDone();
+    while (!m_jobs.empty() && m_heldBytes + bytes > m_budget)
+        FinishOldest();
+    if (!m_pool)
+        m_pool = std::make_unique<platform::CPictureCoders>(m_threads, m_budget);
+    auto job = std::make_unique<Job>();
+    job->image = std::move(image);
+    job->format = format;
+    job->flags = flags;
+    job->rows = std::move(rows);
+    job->bytes = bytes;
+    job->done = std::move(done);
+    Job* coding = job.get();
+    m_heldBytes += bytes;
+    m_jobs.push_back(std::move(job));
+    coding->ticket = m_pool->Submit(
+        [coding] {
+            try {
+                coding->ok = coding->image && coding->image->Encode(coding->format, coding->flags, coding->coded);
+            } catch (...) {
+                coding->ok = false;
+            }
+            if (coding->ok) {
+                // The rows go back as soon as they are coded.
+                coding->image.reset();
+                coding->rows.reset();
+            } else {
+                coding->coded.clear();
+            }
+            coding->finished.store(true, std::memory_order_release);
+        },
+        bytes);
+}
+
+void CImageCodings::FinishOldest()
+{
+    std::unique_ptr<Job> job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    m_pool->Wait(job->ticket);
+    m_heldBytes -= job->bytes;
+    if (job->done)
+        job->done(job->coded, job->ok ? nullptr : job->image.get());
+}
+
+void CImageCodings::FinishDone()
+{
+    while (!m_jobs.empty() && m_jobs.front()->finished.load(std::memory_order_acquire))
+        FinishOldest();
+}
+
+void CImageCodings::Finish()
+{
+    while (!m_jobs.empty())
+        FinishOldest();
+}
+
+}  // namespace printcap
