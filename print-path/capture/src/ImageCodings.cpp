@@ -1,8 +1,14 @@
 #include "ImageCodings.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace printcap {
+
+size_t CImageCodings::DefaultThreads()
+{
+    return std::min<size_t>(4, platform::CPictureCoders::DefaultThreads());
+}
 
 CImageCodings::CImageCodings(size_t threads, size_t budget) : m_threads(threads), m_budget(budget) {}
 

@@ -26,8 +26,7 @@ public:
     // rows are still held.
     using Done = std::function<void(std::vector<uint8_t>& bytes, const platform::DecodedImage* failed)>;
 
-    explicit CImageCodings(size_t threads = platform::CPictureCoders::DefaultThreads(),
-                           size_t budget = platform::CPictureCoders::kDefaultBudget);
+    explicit CImageCodings(size_t threads = DefaultThreads(), size_t budget = platform::CPictureCoders::kDefaultBudget);
     // Running codings end, the others are dropped: no Done is called.
     ~CImageCodings();
     CImageCodings(const CImageCodings&) = delete;
@@ -43,6 +42,10 @@ public:
     // Gives their bytes to the codings done before any still running.
     void FinishDone();
     bool Empty() const { return m_jobs.empty(); }
+
+    // The page loop hands images over at about the pace one or two threads
+    // code them: up to four (within the pool's count) keep up with bursts.
+    static size_t DefaultThreads();
 
 private:
     struct Job {
