@@ -2,21 +2,20 @@
 // text runs and paths, page by page.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include <xxhash.h>
+
 #include "PrinterSide.h"
-#include "base/Crypto.h"
 #include "hul/HULMatrix.h"
 #include "hul/Document.h"
 #include "hul/HULDataObjs.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfDib.h"
 #include "platform/CodePage.h"
-#include "platform/PictureCoders.h"
 #include "printcapture/PrintCapture.h"
 
 namespace printerside {
@@ -27,10 +26,8 @@ constexpr double kPointToUnits = 3.5277777777777772;
 constexpr int kMaxNesting = 32;
 // Runs carry at most this many units (the record's field and its terminator).
 constexpr size_t kRunUnits = kPrintTextUnits - 1;
-// A SHA-256 digest.
-constexpr size_t kRowsDigestBytes = 32;
-// Threads that digest image rows beside the page loop, the page loop's included.
-constexpr size_t kDigestThreads = 8;
+// The digest of an image's rows (XXH3, 128 bits).
+constexpr size_t kRowsDigestBytes = 16;
 
 int32_t Channel(int32_t v)
 {
@@ -53,9 +50,9 @@ char16_t* AppendUnits(uint32_t value, char16_t* out)
 class CPageDrawer {
 public:
     CPageDrawer(CPrnPage* page, const CHULFontResMap& fonts, const CHULImageResMap& images, double userUnit,
-                CPrnDoc* document, CDLDoc* source, CDLPage* sourcePage, platform::CPictureCoders* digesters)
+                CPrnDoc* document, CDLDoc* source, CDLPage* sourcePage)
         : m_page(page), m_fonts(fonts), m_unit(userUnit), m_document(document), m_source(source),
-          m_sourcePage(sourcePage), m_images(images), m_digesters(digesters)
+          m_sourcePage(sourcePage), m_images(images)
     {
     }
 
@@ -464,46 +461,16 @@ private:
         return held;
     }
 
-    // The digest of an image's rows: the SHA-256 of their stripes' SHA-256s,
-    // the stripes digested on the job's digest threads. The digest only tells
-    // the job's images apart, so its form is the printer side's.
-    bool RowsDigest(const uint8_t* bits, size_t length, uint8_t out[kRowsDigestBytes])
+    // The digest of an image's rows: their 128-bit XXH3 hash, in one pass
+    // over the rows. It only tells the job's images apart (nothing stored
+    // holds it), so its form is the printer side's.
+    static bool RowsDigest(const uint8_t* bits, size_t length, uint8_t out[kRowsDigestBytes])
     {
-        const size_t stripes = std::max<size_t>(1, (length + kDigestStripe - 1) / kDigestStripe);
-        std::vector<uint8_t> digests(kRowsDigestBytes * stripes);
-        std::vector<char> ok(stripes, 0);
-        const auto digest = [&](size_t k) {
-            const size_t begin = k * kDigestStripe;
-            ok[k] = Sha256(bits + begin, std::min(kDigestStripe, length - begin), &digests[kRowsDigestBytes * k]);
-        };
-        if (stripes == 1 || !m_digesters) {
-            for (size_t k = 0; k < stripes; ++k)
-                digest(k);
-        } else {
-            std::vector<size_t> tickets;
-            tickets.reserve(stripes);
-            for (size_t k = 0; k < stripes; ++k)
-                tickets.push_back(m_digesters->Submit([&digest, k] { digest(k); }));
-            // Stripes no thread has started run here.
-            for (size_t ticket : tickets)
-                m_digesters->Wait(ticket);
-        }
-        if (std::find(ok.begin(), ok.end(), 0) != ok.end())
-            return false;
-        return Sha256(digests.data(), digests.size(), out);
-    }
-
-    static bool Sha256(const uint8_t* bytes, size_t length, uint8_t out[kRowsDigestBytes])
-    {
-        uint8_t* digest = nullptr;
-        int digestLength = 0;
-        const bool ok = length <= size_t(INT32_MAX) &&
-                        Velmont_Digest(bytes, int(length), &digest, &digestLength, VelmontSha256) == 0 && digest &&
-                        digestLength == int(kRowsDigestBytes);
-        if (ok)
-            std::memcpy(out, digest, kRowsDigestBytes);
-        std::free(digest);
-        return ok;
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits(bits, length));
+        static_assert(sizeof canonical.digest == kRowsDigestBytes);
+        std::memcpy(out, canonical.digest, kRowsDigestBytes);
+        return true;
     }
 
     // The bounding box of a state's clip path in page units.
@@ -533,7 +500,6 @@ private:
     }
 
     static constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
-    static constexpr size_t kDigestStripe = size_t(1) << 18;
 
     CPrnPage* m_page;
     const CHULFontResMap& m_fonts;
@@ -542,7 +508,6 @@ private:
     CDLDoc* m_source;
     CDLPage* m_sourcePage;
     const CHULImageResMap& m_images;
-    platform::CPictureCoders* m_digesters;
     std::vector<uint8_t> m_jpeg;
     // The page data's bitmaps handed over, by object number.
     std::map<int32_t, std::shared_ptr<const HeldBitmap>> m_held;
@@ -619,7 +584,6 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
     int32_t code = document ? document->Create() : kPrintNoBuilderFile;
     if (code == 0)
         document->BeginJob(&settings);
-    platform::CPictureCoders digesters(std::min(kDigestThreads, platform::CPictureCoders::DefaultThreads()));
     for (int32_t n = 1; code == 0 && n <= count; ++n) {
         CDLPage* page = source->GetPage(n);
         CHULDataObjs objects;
@@ -640,7 +604,7 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         CPrnPage* printed = document->NewPage(0, 0, int32_t(std::lround(width)), int32_t(std::lround(height)));
         code = printed->StartPage();
         if (code == 0) {
-            CPageDrawer drawer(printed, fonts, images, unit, document, kernel.doc, page, &digesters);
+            CPageDrawer drawer(printed, fonts, images, unit, document, kernel.doc, page);
             drawer.DrawObjects(objects, 0);
             code = printed->EndPage();
         }
