@@ -245,9 +245,31 @@ const uint8_t* DecodedImage::Rows(size_t& bytes) const
     return fi::GetBits(bitmap);
 }
 
-bool DecodedImage::EncodesOnAnyThread(int32_t format, int32_t flags) const
+namespace {
+
+// libjpeg's quality for the image library's JPEG save flags.
+int JpegQuality(int32_t flags)
 {
-    return format == kImageJpeg && fi::GetBPP(static_cast<FIBITMAP*>(m_bitmap)) == 24 && (flags & ~0x7F) == 0;
+    return flags == 0 ? 75 : std::min(flags, 100);
+}
+
+}  // namespace
+
+bool EncodeBitmapRowsJpeg(const uint8_t* header, const uint8_t* rows, int32_t quality, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (header == nullptr || rows == nullptr || (quality & ~0x7F) != 0)
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    if (info.biSize < sizeof info || info.biCompression != 0 || info.biBitCount != 24 || info.biWidth <= 0 ||
+        info.biHeight <= 0)
+        return false;
+    const size_t stride = size_t((int64_t(info.biWidth) * 24 + 31) / 32 * 4);
+    // The resolution as the library keeps it: dots per metre, none below zero.
+    const unsigned dpiX = unsigned(0.5 + 0.0254 * unsigned(std::max(info.biXPelsPerMeter, 0)));
+    const unsigned dpiY = unsigned(0.5 + 0.0254 * unsigned(std::max(info.biYPelsPerMeter, 0)));
+    return CodeJpegBgrRows(rows, stride, info.biWidth, info.biHeight, true, JpegQuality(quality), dpiX, dpiY, out);
 }
 
 bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
@@ -257,9 +279,9 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
     // A 24-bit image at a plain quality (1 to 100, 0 for the library's 75)
     // goes to libjpeg directly, as the library would code it, without its
     // row-by-row turn to red-green-blue.
-    if (EncodesOnAnyThread(format, flags))
+    if (format == kImageJpeg && fi::GetBPP(bitmap) == 24 && (flags & ~0x7F) == 0)
         return CodeJpegBgrRows(fi::GetBits(bitmap), fi::GetPitch(bitmap), int32_t(fi::GetWidth(bitmap)),
-                               int32_t(fi::GetHeight(bitmap)), true, flags == 0 ? 75 : std::min(flags, 100),
+                               int32_t(fi::GetHeight(bitmap)), true, JpegQuality(flags),
                                unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterX(bitmap)),
                                unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterY(bitmap)), out);
     FIBITMAP* converted = nullptr;

@@ -222,6 +222,38 @@ TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
     EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(nullptr, rows));
 }
 
+TEST(ImageLibrary, RowsAloneCodeOnlyPlainBottomUpTwentyFourBitBitmaps)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        uint32_t size, compression;
+        int32_t quality;
+    } cases[] = {
+        {"plain", 8, 4, 24, 40, 0, 60},       {"top-down", 8, -4, 24, 40, 0, 60}, {"32 bits", 8, 4, 32, 40, 0, 60},
+        {"8 bits", 8, 4, 8, 40, 0, 60},       {"no width", 0, 4, 24, 40, 0, 60},  {"short header", 8, 4, 24, 12, 0, 60},
+        {"compressed", 8, 4, 24, 40, 1, 60},  {"not plain", 8, 4, 24, 40, 0, 0x4000 | 60},
+    };
+    std::vector<uint8_t> rows(32 * 4 * 4, 0x80);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header(40, 0);
+        std::memcpy(&header[0], &c.size, 4);
+        std::memcpy(&header[4], &c.width, 4);
+        std::memcpy(&header[8], &c.height, 4);
+        const uint16_t planes = 1;
+        std::memcpy(&header[12], &planes, 2);
+        std::memcpy(&header[14], &c.bits, 2);
+        std::memcpy(&header[16], &c.compression, 4);
+        std::vector<uint8_t> out{1};
+        const bool coded = platform::EncodeBitmapRowsJpeg(header.data(), rows.data(), c.quality, out);
+        EXPECT_EQ(coded, std::string(c.name) == "plain") << c.name;
+        EXPECT_EQ(out.empty(), !coded) << c.name;
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(platform::EncodeBitmapRowsJpeg(nullptr, rows.data(), 60, out));
+}
+
 TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
 {
     // At a plain quality 24-bit images are coded by libjpeg directly; the
@@ -255,6 +287,10 @@ TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
                 ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality, direct)) << quality;
                 ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality | 0x4000, library)) << quality;
                 EXPECT_TRUE(direct == library) << width << "x" << height << " quality " << quality;
+                // The same bytes from the rows alone, the library not asked.
+                std::vector<uint8_t> alone;
+                ASSERT_TRUE(platform::EncodeBitmapRowsJpeg(header.data(), rows.data(), quality, alone)) << quality;
+                EXPECT_TRUE(alone == direct) << width << "x" << height << " quality " << quality;
             }
             // What it codes decodes to the image's size and colours.
             std::vector<uint8_t> coded;

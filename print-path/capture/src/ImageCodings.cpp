@@ -17,8 +17,7 @@ CImageCodings::~CImageCodings()
     m_pool.reset();
 }
 
-void CImageCodings::Add(std::unique_ptr<platform::DecodedImage> image, int32_t format, int32_t flags,
-                        std::shared_ptr<const void> rows, size_t bytes, Done done)
+void CImageCodings::Add(Code code, std::shared_ptr<const void> rows, size_t bytes, Done done)
 {
     FinishDone();
     while (!m_jobs.empty() && m_heldBytes + bytes > m_budget)
@@ -26,9 +25,7 @@ void CImageCodings::Add(std::unique_ptr<platform::DecodedImage> image, int32_t f
     if (!m_pool)
         m_pool = std::make_unique<platform::CPictureCoders>(m_threads, m_budget);
     auto job = std::make_unique<Job>();
-    job->image = std::move(image);
-    job->format = format;
-    job->flags = flags;
+    job->code = std::move(code);
     job->rows = std::move(rows);
     job->bytes = bytes;
     job->done = std::move(done);
@@ -38,13 +35,13 @@ void CImageCodings::Add(std::unique_ptr<platform::DecodedImage> image, int32_t f
     coding->ticket = m_pool->Submit(
         [coding] {
             try {
-                coding->ok = coding->image && coding->image->Encode(coding->format, coding->flags, coding->coded);
+                coding->ok = coding->code && coding->code(coding->coded);
             } catch (...) {
                 coding->ok = false;
             }
             if (coding->ok) {
                 // The rows go back as soon as they are coded.
-                coding->image.reset();
+                coding->code = nullptr;
                 coding->rows.reset();
             } else {
                 coding->coded.clear();
@@ -61,7 +58,7 @@ void CImageCodings::FinishOldest()
     m_pool->Wait(job->ticket);
     m_heldBytes -= job->bytes;
     if (job->done)
-        job->done(job->coded, job->ok ? nullptr : job->image.get());
+        job->done(job->coded, job->ok);
 }
 
 void CImageCodings::FinishDone()

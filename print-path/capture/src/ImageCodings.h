@@ -15,16 +15,17 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ImageLibrary.h"
 #include "platform/PictureCoders.h"
 
 namespace printcap {
 
 class CImageCodings {
 public:
-    // The coded bytes; when the coding failed: none, and the image, whose
-    // rows are still held.
-    using Done = std::function<void(std::vector<uint8_t>& bytes, const platform::DecodedImage* failed)>;
+    // Codes the image into out on a pool thread; false when it cannot.
+    using Code = std::function<bool(std::vector<uint8_t>& out)>;
+    // The coded bytes; coded false (no bytes) when the coding failed, and
+    // then the rows are still held.
+    using Done = std::function<void(std::vector<uint8_t>& bytes, bool coded)>;
 
     explicit CImageCodings(size_t threads = DefaultThreads(), size_t budget = platform::CPictureCoders::kDefaultBudget);
     // Running codings end, the others are dropped: no Done is called.
@@ -32,11 +33,9 @@ public:
     CImageCodings(const CImageCodings&) = delete;
     CImageCodings& operator=(const CImageCodings&) = delete;
 
-    // Queues the coding of the image in the format with the save flags; the
-    // image must code on any thread (DecodedImage::EncodesOnAnyThread). rows
-    // keeps the image's rows (`bytes` of them) until done has run.
-    void Add(std::unique_ptr<platform::DecodedImage> image, int32_t format, int32_t flags,
-             std::shared_ptr<const void> rows, size_t bytes, Done done);
+    // Queues a coding: code must only read the rows, which rows keeps
+    // (`bytes` of them) until it has coded them or done has run.
+    void Add(Code code, std::shared_ptr<const void> rows, size_t bytes, Done done);
     // Waits for every queued coding and gives each its bytes, in order.
     void Finish();
     // Gives their bytes to the codings done before any still running.
@@ -49,8 +48,7 @@ public:
 
 private:
     struct Job {
-        std::unique_ptr<platform::DecodedImage> image;
-        int32_t format = 0, flags = 0;
+        Code code;
         std::shared_ptr<const void> rows;
         size_t bytes = 0;
         Done done;

@@ -181,11 +181,12 @@ void GiveImageData(CPrnQUIRDoc* document, IQOBImage* image, const std::vector<ui
 
 // What coding a record's bitmap in place does when its format fails: a BMP
 // of the image library, else the record's own bitmap as a BMP file, logged.
-bool GiveBitmapInstead(CPrnQUIRDoc* document, IQOBImage* image, const platform::DecodedImage& decoded,
-                       const printcap::RecordBitmap& bitmap)
+bool GiveBitmapInstead(CPrnQUIRDoc* document, IQOBImage* image, const printcap::RecordBitmap& bitmap)
 {
+    platform::StartImageLibrary();
     std::vector<uint8_t> bytes;
-    if (decoded.Encode(platform::kImageBmp, 0, bytes)) {
+    const auto decoded = platform::DecodedImage::FromBitmapRows(bitmap.header, bitmap.rows);
+    if (decoded && decoded->Encode(platform::kImageBmp, 0, bytes)) {
         StoreImageData(document, image, bytes, 0);
         return true;
     }
@@ -398,9 +399,51 @@ int32_t CPrnQUIRPage::BuildImageData(const ImageRecord& record, IQOBImage* image
     return 0;
 }
 
+bool CPrnQUIRPage::QueueHeldJpeg(const ImageRecord& record, IQOBImage* image,
+                                 const std::shared_ptr<const void>& rowsOwner)
+{
+    printcap::RecordBitmap bitmap;
+    if (!rowsOwner || record.kind != kImageDataBitmap || record.keepAsBitmap ||
+        !printcap::FieldText(record.bitmapPath, kPrintTextUnits).empty() || !printcap::CheckImageBitmap(record, bitmap) ||
+        bitmap.bitCount != 24)
+        return false;
+    GdiBitmapInfoHeader header;
+    std::memcpy(&header, bitmap.header, sizeof header);
+    // What coding in place makes of it: the image library's 40-byte header,
+    // no palette; small bitmaps stay raw.
+    if (header.height <= 0 || printcap::CheckImageSmall(24, 40 + bitmap.rowBytes))
+        return false;
+    const printcap::ImageFormatChoice format = printcap::ChooseImageFormat(m_document->Template(), 24);
+    if (format.library != platform::kImageJpeg || (format.flags & ~0x7F) != 0)
+        return false;
+    image->SetWidth(header.width);
+    image->SetHeight(header.height);
+    image->SetUnitWidth(std::fabs(record.rect[2] - record.rect[0]));
+    image->SetUnitHeight(std::fabs(record.rect[3] - record.rect[1]));
+    // The rows stay with their owner until the coding is done: coded beside
+    // the page loop, given in the order the images were made.
+    CPrnQUIRDoc* document = m_document;
+    const int32_t quality = format.flags, store = format.store;
+    document->ImageCodings().Add(
+        [bitmap, quality](std::vector<uint8_t>& out) {
+            return platform::EncodeBitmapRowsJpeg(bitmap.header, bitmap.rows, quality, out);
+        },
+        rowsOwner, size_t(bitmap.rowBytes),
+        [document, image, store, bitmap](std::vector<uint8_t>& bytes, bool coded) {
+            if (coded)
+                StoreImageData(document, image, bytes, store);
+            else if (!GiveBitmapInstead(document, image, bitmap))
+                document->Log().Write("图像未写入，错误ID：%d", int(kPrintNoEncoding));
+        });
+    return true;
+}
+
 int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image,
                                   const std::shared_ptr<const void>& rowsOwner)
 {
+    // A held 24-bit JPEG never maps the image library.
+    if (QueueHeldJpeg(record, image, rowsOwner))
+        return 0;
     platform::StartImageLibrary();
     std::unique_ptr<platform::DecodedImage> decoded;
     int32_t recordBits = 0;
@@ -456,22 +499,6 @@ int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image,
     printcap::ImageFormatChoice format{platform::kImageBmp, 0, 0};
     if (!record.keepAsBitmap && !small)
         format = printcap::ChooseImageFormat(m_document->Template(), recordBits ? recordBits : decoded->BitsPerPixel());
-    if (rowsOwner && named.empty() && record.kind == kImageDataBitmap &&
-        decoded->EncodesOnAnyThread(format.library, format.flags)) {
-        // The rows stay with their owner until the coding is done: coded
-        // beside the page loop, given in the order the images were made.
-        CPrnQUIRDoc* document = m_document;
-        const int32_t store = format.store;
-        document->ImageCodings().Add(
-            std::move(decoded), format.library, format.flags, rowsOwner, size_t(bitmap.rowBytes),
-            [document, image, store, bitmap](std::vector<uint8_t>& bytes, const platform::DecodedImage* failed) {
-                if (!failed)
-                    StoreImageData(document, image, bytes, store);
-                else if (!GiveBitmapInstead(document, image, *failed, bitmap))
-                    document->Log().Write("图像未写入，错误ID：%d", int(kPrintNoEncoding));
-            });
-        return 0;
-    }
     std::vector<uint8_t> bytes;
     if (!decoded->Encode(format.library, format.flags, bytes)) {
         format = {platform::kImageBmp, 0, 0};

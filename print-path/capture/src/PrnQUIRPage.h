@@ -73,6 +73,10 @@ public:
     int32_t BuildImageData(const ImageRecord& record, IQOBImage* image,
                            const std::shared_ptr<const void>& rowsOwner = {});
     int32_t EncodeImage(const ImageRecord& record, IQOBImage* image, const std::shared_ptr<const void>& rowsOwner = {});
+    // A held 24-bit bitmap the template stores as JPEG at a plain quality:
+    // sized now and queued to be coded by libjpeg alone beside the page
+    // loop. False when the record is not one: it is coded in place.
+    bool QueueHeldJpeg(const ImageRecord& record, IQOBImage* image, const std::shared_ptr<const void>& rowsOwner);
     // The watermark in a layer of its own made now: 0 or a code.
     int32_t DrawWatermark(printcap::CWatermark& watermark);
 

@@ -36,9 +36,12 @@ std::shared_ptr<HeldRows> MakeRows(int32_t width, int32_t height, uint8_t seed)
     return held;
 }
 
-std::unique_ptr<platform::DecodedImage> View(const HeldRows& held)
+// The coding of the held rows as JPEG at the quality.
+printcap::CImageCodings::Code Jpeg(const HeldRows& held, int32_t quality)
 {
-    return platform::DecodedImage::FromBitmapRows(held.header.data(), held.rows.data());
+    return [&held, quality](std::vector<uint8_t>& out) {
+        return platform::EncodeBitmapRowsJpeg(held.header.data(), held.rows.data(), quality, out);
+    };
 }
 
 }  // namespace
@@ -58,18 +61,14 @@ TEST(ImageCodings, BytesComeBackInOrderAndTheRowsGoOnceCoded)
             for (int k = 0; k < kImages; ++k) {
                 // Sizes apart, so that later images may be coded first.
                 std::shared_ptr<HeldRows> held = MakeRows(k % 3 == 0 ? 400 : 24, k % 3 == 0 ? 300 : 16, uint8_t(k));
-                std::unique_ptr<platform::DecodedImage> image = View(*held);
-                ASSERT_TRUE(image);
-                ASSERT_TRUE(image->EncodesOnAnyThread(platform::kImageJpeg, 60));
                 expected.emplace_back();
-                ASSERT_TRUE(image->Encode(platform::kImageJpeg, 60, expected.back()));
+                ASSERT_TRUE(Jpeg(*held, 60)(expected.back()));
                 owners.push_back(held);
-                codings.Add(std::move(image), platform::kImageJpeg, 60, held, held->rows.size(),
-                            [&, k](std::vector<uint8_t>& bytes, const platform::DecodedImage* failed) {
-                                EXPECT_EQ(failed, nullptr);
-                                order.push_back(k);
-                                given[size_t(k)] = bytes;
-                            });
+                codings.Add(Jpeg(*held, 60), held, held->rows.size(), [&, k](std::vector<uint8_t>& bytes, bool coded) {
+                    EXPECT_TRUE(coded);
+                    order.push_back(k);
+                    given[size_t(k)] = bytes;
+                });
             }
             codings.Finish();
             EXPECT_TRUE(codings.Empty());
@@ -96,11 +95,11 @@ TEST(ImageCodings, TheHeldRowsStayWithinTheBudget)
     for (int k = 0; k < 10; ++k) {
         std::shared_ptr<HeldRows> held = MakeRows(200, 100, uint8_t(k));
         owners.push_back(held);
-        codings.Add(View(*held), platform::kImageJpeg, 75, held, rowBytes,
-                    [&](std::vector<uint8_t>& bytes, const platform::DecodedImage*) {
-                        EXPECT_FALSE(bytes.empty());
-                        ++done;
-                    });
+        codings.Add(Jpeg(*held, 75), held, rowBytes, [&](std::vector<uint8_t>& bytes, bool coded) {
+            EXPECT_TRUE(coded);
+            EXPECT_FALSE(bytes.empty());
+            ++done;
+        });
         held.reset();
         size_t alive = 0;
         for (const auto& owner : owners)
@@ -120,16 +119,19 @@ TEST(ImageCodings, AFailedCodingComesBackWithItsRows)
     std::weak_ptr<HeldRows> owner = held;
     printcap::CImageCodings codings(2);
     bool called = false;
-    codings.Add(View(*held), platform::kImageJpeg, 60, held, held->rows.size(),
-                [&](std::vector<uint8_t>& bytes, const platform::DecodedImage* failed) {
-                    called = true;
-                    EXPECT_TRUE(bytes.empty());
-                    ASSERT_NE(failed, nullptr);
-                    EXPECT_EQ(failed->Width(), 70000);
-                    EXPECT_FALSE(owner.expired());
-                    std::vector<uint8_t> bmp;
-                    EXPECT_TRUE(failed->Encode(platform::kImageBmp, 0, bmp));
-                });
+    const HeldRows* rows = held.get();
+    codings.Add(Jpeg(*held, 60), held, held->rows.size(), [&](std::vector<uint8_t>& bytes, bool coded) {
+        called = true;
+        EXPECT_FALSE(coded);
+        EXPECT_TRUE(bytes.empty());
+        // The rows are still there for what is stored instead.
+        ASSERT_FALSE(owner.expired());
+        auto image = platform::DecodedImage::FromBitmapRows(rows->header.data(), rows->rows.data());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->Width(), 70000);
+        std::vector<uint8_t> bmp;
+        EXPECT_TRUE(image->Encode(platform::kImageBmp, 0, bmp));
+    });
     held.reset();
     codings.Finish();
     EXPECT_TRUE(called);
@@ -147,8 +149,7 @@ TEST(ImageCodings, CodingsDroppedWithTheQueueCallNothing)
             std::shared_ptr<HeldRows> held = MakeRows(300, 200, uint8_t(k));
             owners.push_back(held);
             // Codings done by now are given their bytes as the next is added.
-            codings.Add(View(*held), platform::kImageJpeg, 60, held, held->rows.size(),
-                        [&](std::vector<uint8_t>&, const platform::DecodedImage*) { ++calls; });
+            codings.Add(Jpeg(*held, 60), held, held->rows.size(), [&](std::vector<uint8_t>&, bool) { ++calls; });
         }
         before = calls;
     }

@@ -541,3 +541,22 @@ TEST_F(PrinterSideTest, AnImageDrawnTwiceOnAPageIsHandedOverOnce)
     EXPECT_EQ(refs[0][3], "1") << listing;
     EXPECT_EQ(refs[1][3], "2") << listing;  // twice as wide
 }
+
+TEST_F(PrinterSideTest, AJobWithNothingToReportMapsNeitherTheLanguageNorTheDocumentKernel)
+{
+    // A job naming its cover file, with no face substituted: the language
+    // library (and the dialog toolkit it brings) and the document kernel are
+    // never mapped. The loader's own log tells what the process mapped.
+    const std::string book = Path("lean.quir");
+    std::ofstream(Path("lean.json")) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR","CoverFile":")"
+                                     << Path("none.jpg") << R"("},"pages":[{"records":[
+        {"call":"UseFont","face":"DejaVu Sans"},{"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
+    int status = 0;
+    const std::string loaded = dravo_test::Shell(
+        "LD_DEBUG=files '" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("lean.json") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << loaded;
+    EXPECT_TRUE(Exists(book));
+    ASSERT_NE(loaded.find("libPrintCapture.so"), std::string::npos) << loaded;
+    for (const char* library : {"libLangChs.so", "libLangEng.so", "libZEMKernel.so", "libwx_"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
