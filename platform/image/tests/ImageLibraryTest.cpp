@@ -355,3 +355,58 @@ TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
     sixteen[14] = 16;
     EXPECT_FALSE(platform::DecodedImage::FromBitmap(sixteen.data(), rows));
 }
+
+TEST(ImageLibrary, SavedFilesHoldNothingTheCoderDidNotWrite)
+{
+    // A CCITT TIFF whose strip ends on an odd offset gets a byte that aligns
+    // its directory: it is zero, never what the heap held (the sanitizer's
+    // allocator fills new blocks), and every save of one image is the same.
+    platform::StartImageLibrary();
+    size_t aligned = 0;
+    for (int32_t width : {64, 100, 333, 800})
+        for (int32_t height : {10, 77, 300}) {
+            const size_t stride = (size_t(width) + 31) / 32 * 4;
+            std::vector<uint8_t> header(40 + 8, 0);
+            const uint32_t size = 40, colours = 2;
+            const uint16_t planes = 1, bits = 1;
+            std::memcpy(&header[0], &size, 4);
+            std::memcpy(&header[4], &width, 4);
+            std::memcpy(&header[8], &height, 4);
+            std::memcpy(&header[12], &planes, 2);
+            std::memcpy(&header[14], &bits, 2);
+            std::memcpy(&header[32], &colours, 4);
+            header[44] = header[45] = header[46] = 0xFF;
+            std::vector<uint8_t> rows(stride * size_t(height));
+            for (size_t k = 0; k < rows.size(); ++k)
+                rows[k] = uint8_t((k * 37 + k / stride * 11) % 7 == 0 ? 0x0F : 0xF0);
+            auto image = platform::DecodedImage::FromBitmapRows(header.data(), rows.data());
+            ASSERT_TRUE(image);
+            std::vector<uint8_t> first, again;
+            ASSERT_TRUE(image->Encode(platform::kImageTiff, platform::kImageTiffCcittG4, first));
+            ASSERT_TRUE(image->Encode(platform::kImageTiff, platform::kImageTiffCcittG4, again));
+            EXPECT_TRUE(first == again) << width << "x" << height;
+            ASSERT_GE(first.size(), 8u);
+            ASSERT_EQ(first[0], 'I');
+            uint32_t directory = 0;
+            std::memcpy(&directory, &first[4], 4);
+            // The strip's end, from the directory's StripOffsets and StripByteCounts.
+            ASSERT_LE(size_t(directory) + 2, first.size());
+            uint16_t entries = 0;
+            std::memcpy(&entries, &first[directory], 2);
+            uint32_t offset = 0, count = 0;
+            for (uint16_t e = 0; e < entries && size_t(directory) + 2 + 12 * (e + 1) <= first.size(); ++e) {
+                const uint8_t* entry = &first[directory + 2 + 12 * size_t(e)];
+                uint16_t tag = 0;
+                std::memcpy(&tag, entry, 2);
+                if (tag == 273)
+                    std::memcpy(&offset, entry + 8, 4);
+                if (tag == 279)
+                    std::memcpy(&count, entry + 8, 4);
+            }
+            if (offset + count + 1 == directory) {
+                ++aligned;
+                EXPECT_EQ(first[offset + count], 0) << width << "x" << height;
+            }
+        }
+    EXPECT_GT(aligned, 0u);
+}
