@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "JpegCoding.h"
 #include "platform/CodePage.h"
@@ -245,6 +248,99 @@ const uint8_t* DecodedImage::Rows(size_t& bytes) const
     return fi::GetBits(bitmap);
 }
 
+namespace {
+
+// The bytes a save writes, in a vector: a seek past the end leaves zeros
+// where the coder writes nothing (the image library's memory stream left
+// whatever the heap held there, such as the byte that aligns a TIFF's
+// directory).
+struct SavedBytes {
+    std::vector<uint8_t>* out;
+    size_t at = 0;
+};
+
+unsigned DLL_CALLCONV ReadSavedBytes(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* saved = static_cast<SavedBytes*>(handle);
+    if (size == 0 || saved->at >= saved->out->size())
+        return 0;
+    const size_t items = std::min<size_t>(count, (saved->out->size() - saved->at) / size);
+    std::memcpy(buffer, saved->out->data() + saved->at, items * size);
+    saved->at += items * size;
+    return unsigned(items);
+}
+
+unsigned DLL_CALLCONV WriteSavedBytes(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+    auto* saved = static_cast<SavedBytes*>(handle);
+    const size_t bytes = size_t(size) * count;
+    try {
+        if (saved->at + bytes > saved->out->size())
+            saved->out->resize(saved->at + bytes);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    if (bytes > 0)
+        std::memcpy(saved->out->data() + saved->at, buffer, bytes);
+    saved->at += bytes;
+    return count;
+}
+
+int DLL_CALLCONV SeekSavedBytes(fi_handle handle, long offset, int origin)
+{
+    auto* saved = static_cast<SavedBytes*>(handle);
+    const long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(saved->at) : long(saved->out->size());
+    if ((origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) || base + offset < 0)
+        return -1;
+    saved->at = size_t(base + offset);
+    return 0;
+}
+
+long DLL_CALLCONV TellSavedBytes(fi_handle handle)
+{
+    return long(static_cast<SavedBytes*>(handle)->at);
+}
+
+}  // namespace
+
+bool SaveBitmapToBytes(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, std::vector<uint8_t>& out)
+{
+    out.clear();
+    SavedBytes sink{&out};
+    FreeImageIO io{ReadSavedBytes, WriteSavedBytes, SeekSavedBytes, TellSavedBytes};
+    const bool saved = bitmap != nullptr && fi::SaveToHandle(format, bitmap, &io, &sink, flags) && !out.empty();
+    if (!saved)
+        out.clear();
+    return saved;
+}
+
+namespace {
+
+// libjpeg's quality for the image library's JPEG save flags.
+int JpegQuality(int32_t flags)
+{
+    return flags == 0 ? 75 : std::min(flags, 100);
+}
+
+}  // namespace
+
+bool EncodeBitmapRowsJpeg(const uint8_t* header, const uint8_t* rows, int32_t quality, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (header == nullptr || rows == nullptr || (quality & ~0x7F) != 0)
+        return false;
+    BITMAPINFOHEADER info;
+    std::memcpy(&info, header, sizeof info);
+    if (info.biSize < sizeof info || info.biCompression != 0 || info.biBitCount != 24 || info.biWidth <= 0 ||
+        info.biHeight <= 0)
+        return false;
+    const size_t stride = size_t((int64_t(info.biWidth) * 24 + 31) / 32 * 4);
+    // The resolution as the library keeps it: dots per metre, none below zero.
+    const unsigned dpiX = unsigned(0.5 + 0.0254 * unsigned(std::max(info.biXPelsPerMeter, 0)));
+    const unsigned dpiY = unsigned(0.5 + 0.0254 * unsigned(std::max(info.biYPelsPerMeter, 0)));
+    return CodeJpegBgrRows(rows, stride, info.biWidth, info.biHeight, true, JpegQuality(quality), dpiX, dpiY, out);
+}
+
 bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& out) const
 {
     out.clear();
@@ -254,7 +350,7 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
     // row-by-row turn to red-green-blue.
     if (format == kImageJpeg && fi::GetBPP(bitmap) == 24 && (flags & ~0x7F) == 0)
         return CodeJpegBgrRows(fi::GetBits(bitmap), fi::GetPitch(bitmap), int32_t(fi::GetWidth(bitmap)),
-                               int32_t(fi::GetHeight(bitmap)), true, flags == 0 ? 75 : std::min(flags, 100),
+                               int32_t(fi::GetHeight(bitmap)), true, JpegQuality(flags),
                                unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterX(bitmap)),
                                unsigned(0.5 + 0.0254 * fi::GetDotsPerMeterY(bitmap)), out);
     FIBITMAP* converted = nullptr;
@@ -266,18 +362,8 @@ bool DecodedImage::Encode(int32_t format, int32_t flags, std::vector<uint8_t>& o
         bitmap = converted;
     }
     bool saved = format == kImagePng && EncodePngBitmap(bitmap, flags, out);
-    FIMEMORY* memory = saved ? nullptr : fi::OpenMemory(nullptr, 0);
-    if (memory) {
-        if (fi::SaveToMemory(static_cast<FREE_IMAGE_FORMAT>(format), bitmap, memory, flags)) {
-            BYTE* bytes = nullptr;
-            DWORD size = 0;
-            if (fi::AcquireMemory(memory, &bytes, &size) && bytes && size > 0) {
-                out.assign(bytes, bytes + size);
-                saved = true;
-            }
-        }
-        fi::CloseMemory(memory);
-    }
+    if (!saved)
+        saved = SaveBitmapToBytes(bitmap, static_cast<FREE_IMAGE_FORMAT>(format), flags, out);
     if (converted)
         fi::Unload(converted);
     return saved;

@@ -222,6 +222,38 @@ TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
     EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(nullptr, rows));
 }
 
+TEST(ImageLibrary, RowsAloneCodeOnlyPlainBottomUpTwentyFourBitBitmaps)
+{
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        uint16_t bits;
+        uint32_t size, compression;
+        int32_t quality;
+    } cases[] = {
+        {"plain", 8, 4, 24, 40, 0, 60},       {"top-down", 8, -4, 24, 40, 0, 60}, {"32 bits", 8, 4, 32, 40, 0, 60},
+        {"8 bits", 8, 4, 8, 40, 0, 60},       {"no width", 0, 4, 24, 40, 0, 60},  {"short header", 8, 4, 24, 12, 0, 60},
+        {"compressed", 8, 4, 24, 40, 1, 60},  {"not plain", 8, 4, 24, 40, 0, 0x4000 | 60},
+    };
+    std::vector<uint8_t> rows(32 * 4 * 4, 0x80);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header(40, 0);
+        std::memcpy(&header[0], &c.size, 4);
+        std::memcpy(&header[4], &c.width, 4);
+        std::memcpy(&header[8], &c.height, 4);
+        const uint16_t planes = 1;
+        std::memcpy(&header[12], &planes, 2);
+        std::memcpy(&header[14], &c.bits, 2);
+        std::memcpy(&header[16], &c.compression, 4);
+        std::vector<uint8_t> out{1};
+        const bool coded = platform::EncodeBitmapRowsJpeg(header.data(), rows.data(), c.quality, out);
+        EXPECT_EQ(coded, std::string(c.name) == "plain") << c.name;
+        EXPECT_EQ(out.empty(), !coded) << c.name;
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(platform::EncodeBitmapRowsJpeg(nullptr, rows.data(), 60, out));
+}
+
 TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
 {
     // At a plain quality 24-bit images are coded by libjpeg directly; the
@@ -255,6 +287,10 @@ TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
                 ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality, direct)) << quality;
                 ASSERT_TRUE(image->Encode(platform::kImageJpeg, quality | 0x4000, library)) << quality;
                 EXPECT_TRUE(direct == library) << width << "x" << height << " quality " << quality;
+                // The same bytes from the rows alone, the library not asked.
+                std::vector<uint8_t> alone;
+                ASSERT_TRUE(platform::EncodeBitmapRowsJpeg(header.data(), rows.data(), quality, alone)) << quality;
+                EXPECT_TRUE(alone == direct) << width << "x" << height << " quality " << quality;
             }
             // What it codes decodes to the image's size and colours.
             std::vector<uint8_t> coded;
@@ -318,4 +354,59 @@ TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
     std::vector<uint8_t> sixteen(header, header + 40);
     sixteen[14] = 16;
     EXPECT_FALSE(platform::DecodedImage::FromBitmap(sixteen.data(), rows));
+}
+
+TEST(ImageLibrary, SavedFilesHoldNothingTheCoderDidNotWrite)
+{
+    // A CCITT TIFF whose strip ends on an odd offset gets a byte that aligns
+    // its directory: it is zero, never what the heap held (the sanitizer's
+    // allocator fills new blocks), and every save of one image is the same.
+    platform::StartImageLibrary();
+    size_t aligned = 0;
+    for (int32_t width : {64, 100, 333, 800})
+        for (int32_t height : {10, 77, 300}) {
+            const size_t stride = (size_t(width) + 31) / 32 * 4;
+            std::vector<uint8_t> header(40 + 8, 0);
+            const uint32_t size = 40, colours = 2;
+            const uint16_t planes = 1, bits = 1;
+            std::memcpy(&header[0], &size, 4);
+            std::memcpy(&header[4], &width, 4);
+            std::memcpy(&header[8], &height, 4);
+            std::memcpy(&header[12], &planes, 2);
+            std::memcpy(&header[14], &bits, 2);
+            std::memcpy(&header[32], &colours, 4);
+            header[44] = header[45] = header[46] = 0xFF;
+            std::vector<uint8_t> rows(stride * size_t(height));
+            for (size_t k = 0; k < rows.size(); ++k)
+                rows[k] = uint8_t((k * 37 + k / stride * 11) % 7 == 0 ? 0x0F : 0xF0);
+            auto image = platform::DecodedImage::FromBitmapRows(header.data(), rows.data());
+            ASSERT_TRUE(image);
+            std::vector<uint8_t> first, again;
+            ASSERT_TRUE(image->Encode(platform::kImageTiff, platform::kImageTiffCcittG4, first));
+            ASSERT_TRUE(image->Encode(platform::kImageTiff, platform::kImageTiffCcittG4, again));
+            EXPECT_TRUE(first == again) << width << "x" << height;
+            ASSERT_GE(first.size(), 8u);
+            ASSERT_EQ(first[0], 'I');
+            uint32_t directory = 0;
+            std::memcpy(&directory, &first[4], 4);
+            // The strip's end, from the directory's StripOffsets and StripByteCounts.
+            ASSERT_LE(size_t(directory) + 2, first.size());
+            uint16_t entries = 0;
+            std::memcpy(&entries, &first[directory], 2);
+            uint32_t offset = 0, count = 0;
+            for (uint16_t e = 0; e < entries && size_t(directory) + 2 + 12 * (e + 1) <= first.size(); ++e) {
+                const uint8_t* entry = &first[directory + 2 + 12 * size_t(e)];
+                uint16_t tag = 0;
+                std::memcpy(&tag, entry, 2);
+                if (tag == 273)
+                    std::memcpy(&offset, entry + 8, 4);
+                if (tag == 279)
+                    std::memcpy(&count, entry + 8, 4);
+            }
+            if (offset + count + 1 == directory) {
+                ++aligned;
+                EXPECT_EQ(first[offset + count], 0) << width << "x" << height;
+            }
+        }
+    EXPECT_GT(aligned, 0u);
 }

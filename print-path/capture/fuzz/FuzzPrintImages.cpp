@@ -2,11 +2,15 @@
 // placed on a page of a print job and saved. Input: kind, flags, the header
 // length (16 bits, little-endian), the header, the pixel bits or JPEG bytes.
 // Flags: 1 flip, 2 keep as bitmap, 4 a second use on the page, 8 a second page.
+// The first byte: the kind (modulo 3); its quotient by 3, when odd, hands the
+// first use over with an owner of copies of the header and bits, so that the
+// page may code it later.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PrintEnv.h"
 #include "PrnQUIRDoc.h"
@@ -33,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     const int32_t kind = data[0] % 3;
+    const bool held = (data[0] / 3) & 1;
     const uint8_t flags = data[1];
     size_t headerLength = size_t(data[2]) | size_t(data[3]) << 8;
     data += 4;
@@ -66,7 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         doc->DigestBuffer(data, int32_t(size), record.digest);
         CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
         page->StartPage();
-        page->AddImage(&record);
+        if (held) {
+            struct Owned {
+                std::vector<uint8_t> header, bits;
+            };
+            auto owned = std::make_shared<Owned>();
+            if (record.header)
+                owned->header.assign(record.header, record.header + record.headerLength);
+            if (record.bits)
+                owned->bits.assign(record.bits, record.bits + record.bitsLength);
+            ImageRecord copy = record;
+            copy.header = owned->header.empty() ? nullptr : owned->header.data();
+            copy.bits = owned->bits.empty() ? nullptr : owned->bits.data();
+            page->AddImageHeld(&copy, std::move(owned));
+        } else {
+            page->AddImage(&record);
+        }
         if (flags & 4)
             page->QueueImages(&record);
         page->EndPage();

@@ -13,6 +13,7 @@
 #include "platform/Registry.h"
 #include "platform/RegularFile.h"
 #include "platform/TempNames.h"
+#include "quircore/ZemKernelLoader.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirDocInfo.h"
 #include "zem/QuirDocument.h"
@@ -162,10 +163,13 @@ int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string&
 {
     if (!FileExists(book))
         return 0;
-    if (ZEM_Initialize(nullptr, nullptr) != 0)
+    // The document kernel is loaded for the cover only: a job that names its
+    // cover file never maps it (nor its script engine).
+    const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
+    if (!kernel || kernel->initialize(nullptr, nullptr) != 0)
         return kCoverFailed;
     IQuirFile* file = nullptr;
-    int32_t result = ZEM_CreateQUIRFile(&file);
+    int32_t result = kernel->createFile(&file);
     if (result == 0 && !file)
         result = kCoverFailed;
     if (result == 0)
@@ -189,9 +193,9 @@ int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string&
         file->ReleaseDocument(document);
     if (file) {
         file->Close();
-        ZEM_DestoryQUIRFile(file);
+        kernel->destroyFile(file);
     }
-    ZEM_Destroy();
+    kernel->destroy();
     return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "PrintEnv.h"
 #include "FlowRegions.h"
@@ -154,7 +155,9 @@ constexpr size_t kMaxClipRects = size_t(1) << 20;
 // A bitmap file named by a record is read up to this size.
 constexpr size_t kMaxBitmapFileBytes = size_t(1) << 31;
 
-void GiveImageData(CPrnQUIRDoc* document, IQOBImage* image, const std::vector<uint8_t>& bytes, int32_t store)
+// The coded bytes into the image store (its items numbered in the order the
+// images were made), else inline.
+void StoreImageData(CPrnQUIRDoc* document, IQOBImage* image, const std::vector<uint8_t>& bytes, int32_t store)
 {
     CGLADataPackage* images = document->ImageStore();
     const int32_t item = images ? images->AddItem(bytes.data(), int32_t(bytes.size()), store) : 0;
@@ -169,6 +172,33 @@ void GiveImageData(CPrnQUIRDoc* document, IQOBImage* image, const std::vector<ui
     image->SetImageData(&inline_);
 }
 
+void GiveImageData(CPrnQUIRDoc* document, IQOBImage* image, const std::vector<uint8_t>& bytes, int32_t store)
+{
+    // Images made before this one and coded beside the page loop come first.
+    document->ImageCodings().Finish();
+    StoreImageData(document, image, bytes, store);
+}
+
+// What coding a record's bitmap in place does when its format fails: a BMP
+// of the image library, else the record's own bitmap as a BMP file, logged.
+bool GiveBitmapInstead(CPrnQUIRDoc* document, IQOBImage* image, const printcap::RecordBitmap& bitmap)
+{
+    platform::StartImageLibrary();
+    std::vector<uint8_t> bytes;
+    const auto decoded = platform::DecodedImage::FromBitmapRows(bitmap.header, bitmap.rows);
+    if (decoded && decoded->Encode(platform::kImageBmp, 0, bytes)) {
+        StoreImageData(document, image, bytes, 0);
+        return true;
+    }
+    bytes = printcap::BitmapFileBytes(bitmap);
+    if (bytes.empty())
+        return false;
+    StoreImageData(document, image, bytes, 0);
+    document->Log().Write("*--BuildImageData保存图像失败！保存为bmp, 文件大小：%d.  --*", int(bytes.size()));
+    document->Log().keepLog = 1;
+    return true;
+}
+
 }  // namespace
 
 void CPrnQUIRPage::AddImage(const ImageRecord* image)
@@ -179,6 +209,18 @@ void CPrnQUIRPage::AddImage(const ImageRecord* image)
     if (m_text)
         m_text->Flush();
     const int32_t result = PlaceImage(*image);
+    if (result != 0 && result != kPrintNoTemplate)
+        m_document->Log().Write("图像未写入，错误ID：%d", int(result));
+}
+
+void CPrnQUIRPage::AddImageHeld(const ImageRecord* image, std::shared_ptr<const void> owner)
+{
+    if (!image || m_ended)
+        return;
+    m_received = true;
+    if (m_text)
+        m_text->Flush();
+    const int32_t result = PlaceImage(*image, owner);
     if (result != 0 && result != kPrintNoTemplate)
         m_document->Log().Write("图像未写入，错误ID：%d", int(result));
 }
@@ -211,7 +253,7 @@ void CPrnQUIRPage::QueueImages(const ImageRecord* first)
     }
 }
 
-int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
+int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record, const std::shared_ptr<const void>& rowsOwner)
 {
     if (!m_document->Template())
         return kPrintNoTemplate;
@@ -246,7 +288,7 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
         if (!image)
             return kPrintNoImage;
         image->SetAlpha(std::isfinite(record.opacity) ? std::clamp(record.opacity, 0.0, 1.0) : 1.0);
-        const int32_t built = BuildImageData(record, image);
+        const int32_t built = BuildImageData(record, image, rowsOwner);
         if (built != 0)
             return built;
         found = digests.emplace(key, printcap::ImageDigestEntry{image, pageNumber, m_resources, w, h}).first;
@@ -328,9 +370,10 @@ int32_t CPrnQUIRPage::PlaceImage(const ImageRecord& record)
     return 0;
 }
 
-int32_t CPrnQUIRPage::BuildImageData(const ImageRecord& record, IQOBImage* image)
+int32_t CPrnQUIRPage::BuildImageData(const ImageRecord& record, IQOBImage* image,
+                                     const std::shared_ptr<const void>& rowsOwner)
 {
-    int32_t result = EncodeImage(record, image);
+    int32_t result = EncodeImage(record, image, rowsOwner);
     if (result == kPrintNoEncoding) {
         // Stored as the raw bitmap instead.
         printcap::RecordBitmap bitmap;
@@ -356,11 +399,55 @@ int32_t CPrnQUIRPage::BuildImageData(const ImageRecord& record, IQOBImage* image
     return 0;
 }
 
-int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image)
+bool CPrnQUIRPage::QueueHeldJpeg(const ImageRecord& record, IQOBImage* image,
+                                 const std::shared_ptr<const void>& rowsOwner)
 {
+    printcap::RecordBitmap bitmap;
+    if (!rowsOwner || record.kind != kImageDataBitmap || record.keepAsBitmap ||
+        !printcap::FieldText(record.bitmapPath, kPrintTextUnits).empty() || !printcap::CheckImageBitmap(record, bitmap) ||
+        bitmap.bitCount != 24)
+        return false;
+    GdiBitmapInfoHeader header;
+    std::memcpy(&header, bitmap.header, sizeof header);
+    // What coding in place makes of it: the image library's 40-byte header,
+    // no palette; small bitmaps stay raw.
+    if (header.height <= 0 || printcap::CheckImageSmall(24, 40 + bitmap.rowBytes))
+        return false;
+    const printcap::ImageFormatChoice format = printcap::ChooseImageFormat(m_document->Template(), 24);
+    if (format.library != platform::kImageJpeg || (format.flags & ~0x7F) != 0)
+        return false;
+    image->SetWidth(header.width);
+    image->SetHeight(header.height);
+    image->SetUnitWidth(std::fabs(record.rect[2] - record.rect[0]));
+    image->SetUnitHeight(std::fabs(record.rect[3] - record.rect[1]));
+    // The rows stay with their owner until the coding is done: coded beside
+    // the page loop, given in the order the images were made.
+    CPrnQUIRDoc* document = m_document;
+    const int32_t quality = format.flags, store = format.store;
+    document->ImageCodings().Add(
+        [bitmap, quality](std::vector<uint8_t>& out) {
+            return platform::EncodeBitmapRowsJpeg(bitmap.header, bitmap.rows, quality, out);
+        },
+        rowsOwner, size_t(bitmap.rowBytes),
+        [document, image, store, bitmap](std::vector<uint8_t>& bytes, bool coded) {
+            if (coded)
+                StoreImageData(document, image, bytes, store);
+            else if (!GiveBitmapInstead(document, image, bitmap))
+                document->Log().Write("图像未写入，错误ID：%d", int(kPrintNoEncoding));
+        });
+    return true;
+}
+
+int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image,
+                                  const std::shared_ptr<const void>& rowsOwner)
+{
+    // A held 24-bit JPEG never maps the image library.
+    if (QueueHeldJpeg(record, image, rowsOwner))
+        return 0;
     platform::StartImageLibrary();
     std::unique_ptr<platform::DecodedImage> decoded;
     int32_t recordBits = 0;
+    printcap::RecordBitmap bitmap;
     const std::string named = printcap::NarrowPath(printcap::FieldText(record.bitmapPath, kPrintTextUnits));
     if (!named.empty()) {
         std::string file;
@@ -378,7 +465,6 @@ int32_t CPrnQUIRPage::EncodeImage(const ImageRecord& record, IQOBImage* image)
         if (!decoded)
             return kPrintNoImage;
     } else if (record.kind == kImageDataBitmap) {
-        printcap::RecordBitmap bitmap;
         if (!printcap::CheckImageBitmap(record, bitmap))
             return kPrintNoImage;
         recordBits = bitmap.bitCount;

@@ -327,6 +327,10 @@ void CPrnQUIRDoc::PrepareWatermark(const std::u16string& path)
 
 void CPrnQUIRDoc::ReportSubstitutions()
 {
+    // The language library (and the dialog toolkit it brings) is mapped only
+    // for a job that has a substitution to report.
+    if (m_substitutions.empty())
+        return;
     const std::u16string format = LanguageString(367);
     for (const auto& [face, used] : m_substitutions) {
         std::u16string text = format;
@@ -422,6 +426,9 @@ void CPrnQUIRDoc::MapPages()
 
 int32_t CPrnQUIRDoc::FinalSave()
 {
+    // The images still being coded get their bytes before any page is mapped
+    // or removed.
+    m_imageCodings.Finish();
     if (!m_template) {
         m_log.Write("保存失败，错误ID：%d", int(kPrintNoTemplate));
         m_log.Close(true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FontEmbed.h"
+#include "ImageCodings.h"
 #include "JobLog.h"
 #include "PrintWatermark.h"
 #include "PrintedImages.h"
@@ -58,6 +59,9 @@ public:
     // The job's image store in the work folder, made on first use; null when
     // it cannot be made.
     CGLADataPackage* ImageStore();
+    // The images coded beside the page loop; every one is finished before an
+    // image is given its bytes in place and before the book is saved.
+    printcap::CImageCodings& ImageCodings() { return m_imageCodings; }
     CParaTPLX* Template() const { return m_template.get(); }
     CLog& Log() { return m_log; }
     int32_t QUIRVersion() const;
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<printcap::CWatermark> m_watermark;
     std::unique_ptr<CGLADataPackage> m_imageStore;
     bool m_imageStoreTried = false;
+    printcap::CImageCodings m_imageCodings;
     IQOBFontPackage* m_fontPackage = nullptr;
     std::vector<std::pair<std::u16string, std::u16string>> m_substitutions;
     std::function<std::u16string(int32_t)> m_languageStrings;

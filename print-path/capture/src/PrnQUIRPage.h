@@ -37,6 +37,7 @@ public:
     void QueueImages(const ImageRecord* first) override;
     void Draw(const PathRecord* path) override;
     void QueuePaths(const PathRecord* first) override;
+    void AddImageHeld(const ImageRecord* image, std::shared_ptr<const void> owner) override;
 
     int32_t Index() const { return m_index; }
     // The two values NewPage was given (kept, not used).
@@ -66,10 +67,16 @@ public:
     // The path part: a draw parameter of the record and its placing.
     int32_t DrawPath(const PathRecord& record);
     // The image part: the image of the record's digest (made and coded on
-    // its first use) placed by a reference; 0 or a code.
-    int32_t PlaceImage(const ImageRecord& record);
-    int32_t BuildImageData(const ImageRecord& record, IQOBImage* image);
-    int32_t EncodeImage(const ImageRecord& record, IQOBImage* image);
+    // its first use) placed by a reference; 0 or a code. With the owner of
+    // the record's rows, a 24-bit JPEG is coded beside the page loop.
+    int32_t PlaceImage(const ImageRecord& record, const std::shared_ptr<const void>& rowsOwner = {});
+    int32_t BuildImageData(const ImageRecord& record, IQOBImage* image,
+                           const std::shared_ptr<const void>& rowsOwner = {});
+    int32_t EncodeImage(const ImageRecord& record, IQOBImage* image, const std::shared_ptr<const void>& rowsOwner = {});
+    // A held 24-bit bitmap the template stores as JPEG at a plain quality:
+    // sized now and queued to be coded by libjpeg alone beside the page
+    // loop. False when the record is not one: it is coded in place.
+    bool QueueHeldJpeg(const ImageRecord& record, IQOBImage* image, const std::shared_ptr<const void>& rowsOwner);
     // The watermark in a layer of its own made now: 0 or a code.
     int32_t DrawWatermark(printcap::CWatermark& watermark);
 

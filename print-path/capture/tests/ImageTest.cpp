@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "PrintEnv.h"
 #include "PrintTestSupport.h"
@@ -314,4 +317,111 @@ TEST_F(PrintImageTest, ABitmapFileNamedByTheRecordIsReadAndRemoved)
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("SIZE page1_"), std::string::npos) << out;
     EXPECT_NE(out.find(" 200 100 2000 1000"), std::string::npos) << out;
+}
+
+namespace {
+
+// One use of an image in the job below: on which page, how it is handed in.
+struct ImageUse {
+    int page;
+    size_t image;  // index into the job's bitmaps
+    double x0, y0, x1, y1;
+    bool queued = false;
+};
+
+}  // namespace
+
+// A job of several pages whose 24-bit JPEGs are coded beside the pages (the
+// rows handed over with their owner) makes the book of the same job placed
+// in place, item for item: images in the same order in the image store,
+// between them images coded in place (TIFF G4, a small raw bitmap, a queued
+// image), one used twice on a page and again on a later page, and one too
+// wide for a JPEG, which is stored as a BMP either way. The owners are let
+// go once the book is saved.
+TEST_F(PrintImageTest, ImagesCodedBesideThePagesMakeTheBookOfImagesCodedInPlace)
+{
+    const std::u16string tpl = Template(
+        "beside", "[GeneralInformation]\r\nQUIRFileType=1\r\n[JobOptionImage]\r\nColorImageType=1\r\nMonoImageType=1\r\n");
+    const std::vector<TestBitmap> bitmaps = {
+        MakeBitmap(300, 200, 24, 11), MakeBitmap(400, 200, 1, 12), MakeBitmap(64, 48, 24, 13),
+        MakeBitmap(70000, 1, 24, 14), MakeBitmap(120, 90, 24, 15),  MakeBitmap(16, 16, 24, 16),
+        MakeBitmap(500, 20, 24, 17),
+    };
+    const ImageUse uses[] = {
+        {1, 0, 100, 100, 400, 300},       {1, 1, 100, 400, 500, 600},       {1, 2, 500, 100, 564, 148},
+        {1, 0, 100, 600, 700, 800},       {2, 0, 0, 0, 300, 200},           {2, 3, 0, 300, 2000, 301},
+        {2, 4, 0, 400, 120, 490, true},   {3, 5, 0, 0, 16, 16},             {3, 6, 0, 100, 500, 120},
+        {3, 2, 600, 0, 664, 48},
+    };
+    std::vector<std::weak_ptr<const TestBitmap>> owners;
+    std::string listed[2];
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "in place");
+        CPrnQUIRDoc* doc = Start(held ? "held" : "inplace", tpl);
+        CPrnPage* page = nullptr;
+        int pageNumber = 0;
+        for (const ImageUse& use : uses) {
+            if (use.page != pageNumber) {
+                if (page)
+                    page->EndPage();
+                page = doc->NewPage(0, 0, 2100, 2970);
+                page->StartPage();
+                pageNumber = use.page;
+            }
+            // Each use hands its own copy of the rows, as the printer side's pages do.
+            auto owner = std::make_shared<const TestBitmap>(bitmaps[use.image]);
+            ImageRecord r = MakeImage(*owner, use.x0, use.y0, use.x1, use.y1);
+            Digest(doc, r, *owner);
+            if (use.queued)
+                page->QueueImages(&r);
+            else if (held)
+                page->AddImageHeld(&r, owner);
+            else
+                page->AddImage(&r);
+            if (held)
+                owners.push_back(owner);
+        }
+        page->EndPage();
+        ASSERT_EQ(doc->FinalSave(), 0);
+        int status = 0;
+        listed[held ? 1 : 0] = dravo_test::Shell("python3 '" DRAVO_TEST_DATA "/book_items.py' --reader '" DRAVO_SOURCE_DIR
+                                                 "/builder-kernel/package/tests/xda_reader.py' '" + m_book + "'",
+                                                 &status);
+        ASSERT_EQ(status, 0) << listed[held ? 1 : 0];
+        const std::string images = Images(&status);
+        ASSERT_EQ(status, 0) << images;
+        EXPECT_EQ(Count(images, "IMAGE "), bitmaps.size()) << images;
+        EXPECT_EQ(Count(images, "FILE jpg"), 4u) << images;
+        EXPECT_EQ(Count(images, "FILE tif"), 1u) << images;
+        EXPECT_EQ(Count(images, "REF "), std::size(uses)) << images;
+    }
+    EXPECT_EQ(listed[1], listed[0]);
+    EXPECT_NE(listed[0].find("ITEM /Doc_1/Page_3/"), std::string::npos) << listed[0];
+    for (const auto& owner : owners)
+        EXPECT_TRUE(owner.expired());
+}
+
+// A job ended before its book is saved drops the codings still waiting: no
+// image is given bytes after its document went, and every owner is let go.
+TEST_F(PrintImageTest, AJobEndedUnsavedDropsItsWaitingCodings)
+{
+    const std::u16string tpl =
+        Template("unsaved", "[GeneralInformation]\r\nQUIRFileType=1\r\n[JobOptionImage]\r\nColorImageType=1\r\n");
+    CPrnQUIRDoc* doc = Start("unsaved", tpl);
+    std::vector<std::weak_ptr<const TestBitmap>> owners;
+    for (int k = 0; k < 12; ++k) {
+        CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
+        page->StartPage();
+        auto owner = std::make_shared<const TestBitmap>(MakeBitmap(400, 300, 24, uint32_t(40 + k)));
+        ImageRecord r = MakeImage(*owner, 0, 0, 400, 300);
+        Digest(doc, r, *owner);
+        page->AddImageHeld(&r, owner);
+        page->EndPage();
+        owners.push_back(owner);
+    }
+    m_builder->DeleteDocument(doc);
+    for (const auto& owner : owners)
+        EXPECT_TRUE(owner.expired());
+    struct stat info {};
+    EXPECT_NE(::stat(m_book.c_str(), &info), 0);
 }

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
+
+#include <xxhash.h>
 
 #include "PrinterSide.h"
 #include "hul/HULMatrix.h"
@@ -26,6 +26,8 @@ constexpr double kPointToUnits = 3.5277777777777772;
 constexpr int kMaxNesting = 32;
 // Runs carry at most this many units (the record's field and its terminator).
 constexpr size_t kRunUnits = kPrintTextUnits - 1;
+// The digest of an image's rows (XXH3, 128 bits).
+constexpr size_t kRowsDigestBytes = 16;
 
 int32_t Channel(int32_t v)
 {
@@ -338,7 +340,9 @@ private:
         record.flip = corners[2][1] > corners[0][1] ? 1 : 0;
         record.opacity = image.state && std::isfinite(image.state->fillAlpha) ? image.state->fillAlpha : 1.0;
 
-        std::vector<uint8_t> digestBytes;
+        ClipRect clip {};
+        const bool clipped = ClipBounds(image.state, clip);
+        std::shared_ptr<const HeldBitmap> held;
         if (image.objectNumber > 0 && HUL_GetJpegImageBytes(m_source, image.objectNumber, kMaxImageBytes, &m_jpeg) &&
             !m_jpeg.empty() && m_jpeg.size() <= size_t(INT32_MAX)) {
             record.kind = kImageDataJpeg;
@@ -346,27 +350,31 @@ private:
             record.bitsLength = int32_t(m_jpeg.size());
             if (!m_document->DigestBuffer(m_jpeg.data(), record.bitsLength, record.digest))
                 return;
+        } else if (image.objectNumber > 0 && (held = PageDataBitmap(image.objectNumber))) {
+            record.kind = kImageDataBitmap;
+            record.header = held->header.data();
+            record.headerLength = int32_t(held->header.size());
+            record.bits = held->rows.data();
+            record.bitsLength = int32_t(held->rows.size());
+            std::memcpy(record.digest, held->digest, 16);
         } else {
             const uint8_t* header = nullptr;
             const uint8_t* bits = nullptr;
             size_t headerBytes = 0, bitsBytes = 0;
             if (image.objectNumber > 0) {
-                if (!PageDataBitmap(image.objectNumber, header, headerBytes, bits, bitsBytes)) {
-                    const PdfDibHeader* dib = nullptr;
-                    if (!HUL_DecodePageImage(m_source, m_sourcePage, image.objectNumber, 0, &dib, &bits) || !dib ||
-                        !bits)
-                        return;
-                    header = reinterpret_cast<const uint8_t*>(dib);
-                    const int64_t palette = dib->colorsUsed != 0 ? int64_t(dib->colorsUsed)
-                                            : dib->bitCount <= 8   ? int64_t(1) << dib->bitCount
-                                                                   : 0;
-                    headerBytes = sizeof(PdfDibHeader) + 4 * size_t(std::min<int64_t>(palette, 256));
-                    const int64_t height = dib->height < 0 ? -int64_t(dib->height) : int64_t(dib->height);
-                    const int64_t stride = (int64_t(dib->width) * dib->bitCount + 31) / 32 * 4;
-                    if (dib->width <= 0 || stride <= 0 || stride * height > int64_t(INT32_MAX))
-                        return;
-                    bitsBytes = size_t(stride * height);
-                }
+                const PdfDibHeader* dib = nullptr;
+                if (!HUL_DecodePageImage(m_source, m_sourcePage, image.objectNumber, 0, &dib, &bits) || !dib || !bits)
+                    return;
+                header = reinterpret_cast<const uint8_t*>(dib);
+                const int64_t palette = dib->colorsUsed != 0 ? int64_t(dib->colorsUsed)
+                                        : dib->bitCount <= 8   ? int64_t(1) << dib->bitCount
+                                                               : 0;
+                headerBytes = sizeof(PdfDibHeader) + 4 * size_t(std::min<int64_t>(palette, 256));
+                const int64_t height = dib->height < 0 ? -int64_t(dib->height) : int64_t(dib->height);
+                const int64_t stride = (int64_t(dib->width) * dib->bitCount + 31) / 32 * 4;
+                if (dib->width <= 0 || stride <= 0 || stride * height > int64_t(INT32_MAX))
+                    return;
+                bitsBytes = size_t(stride * height);
             } else {
                 header = image.header.data();
                 headerBytes = image.header.size();
@@ -380,90 +388,89 @@ private:
             record.headerLength = int32_t(headerBytes);
             record.bits = bits;
             record.bitsLength = int32_t(bitsBytes);
-            // The digest covers the header with its palette and the digest of
-            // the rows (the rows are not copied for it).
-            uint8_t rowsDigest[16];
-            if (!RowsDigest(bits, bitsBytes, rowsDigest))
-                return;
-            digestBytes.assign(header, header + headerBytes);
-            digestBytes.insert(digestBytes.end(), rowsDigest, rowsDigest + 16);
-            if (!m_document->DigestBuffer(digestBytes.data(), int32_t(digestBytes.size()), record.digest))
+            if (!BitmapDigest(header, headerBytes, bits, bitsBytes, record.digest))
                 return;
         }
-        ClipRect clip {};
-        if (ClipBounds(image.state, clip))
+        if (clipped)
             record.clip = &clip;
-        m_page->AddImage(&record);
+        if (held)
+            m_page->AddImageHeld(&record, held);
+        else
+            m_page->AddImage(&record);
+    }
+
+    // A bitmap of the page data handed to print capture with its digest: its
+    // rows moved out of the page data, which is the job's to read and has no
+    // other use for them, so that capture may code them after the page
+    // without a copy. The page's other uses of the image share it.
+    struct HeldBitmap {
+        std::vector<uint8_t> header;
+        std::vector<uint8_t> rows;
+        uint8_t digest[16] = {};
+    };
+
+    // The digest covers the header with its palette and the digest of the
+    // rows (the rows are not copied for it).
+    bool BitmapDigest(const uint8_t* header, size_t headerBytes, const uint8_t* bits, size_t bitsBytes,
+                      uint8_t out[16])
+    {
+        uint8_t rowsDigest[kRowsDigestBytes];
+        if (!RowsDigest(bits, bitsBytes, rowsDigest))
+            return false;
+        std::vector<uint8_t> digestBytes(header, header + headerBytes);
+        digestBytes.insert(digestBytes.end(), rowsDigest, rowsDigest + kRowsDigestBytes);
+        return m_document->DigestBuffer(digestBytes.data(), int32_t(digestBytes.size()), out) != 0;
     }
 
     // The pixels the page data decoded while the page was read, as the
     // page's decoder gives them (1 or 24 bits, bottom row first, two palette
     // entries for 1 bit), so that an image is not decoded twice. Masks and
     // other depths go through the decoder.
-    bool PageDataBitmap(int32_t objectNumber, const uint8_t*& header, size_t& headerBytes, const uint8_t*& bits,
-                        size_t& bitsBytes)
+    std::shared_ptr<const HeldBitmap> PageDataBitmap(int32_t objectNumber)
     {
-        const HUL_DATA_IMAGEDATA* data = m_images.Find(objectNumber);
+        if (const auto known = m_held.find(objectNumber); known != m_held.end())
+            return known->second;
+        const CHULImageResMap::Map* map = m_images.GetMap();
+        const auto found = map ? map->find(objectNumber) : CHULImageResMap::Map::const_iterator();
+        HUL_DATA_IMAGEDATA* data = map && found != map->end() ? found->second : nullptr;
         if (!data || data->isMask != 0 || data->header.size() < sizeof(PdfDibHeader) || data->bits.empty())
-            return false;
+            return nullptr;
         PdfDibHeader dib;
         std::memcpy(&dib, data->header.data(), sizeof dib);
         if (dib.bitCount != 1 && dib.bitCount != 24)
-            return false;
+            return nullptr;
         const size_t paletteBytes = dib.bitCount == 1 ? 8 : 0;
         const int64_t height = dib.height < 0 ? -int64_t(dib.height) : int64_t(dib.height);
         const int64_t stride = (int64_t(dib.width) * dib.bitCount + 31) / 32 * 4;
         if (dib.width <= 0 || data->header.size() < sizeof dib + paletteBytes || stride * height > int64_t(INT32_MAX) ||
             data->bits.size() != size_t(stride * height))
-            return false;
+            return nullptr;
         dib.colorsUsed = dib.bitCount == 1 ? 2 : 0;
+        auto held = std::make_shared<HeldBitmap>();
         const auto* raw = reinterpret_cast<const uint8_t*>(&dib);
-        m_header.assign(raw, raw + sizeof dib);
-        m_header.insert(m_header.end(), data->header.begin() + sizeof dib,
-                        data->header.begin() + std::ptrdiff_t(sizeof dib + paletteBytes));
-        header = m_header.data();
-        headerBytes = m_header.size();
-        bits = data->bits.data();
-        bitsBytes = data->bits.size();
-        return true;
+        held->header.assign(raw, raw + sizeof dib);
+        held->header.insert(held->header.end(), data->header.begin() + sizeof dib,
+                            data->header.begin() + std::ptrdiff_t(sizeof dib + paletteBytes));
+        if (!BitmapDigest(held->header.data(), held->header.size(), data->bits.data(), data->bits.size(),
+                          held->digest))
+            return nullptr;
+        held->rows = std::move(data->bits);
+        data->bits.clear();
+        data->bitsSize = 0;
+        m_held.emplace(objectNumber, held);
+        return held;
     }
 
-    // The digest of an image's rows: their MD5, or past one stripe the MD5
-    // of the stripes' MD5s, the stripes digested on a few threads. The digest
-    // only tells the job's images apart, so its form is the printer side's.
-    bool RowsDigest(const uint8_t* bits, size_t length, uint8_t out[16])
+    // The digest of an image's rows: their 128-bit XXH3 hash, in one pass
+    // over the rows. It only tells the job's images apart (nothing stored
+    // holds it), so its form is the printer side's.
+    static bool RowsDigest(const uint8_t* bits, size_t length, uint8_t out[kRowsDigestBytes])
     {
-        if (length <= kDigestStripe)
-            return m_document->DigestBuffer(bits, int32_t(length), out) != 0;
-        const size_t stripes = (length + kDigestStripe - 1) / kDigestStripe;
-        std::vector<uint8_t> digests(16 * stripes);
-        std::vector<char> ok(stripes, 0);
-        const auto digest = [&](size_t first, size_t step) {
-            for (size_t k = first; k < stripes; k += step) {
-                const size_t begin = k * kDigestStripe;
-                const size_t bytes = std::min(kDigestStripe, length - begin);
-                ok[k] = m_document->DigestBuffer(bits + begin, int32_t(bytes), &digests[16 * k]) != 0;
-            }
-        };
-        const size_t workers = std::min<size_t>({stripes, kDigestThreads, std::max(1u, std::thread::hardware_concurrency())});
-        std::vector<std::thread> threads;
-        size_t started = 1;
-        for (; started < workers; ++started) {
-            try {
-                threads.emplace_back(digest, started, workers);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        // Stripes of workers that could not start are digested here.
-        for (size_t k = started; k < workers; ++k)
-            digest(k, workers);
-        digest(0, workers);
-        for (std::thread& t : threads)
-            t.join();
-        if (std::find(ok.begin(), ok.end(), 0) != ok.end())
-            return false;
-        return m_document->DigestBuffer(digests.data(), int32_t(digests.size()), out) != 0;
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits(bits, length));
+        static_assert(sizeof canonical.digest == kRowsDigestBytes);
+        std::memcpy(out, canonical.digest, kRowsDigestBytes);
+        return true;
     }
 
     // The bounding box of a state's clip path in page units.
@@ -493,8 +500,6 @@ private:
     }
 
     static constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
-    static constexpr size_t kDigestStripe = size_t(1) << 18;
-    static constexpr size_t kDigestThreads = 8;
 
     CPrnPage* m_page;
     const CHULFontResMap& m_fonts;
@@ -504,7 +509,8 @@ private:
     CDLPage* m_sourcePage;
     const CHULImageResMap& m_images;
     std::vector<uint8_t> m_jpeg;
-    std::vector<uint8_t> m_header;
+    // The page data's bitmaps handed over, by object number.
+    std::map<int32_t, std::shared_ptr<const HeldBitmap>> m_held;
     double m_replay[6] = {1, 0, 0, 1, 0, 0};
     std::map<const HUL_DATA_OBJ*, const HUL_DATA_FORM_OBJ*> m_formsDrawn;
     std::map<std::u16string, int32_t> m_fontIds;

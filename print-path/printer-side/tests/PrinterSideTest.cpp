@@ -401,10 +401,9 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
 
 TEST_F(PrinterSideTest, LargePrintedImagesAreToldApartByEveryRow)
 {
-    // 800 x 600 colour images (rows past one digest stripe): the same pixels
-    // in two objects of two files, and two that differ from them in a few
-    // pixels of their top rows (the last stripe) or of their bottom rows
-    // (the first).
+    // 800 x 600 colour images: the same pixels in two objects of two files,
+    // and two that differ from them in a few pixels of their top rows or of
+    // their bottom rows.
     int status = 0;
     const std::string made = dravo_test::Shell(
         "cd '" + m_folder + "' && convert -size 800x600 gradient:red-blue -depth 8 base.png && "
@@ -495,4 +494,69 @@ TEST_F(PrinterSideTest, PrintedImagesDrawAsTheirPdfWhetherUprightOrFlipped)
                                           &status);
         EXPECT_LT(std::atof(rmse.c_str()), 0.1) << name << ": " << rmse;
     }
+}
+
+TEST_F(PrinterSideTest, AnImageDrawnTwiceOnAPageIsHandedOverOnce)
+{
+    // A colour image (coded beside the pages) drawn on page 1 at its size and
+    // again twice as wide, and on page 2: one image, public, three references.
+    int status = 0;
+    const std::string made = dravo_test::Shell(
+        "cd '" + m_folder + "' && convert -size 300x200 gradient:red-blue -depth 8 twice.png && "
+        "img2pdf twice.png -o once.pdf && "
+        "/usr/bin/python3 -c \"import pikepdf; pdf = pikepdf.open('once.pdf'); page = pdf.pages[0]; "
+        "page.Contents = pdf.make_stream(page.Contents.read_bytes() + b'\\nq 450 0 0 75 0 0 cm /Im0 Do Q'); "
+        "pdf.save('drawn.pdf')\" && qpdf --empty --pages drawn.pdf once.pdf -- job.pdf",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string book = Path("twice.quir");
+    const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                         &status);
+    ASSERT_EQ(status, 0) << listing;
+    std::vector<std::vector<std::string>> refs;
+    size_t images = 0;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        images += line.rfind("IMAGE public_", 0) == 0 && line.find(" FILE jpg ") != std::string::npos ? 1 : 0;
+        if (line.rfind("REF ", 0) != 0)
+            continue;
+        std::istringstream fields(line);
+        refs.emplace_back();
+        for (std::string w; fields >> w;)
+            refs.back().push_back(w);
+    }
+    EXPECT_EQ(images, 1u) << listing;
+    EXPECT_EQ(listing.find("IMAGE page"), std::string::npos) << listing;
+    ASSERT_EQ(refs.size(), 3u) << listing;
+    // REF page name a b c d e f CLIP n
+    EXPECT_EQ(refs[0][1], "1");
+    EXPECT_EQ(refs[1][1], "1");
+    EXPECT_EQ(refs[2][1], "2");
+    EXPECT_EQ(refs[1][2], refs[0][2]);
+    EXPECT_EQ(refs[2][2], refs[0][2]);
+    EXPECT_EQ(refs[0][3], "1") << listing;
+    EXPECT_EQ(refs[1][3], "2") << listing;  // twice as wide
+}
+
+TEST_F(PrinterSideTest, AJobWithNothingToReportMapsNeitherTheLanguageNorTheDocumentKernel)
+{
+    // A job naming its cover file, with no face substituted: the language
+    // library (and the dialog toolkit it brings) and the document kernel are
+    // never mapped. The loader's own log tells what the process mapped.
+    const std::string book = Path("lean.quir");
+    std::ofstream(Path("lean.json")) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR","CoverFile":")"
+                                     << Path("none.jpg") << R"("},"pages":[{"records":[
+        {"call":"UseFont","face":"DejaVu Sans"},{"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
+    int status = 0;
+    const std::string loaded = dravo_test::Shell(
+        "LD_DEBUG=files '" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("lean.json") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << loaded;
+    EXPECT_TRUE(Exists(book));
+    ASSERT_NE(loaded.find("libPrintCapture.so"), std::string::npos) << loaded;
+    for (const char* library : {"libLangChs.so", "libLangEng.so", "libZEMKernel.so", "libwx_"})
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library;
 }

@@ -9,6 +9,8 @@
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace platform::fi {
 
@@ -21,7 +23,7 @@ namespace platform::fi {
     X(GetInfoHeader) X(GetMetadataCount) X(GetTransparencyCount) X(HasBackgroundColor) X(IsTransparent)     \
     X(GetPageCount) X(GetPalette) X(GetPitch) X(GetScanLine) X(GetWidth) X(HasPixels) X(Initialise) X(Load) \
     X(LoadFromHandle) X(LoadFromMemory) X(LockPage) X(OpenMemory) X(OpenMultiBitmap) X(Save)                \
-    X(SaveToMemory) X(SeekMemory) X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(SetOutputMessage) X(Unload)     \
+    X(SaveToHandle) X(SaveToMemory) X(SeekMemory) X(SetDotsPerMeterX) X(SetDotsPerMeterY) X(SetOutputMessage) X(Unload)     \
     X(UnlockPage)
 
 enum class Call : size_t {
@@ -49,3 +51,13 @@ DRAVO_FREEIMAGE_CALLS(DRAVO_FREEIMAGE_FORWARD)
 #undef DRAVO_FREEIMAGE_FORWARD
 
 }  // namespace platform::fi
+
+namespace platform {
+
+// The bitmap saved in the format with the save flags into out, through the
+// library's handle calls: bytes a coder seeks past without writing are zeros
+// (the library's memory stream leaves what the heap held there). False (out
+// empty) when the save fails.
+bool SaveBitmapToBytes(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, int flags, std::vector<uint8_t>& out);
+
+}  // namespace platform

@@ -33,6 +33,13 @@ inline constexpr int32_t kImageTiff = 18;
 inline constexpr int32_t kImageTiffCcittG3 = 0x1000;
 inline constexpr int32_t kImageTiffCcittG4 = 0x2000;
 
+// A plain bottom-up 24-bit bitmap (the 40-byte header, rows padded to 4
+// bytes) coded as JPEG at a plain quality (1 to 100, 0 for 75): the bytes
+// Encode gives for FromBitmapRows of it, made by libjpeg alone, so without
+// mapping the image library and on any thread. False (out empty) when the
+// header is not such a bitmap or libjpeg fails.
+bool EncodeBitmapRowsJpeg(const uint8_t* header, const uint8_t* rows, int32_t quality, std::vector<uint8_t>& out);
+
 // A bitmap decoded by the image library: rows bottom-up, each padded to 4
 // bytes, after a 40-byte information header and its palette.
 class DecodedImage {

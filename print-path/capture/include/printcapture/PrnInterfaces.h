@@ -3,6 +3,7 @@
 // returns, the job document it makes per printed document and the printed
 // page. Virtual operations are declared in their slot order.
 #include <cstdint>
+#include <memory>
 
 #include "printcapture/PrintRecords.h"
 
@@ -71,6 +72,10 @@ public:
     virtual void QueueImages(const ImageRecord* first) {}
     virtual void Draw(const PathRecord* path) {}
     virtual void QueuePaths(const PathRecord* first) {}
+    // As AddImage, with the owner of the record's header and bits: they stay
+    // valid and unchanged while it lives, so the page may code the image
+    // after the call returns.
+    virtual void AddImageHeld(const ImageRecord* image, std::shared_ptr<const void> owner) { AddImage(image); }
 };
 
 // The version Version() answers.

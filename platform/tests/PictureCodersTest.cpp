@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/PictureCoders.h"
+#include "platform/PictureCoders.h"
+
+using platform::CPictureCoders;
 
 TEST(PictureCoders, EveryJobRunsOnceAndIsWaitedForInOrder)
 {

@@ -1,10 +1,12 @@
-#include "core/PictureCoders.h"
+#include "platform/PictureCoders.h"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+
+namespace platform {
 
 size_t CPictureCoders::DefaultThreads()
 {
@@ -113,3 +115,5 @@ void CPictureCoders::Work()
         RunNext(lock);
     }
 }
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+// CPictureCoders: pictures decoded and coded beside the page loop. Jobs are
+// handed in page order and waited for in the same order; the threads take
+// the oldest job nobody took, and the waiting caller runs jobs itself while
+// none has started the one it waits for, so with one thread (a one-core
+// machine, DRAVO_THREADS=1) every job runs on the caller, in order. Threads
+// are started with the second job only. A job may name the memory it will
+// hold (its decoded picture and the coder's buffers): a job starts only while
+// those of the running jobs and its own stay within the pool's budget, or
+// when none runs, so that many large pictures are not decoded at once. The
+// destructor lets running jobs finish, drops those not started and joins
+// every thread.
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+class CPictureCoders
+{
+public:
+    // threads: how many run jobs at once, the caller included (at least one);
+    // budget: the bytes the running jobs may name together.
+    explicit CPictureCoders(size_t threads = DefaultThreads(), size_t budget = kDefaultBudget);
+    ~CPictureCoders();
+    CPictureCoders(const CPictureCoders&) = delete;
+    CPictureCoders& operator=(const CPictureCoders&) = delete;
+
+    size_t Threads() const { return m_threads; }
+    // Queues a job (it must not throw) that holds about `bytes` while it
+    // runs; its ticket, 0 for the first.
+    size_t Submit(std::function<void()> job, size_t bytes = 0);
+    // Returns once the job of the ticket has run.
+    void Wait(size_t ticket);
+
+    // The machine's cores that the process may run on, or DRAVO_THREADS when
+    // it holds a number from 1 to 256.
+    static size_t DefaultThreads();
+    // 64 MiB: eight scanned A4 pages of 150 dpi, one 16-megapixel photograph.
+    static constexpr size_t kDefaultBudget = size_t(64) << 20;
+
+private:
+    enum class State { Queued, Running, Done };
+    struct Job {
+        std::function<void()> run;
+        size_t bytes = 0;
+        State state = State::Queued;
+    };
+    void Work();
+    // Whether job m_next may start now (the lock held).
+    bool NextFits() const;
+    // Runs job m_next on this thread; the lock is held on entry and on return.
+    void RunNext(std::unique_lock<std::mutex>& lock);
+
+    size_t m_threads;
+    size_t m_budget;
+    size_t m_runningBytes = 0;  // named by the running jobs
+    size_t m_running = 0;
+    std::mutex m_lock;
+    std::condition_variable m_queued, m_done;
+    std::vector<Job> m_jobs;
+    size_t m_next = 0;  // the oldest job not taken
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+}  // namespace platform
