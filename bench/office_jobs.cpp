@@ -31,6 +31,9 @@ public:
         ::mkdir((m_root + "/run").c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        // The office profile the host prepares once lies in this cache; the
+        // export's profile stays in the folder as well, made by its first run.
+        ::setenv("XDG_CACHE_HOME", (m_root + "/cache").c_str(), 1);
         // The runner's progress goes to a port nobody holds.
         std::ofstream(m_root + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = 1\n";
         ::setenv("DRAVO_REGISTRY", (m_root + "/registry.ini").c_str(), 1);

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -283,6 +284,17 @@ TEST_F(OfficeJobs, AnOfficeRedHeadIsPrintedFirst)
     convert(headed, " -mgf " + Quoted(s_folder + "/report.docx"));
     std::string text, listing;
     EXPECT_EQ(BookPages(headed, &text, &listing), PdfPages(pdf)) << listing;
+    // Page 1 reads the red head's text first (its layers lie below), then the PDF's.
+    std::string plainText, plainListing;
+    EXPECT_EQ(BookPages(plain, &plainText, &plainListing), PdfPages(pdf)) << plainListing;
+    auto firstPage = [](const std::string& pages) {
+        std::string line = pages.substr(0, pages.find('\n'));
+        line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' '; }), line.end());
+        return line;
+    };
+    EXPECT_EQ(firstPage(text).rfind("Quarterlyreport", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(firstPage(plainText).rfind("Quarterlyreport", 0), 0u);
+    EXPECT_NE(firstPage(text).find(firstPage(plainText).substr(0, 40)), std::string::npos) << text.substr(0, 400);
     const long without = ink(plain);
     const long with = ink(headed);
     EXPECT_GT(without, 0);
