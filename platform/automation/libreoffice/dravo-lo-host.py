@@ -27,6 +27,7 @@
 import hashlib
 import json
 import os
+import select
 import shutil
 import socket
 import stat
@@ -298,11 +299,25 @@ class Office:
         self.context = None
         if self.process is not None:
             try:
-                self.process.wait(timeout=10)
+                wait_for_end(self.process, 10)
             except Exception:
                 self.process.kill()
                 self.process.wait()
             self.process = None
+
+
+def wait_for_end(process, seconds):
+    """Popen.wait bounded by `seconds`, woken by the process's end (its
+    pidfd) instead of by polls; TimeoutExpired when it is still running."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        return process.wait(timeout=seconds)
+    try:
+        select.select([fd], [], [], seconds)
+    finally:
+        os.close(fd)
+    return process.wait(timeout=0)
 
 
 # ------------------------------------------------------- prepared profiles
@@ -366,12 +381,20 @@ def make_prepared_profile(cache, prepared, env):
     try:
         making = tempfile.mkdtemp(prefix="." + PREPARED_PREFIX, dir=cache)
         profile = os.path.join(making, "profile")
-        ended = subprocess.run(
+        office = subprocess.Popen(
             [SOFFICE] + OFFICE_OPTIONS + ["-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
                                           "--terminate_after_init"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            cwd=making, env=env, timeout=90)
-        if ended.returncode != 0 or not is_prepared(profile):
+            cwd=making, env=env)
+        try:
+            code = wait_for_end(office, 90)
+        except subprocess.TimeoutExpired:
+            # What it started stays in this helper's process group, which
+            # ends with the helper.
+            office.kill()
+            office.wait()
+            return False
+        if code != 0 or not is_prepared(profile):
             return False
         try:
             os.rename(profile, prepared)
