@@ -369,11 +369,14 @@ def copy_tree(source, target):
 def make_prepared_profile(cache, prepared, env):
     """Runs an office on a new profile in the cache until its start is done,
     then names it `prepared` (unless a run at the same time named its own
-    first). False when no profile was made."""
+    first). False when no profile was made. The prepared profiles of other
+    builds of the office go, and half-made ones of ended runs."""
     for entry in os.listdir(cache):
         path = os.path.join(cache, entry)
         try:
             if entry.startswith("." + PREPARED_PREFIX) and time.time() - os.lstat(path).st_mtime > STALE_SECONDS:
+                shutil.rmtree(path, ignore_errors=True)
+            elif entry.startswith(PREPARED_PREFIX) and path != prepared:
                 shutil.rmtree(path, ignore_errors=True)
         except OSError:
             pass

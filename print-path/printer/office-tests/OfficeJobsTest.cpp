@@ -411,6 +411,12 @@ TEST_F(OfficeJobs, EachOfficeCopiesOnePreparedProfileThatNoJobReaches)
     EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
     EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
 
+    // The profile of another build of the office goes when this build's is
+    // made again.
+    Run("rm -rf " + Quoted(profile) + " && mkdir -p " + Quoted(cache + "/office-profile-0000000000000000/user"));
+    print("rebuilt");
+    EXPECT_EQ(listing(), made);
+
     // Others may write the cache: the prepared profile there is not taken,
     // none is made beside it, and the job prints all the same.
     Run("rm -rf " + Quoted(profile) + " && chmod 0777 " + Quoted(cache));
