@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ProcessRuns.h"
 #include "platform/TempNames.h"
@@ -31,6 +34,9 @@ public:
         ::mkdir((m_root + "/run").c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        // The office profile the host prepares once lies in this cache; the
+        // export's profile stays in the folder as well, made by its first run.
+        ::setenv("XDG_CACHE_HOME", (m_root + "/cache").c_str(), 1);
         // The runner's progress goes to a port nobody holds.
         std::ofstream(m_root + "/registry.ini") << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = 1\n";
         ::setenv("DRAVO_REGISTRY", (m_root + "/registry.ini").c_str(), 1);
@@ -116,7 +122,59 @@ void BM_ExportThenConvert(benchmark::State& state)
     }
 }
 
+// The two in turn, seven pairs after one of each not counted (the machine is
+// shared: a pair shares its moment): the median of each and of the ratio
+// pair by pair, as counters.
+void BM_AlternatedPairs(benchmark::State& state)
+{
+    COfficeBench& bench = Bench();
+    if (!bench.Ready()) {
+        state.SkipWithError("no print server or no LibreOffice");
+        return;
+    }
+    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
+    auto job = [&] { return Run(runner + " -j " + Quote(bench.Root() + "/job.xml")); };
+    auto peer = [&] {
+        return bench.Office("--convert-to pdf", bench.Document()) &&
+               Run(runner + " -c -i " + Quote(bench.Root() + "/report.pdf") + " -o " +
+                   Quote(bench.Root() + "/converted.quir"));
+    };
+    // Seconds of one whole run, negative when it failed.
+    auto timed = [](const auto& command) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = command();
+        return ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() : -1.0;
+    };
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t half = values.size() / 2;
+        return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+    };
+    for (auto _ : state) {
+        if (timed(job) < 0 || timed(peer) < 0) {
+            state.SkipWithError("the job or the export failed");
+            return;
+        }
+        std::vector<double> ours, theirs, ratios;
+        for (int pair = 0; pair < 7; ++pair) {
+            const double a = timed(job);
+            const double b = timed(peer);
+            if (a < 0 || b < 0) {
+                state.SkipWithError("the job or the export failed");
+                return;
+            }
+            ours.push_back(a);
+            theirs.push_back(b);
+            ratios.push_back(a / b);
+        }
+        state.counters["job_s"] = median(ours);
+        state.counters["export_convert_s"] = median(theirs);
+        state.counters["ratio"] = median(ratios);
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_PrintPathJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ExportThenConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AlternatedPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

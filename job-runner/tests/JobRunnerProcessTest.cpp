@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -564,14 +565,17 @@ std::pair<std::string, int> FirstPageText(const std::string& book)
 }  // namespace
 
 // A red head: a PDF's red band laid under page 1 of a text book. The band
-// shows, the text is drawn over it, and the book keeps its pages.
+// shows, the text is drawn over it, and the book keeps its pages; the red
+// head's own text is page 1's too, read before the letter's (it lies below).
 TEST_F(RunnerProcess, RedHeadLiesUnderTheFirstPage)
 {
     std::string text;
     for (int line = 1; line <= 120; ++line)
         text += "Line " + std::to_string(line) + " of the letter, written in plain words for the red head.\n";
     WriteFile(scratch / "letter.txt", text);
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", TestScript("red_head.py"), "pdf", scratch / "head.pdf"}).status, 0);
+    const std::string letterhead = "Korrind letterhead, the office of the red head";
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", TestScript("red_head.py"), "pdf", scratch / "head.pdf", letterhead}).status,
+              0);
     const std::string plain = scratch / "plain.quir";
     const std::string headed = scratch / "headed.quir";
     const ProcessResult first = RunRunner({"-c", "-i", scratch / "letter.txt", "-o", plain});
@@ -582,8 +586,12 @@ TEST_F(RunnerProcess, RedHeadLiesUnderTheFirstPage)
     const auto [headedText, headedPages] = FirstPageText(headed);
     EXPECT_GT(plainPages, 1);
     EXPECT_EQ(headedPages, plainPages);
-    EXPECT_FALSE(headedText.empty());
-    EXPECT_EQ(headedText, plainText);
+    EXPECT_FALSE(plainText.empty());
+    auto noBlanks = [](std::string t) {
+        t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+        return t;
+    };
+    EXPECT_EQ(noBlanks(headedText), noBlanks(letterhead + plainText));
     const auto [plainRed, plainDark] = BandPixels(scratch, plain);
     const auto [red, dark] = BandPixels(scratch, headed);
     EXPECT_EQ(plainRed, 0);

@@ -1,22 +1,30 @@
 #!/usr/bin/env python3
 """The red-head job's fixtures and checks.
 
-usage: red_head.py pdf OUT.pdf
-           an A4 page whose upper third is one red band (a red-head PDF)
+usage: red_head.py pdf OUT.pdf [TEXT]
+           an A4 page whose upper third is one red band (a red-head PDF),
+           with TEXT in black at the foot of the page when given
        red_head.py band PAGE.png
            prints "RED <n> DARK <m>": the red and the dark pixels in the
            upper third of a rendered page (text drawn over the band is dark)"""
 import sys
 
 
-def pdf(out):
+def pdf(out, text=None):
     content = b"1 0 0 rg 0 562 595 280 re f\n"
+    resources = b"<< >>"
+    if text:
+        escaped = text.encode("latin-1").replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+        content += b"BT /F1 14 Tf 0 0 0 rg 72 60 Td (" + escaped + b") Tj ET\n"
+        resources = b"<< /Font << /F1 5 0 R >> >>"
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << >> >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources " + resources + b" >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream",
     ]
+    if text:
+        objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
     data = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -46,8 +54,8 @@ def band(png):
 
 
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "pdf":
-        pdf(sys.argv[2])
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "pdf":
+        pdf(sys.argv[2], sys.argv[3] if len(sys.argv) == 4 else None)
     elif len(sys.argv) == 3 and sys.argv[1] == "band":
         band(sys.argv[2])
     else:

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -264,7 +265,20 @@ std::unique_ptr<MessageChannelReceiver> MessageChannelReceiver::Open(ChannelKind
 
 MessageChannelReceiver::~MessageChannelReceiver() {
     close(m_fd);
+    if (m_wake >= 0)
+        close(m_wake);
     unlink(m_path.c_str());
+}
+
+MessageChannelReceiver::MessageChannelReceiver(int fd, std::string path)
+    : m_fd(fd), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_path(std::move(path)) {}
+
+void MessageChannelReceiver::Interrupt() {
+    const uint64_t one = 1;
+    if (m_wake >= 0) {
+        // Only fails when the counter is full, which leaves it set anyway.
+        [[maybe_unused]] const ssize_t written = write(m_wake, &one, sizeof one);
+    }
 }
 
 std::unique_ptr<ReceivedMessage> MessageChannelReceiver::Receive(int timeoutMs) {
@@ -274,7 +288,14 @@ std::unique_ptr<ReceivedMessage> MessageChannelReceiver::Receive(int timeoutMs) 
         if (connection < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
                 return nullptr;
-            if (deadline.Passed() || !WaitFor(m_fd, POLLIN, deadline))
+            if (deadline.Passed())
+                return nullptr;
+            // A connection, or the interrupt (which stays set).
+            pollfd entries[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+            const int ready = poll(entries, m_wake >= 0 ? 2 : 1, deadline.RemainingMs());
+            if (ready < 0 && errno != EINTR)
+                return nullptr;
+            if (ready == 0 || (m_wake >= 0 && (entries[1].revents & POLLIN) != 0))
                 return nullptr;
             continue;
         }

@@ -142,6 +142,23 @@ TEST_F(MessageChannelTest, AMessageAcceptedLateIsReadWhole) {
     close(fd);
 }
 
+TEST_F(MessageChannelTest, AnInterruptEndsAWaitingReceiveAndEveryLaterOne) {
+    std::error_code ec;
+    auto receiver = MessageChannelReceiver::Open(ChannelKind::WindowTitle, u"stand-in", ec);
+    ASSERT_TRUE(receiver) << ec.message();
+    // A minute's wait on another thread ends with the interrupt, not the minute.
+    auto waiting = std::async(std::launch::async, [&] { return receiver->Receive(60000) == nullptr; });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    receiver->Interrupt();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(waiting.get());
+    auto later = std::async(std::launch::async, [&] { return receiver->Receive(60000) == nullptr; });
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_TRUE(later.get());
+    receiver.reset();
+    EXPECT_TRUE(MessageChannelReceiver::Open(ChannelKind::WindowTitle, u"stand-in", ec)) << ec.message();
+}
+
 TEST_F(MessageChannelTest, NoReceiverNoTarget) {
     EXPECT_FALSE(MessageChannelTarget::Find(ChannelKind::WindowTitle, u"nobody"));
     std::error_code ec;

@@ -4,10 +4,14 @@
 # and maps the Word, Excel and PowerPoint members the suite calls onto a
 # headless office reached through UNO.
 #
-#   dravo-lo-host.py --folder FOLDER [--dpi N]
+#   dravo-lo-host.py --folder FOLDER [--dpi N] [--profile-cache CACHE]
 #
 # FOLDER is a private folder the caller made: the office's profile, its
-# pipe and the model's socket live there. The office is started here, in
+# pipe and the model's socket live there. With CACHE (a folder of the
+# user's own, made when missing), the profile is a copy of one prepared
+# profile kept there for this build of the office, made once by an office
+# run of its own; without it, or when the prepared one cannot be had, the
+# office makes a fresh profile (and restarts itself once to take it). The office is started here, in
 # this process's group, and ended when the last object is released, on
 # Quit, or when the input ends.
 # A member that cannot be mapped answers DISP_E_MEMBERNOTFOUND so that the
@@ -20,11 +24,16 @@
 # microseconds, against a round trip through the UNO pipe from here. When
 # the component cannot be loaded, this process serves the model itself
 # through the pipe.
+import hashlib
 import json
 import os
+import select
+import shutil
 import socket
+import stat
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -38,6 +47,12 @@ DISP_EXCEPTION = -2147352567
 TYPE_MISMATCH = -2147352571
 HOST_FAILED = -2147467259
 SOFFICE = "/usr/lib/libreoffice/program/soffice"
+# What tells one build of the office from another.
+OFFICE_BUILD_FILES = ("/usr/lib/libreoffice/program/versionrc", "/usr/lib/libreoffice/program/soffice.bin")
+# The office's start options; the profile's backup at each end is off (every
+# profile here is a throwaway copy).
+OFFICE_OPTIONS = ["--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
+                  "--nofirststartwizard", "-env:SecureUserConfig=false"]
 HMM_PER_POINT = 2540.0 / 72.0
 # The border the office's layout keeps around its pages (284 twips): shape
 # rectangles are in layout coordinates, view cursor positions are not.
@@ -147,6 +162,8 @@ class Office:
         self.context = context
         self.inside = context is not None
         self.control = None
+        # The folder of the prepared profiles (None: a fresh profile).
+        self.profile_cache = None
 
     def start(self):
         if self.desktop is not None:
@@ -157,15 +174,12 @@ class Office:
             return
         profile = os.path.join(self.folder, "profile")
         pipe = "dravo_lo_%d" % os.getpid()
-        env = dict(os.environ)
-        # Everything the office writes stays in the private folder.
-        for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
-            env[name] = self.folder
-        env.pop("DISPLAY", None)
+        env = self.environment()
+        if self.profile_cache:
+            copy_prepared_profile(self.profile_cache, profile, env)
         self.process = subprocess.Popen(
-            [SOFFICE, "--headless", "--invisible", "--nologo", "--norestore", "--nodefault",
-             "--nolockcheck", "--nofirststartwizard",
-             "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+            [SOFFICE] + OFFICE_OPTIONS +
+            ["-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
              "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             cwd=self.folder, env=env)
@@ -184,6 +198,15 @@ class Office:
                 time.sleep(0.02)
         self.desktop = self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
+
+    def environment(self):
+        """The office's environment: everything it writes stays in the
+        private folder."""
+        env = dict(os.environ)
+        for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+            env[name] = self.folder
+        env.pop("DISPLAY", None)
+        return env
 
     def load(self, path, read_only, hidden=True):
         self.start()
@@ -276,11 +299,132 @@ class Office:
         self.context = None
         if self.process is not None:
             try:
-                self.process.wait(timeout=10)
+                wait_for_end(self.process, 10)
             except Exception:
                 self.process.kill()
                 self.process.wait()
             self.process = None
+
+
+def wait_for_end(process, seconds):
+    """Popen.wait bounded by `seconds`, woken by the process's end (its
+    pidfd) instead of by polls; TimeoutExpired when it is still running."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        return process.wait(timeout=seconds)
+    try:
+        select.select([fd], [], [], seconds)
+    finally:
+        os.close(fd)
+    return process.wait(timeout=0)
+
+
+# ------------------------------------------------------- prepared profiles
+# A fresh profile costs the office a restart at its first start. The
+# prepared profile is made once per build of the office by an office run
+# that ends after its start, kept in the user's cache folder and copied for
+# each office: the office never runs on it, and no document a job opened is
+# ever in it.
+PREPARED_PREFIX = "office-profile-"
+# A half-made profile of an ended run is removed after this many seconds.
+STALE_SECONDS = 600
+
+
+def office_build_key():
+    digest = hashlib.sha256()
+    for path in OFFICE_BUILD_FILES:
+        info = os.stat(path)
+        digest.update(("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode())
+    return digest.hexdigest()[:16]
+
+
+def own_folder(path):
+    """True for a real folder (not a link) of this user that no one else
+    may write."""
+    try:
+        info = os.lstat(path)
+    except OSError:
+        return False
+    return stat.S_ISDIR(info.st_mode) and info.st_uid == os.getuid() and not info.st_mode & 0o022
+
+
+def is_prepared(profile):
+    return own_folder(profile) and os.path.isfile(os.path.join(profile, "user", "registrymodifications.xcu"))
+
+
+def copy_tree(source, target):
+    """Folders and regular files only (a link or anything else is left
+    out); the target is made."""
+    os.mkdir(target, 0o700)
+    with os.scandir(source) as entries:
+        for entry in entries:
+            to = os.path.join(target, entry.name)
+            if entry.is_dir(follow_symlinks=False):
+                copy_tree(entry.path, to)
+            elif entry.is_file(follow_symlinks=False):
+                shutil.copyfile(entry.path, to, follow_symlinks=False)
+
+
+def make_prepared_profile(cache, prepared, env):
+    """Runs an office on a new profile in the cache until its start is done,
+    then names it `prepared` (unless a run at the same time named its own
+    first). False when no profile was made. The prepared profiles of other
+    builds of the office go, and half-made ones of ended runs."""
+    for entry in os.listdir(cache):
+        path = os.path.join(cache, entry)
+        try:
+            if entry.startswith("." + PREPARED_PREFIX) and time.time() - os.lstat(path).st_mtime > STALE_SECONDS:
+                shutil.rmtree(path, ignore_errors=True)
+            elif entry.startswith(PREPARED_PREFIX) and path != prepared:
+                shutil.rmtree(path, ignore_errors=True)
+        except OSError:
+            pass
+    making = None
+    try:
+        making = tempfile.mkdtemp(prefix="." + PREPARED_PREFIX, dir=cache)
+        profile = os.path.join(making, "profile")
+        office = subprocess.Popen(
+            [SOFFICE] + OFFICE_OPTIONS + ["-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+                                          "--terminate_after_init"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            cwd=making, env=env)
+        try:
+            code = wait_for_end(office, 90)
+        except subprocess.TimeoutExpired:
+            # What it started stays in this helper's process group, which
+            # ends with the helper.
+            office.kill()
+            office.wait()
+            return False
+        if code != 0 or not is_prepared(profile):
+            return False
+        try:
+            os.rename(profile, prepared)
+        except OSError:
+            return is_prepared(prepared)
+        return True
+    except (OSError, subprocess.SubprocessError):
+        return False
+    finally:
+        if making is not None:
+            shutil.rmtree(making, ignore_errors=True)
+
+
+def copy_prepared_profile(cache, profile, env):
+    """The prepared profile of this build of the office copied to `profile`
+    (made first when there is none). Nothing when it cannot be had: the
+    office then makes its profile itself."""
+    try:
+        os.makedirs(cache, 0o700, exist_ok=True)
+        if not own_folder(cache):
+            return
+        prepared = os.path.join(cache, PREPARED_PREFIX + office_build_key())
+        if not is_prepared(prepared) and not make_prepared_profile(cache, prepared, env):
+            return
+        copy_tree(prepared, profile)
+    except OSError:
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 # ----------------------------------------------------------------- PDF export
@@ -2406,7 +2550,7 @@ def is_create(raw):
 
 def main():
     global SERVER
-    folder, dpi = None, 96
+    folder, dpi, cache = None, 96, None
     argv = sys.argv[1:]
     while argv:
         if argv[0] == "--folder" and len(argv) > 1:
@@ -2415,14 +2559,19 @@ def main():
         elif argv[0] == "--dpi" and len(argv) > 1:
             dpi = int(argv[1])
             argv = argv[2:]
+        elif argv[0] == "--profile-cache" and len(argv) > 1:
+            cache = argv[1]
+            argv = argv[2:]
         else:
-            sys.stderr.write("usage: dravo-lo-host.py --folder FOLDER [--dpi N]\n")
+            sys.stderr.write("usage: dravo-lo-host.py --folder FOLDER [--dpi N] [--profile-cache CACHE]\n")
             return 2
     if not folder or not os.path.isdir(folder):
         sys.stderr.write("dravo-lo-host.py: no private folder\n")
         return 2
     SERVER = Server(folder, dpi)
     office = SERVER.office
+    if cache and os.path.isabs(cache):
+        office.profile_cache = cache
     stdin = sys.stdin.buffer
     stdout = sys.stdout.buffer
     try:

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ int MsLeft(Clock::time_point deadline)
 bool Ended(pid_t pid, int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    // Woken by the end itself where the kernel gives the process a
+    // descriptor (it becomes readable then, the process still unreaped).
+    if (const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); fd >= 0) {
+        pollfd p{fd, POLLIN, 0};
+        int ready = 0;
+        do
+            ready = ::poll(&p, 1, MsLeft(deadline));
+        while (ready < 0 && errno == EINTR);
+        ::close(fd);
+        return ready != 0;
+    }
     for (;;) {
         siginfo_t info {};
         const int got = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);

@@ -1,6 +1,6 @@
 // The LibreOffice host: the python3-uno helper (dravo-lo-host.py beside the
 // program) serving the line protocol, with its headless office on a profile
-// in a private folder. PrintOut is the helper's PDF export, printed here
+// in a private folder (a copy of the one prepared in the user's cache). PrintOut is the helper's PDF export, printed here
 // through the print layer to the queue of the active printer (a print to a
 // file the helper turns into PostScript itself).
 #include "platform/automation/LibreOfficeHost.h"
@@ -48,11 +48,13 @@ LibreOfficeHost::LibreOfficeHost(int exchangeTimeoutMs)
     if (m_folder.empty())
         throw AutomationError(kHostFailed, "CreateObject", "no folder for the office: " + ec.message());
     const uint32_t dpi = platform::RegistryReadDword(kScreenKey, "ScreenDpi").value_or(96);
+    std::vector<std::string> helper{kSystemPython, LibreOfficeHelperPath(), "--folder", m_folder, "--dpi",
+                                    std::to_string(dpi >= 24 && dpi <= 1200 ? dpi : 96)};
+    // The office's profile is a copy of one prepared in the user's cache.
+    if (const std::string cache = platform::UserCacheFolder(); !cache.empty())
+        helper.insert(helper.end(), {"--profile-cache", cache});
     try {
-        auto transport = std::make_unique<HelperTransport>(
-            std::vector<std::string>{kSystemPython, LibreOfficeHelperPath(), "--folder", m_folder, "--dpi",
-                                     std::to_string(dpi >= 24 && dpi <= 1200 ? dpi : 96)},
-            exchangeTimeoutMs);
+        auto transport = std::make_unique<HelperTransport>(std::move(helper), exchangeTimeoutMs);
         m_helperPid = transport->Pid();
         m_protocol = std::make_unique<ProtocolHost>(std::move(transport));
         // The helper offers cheap values with its objects and names its

@@ -92,12 +92,16 @@ public:
     // Waits at most timeoutMs for the next well-formed message of a sender of
     // this user; malformed or foreign connections are dropped.
     std::unique_ptr<ReceivedMessage> Receive(int timeoutMs);
+    // Ends a Receive waiting on another thread at once, and makes every
+    // later one return nothing (the receiver is going).
+    void Interrupt();
 
     const std::string& Path() const { return m_path; }
 
 private:
-    MessageChannelReceiver(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    MessageChannelReceiver(int fd, std::string path);
     int m_fd;
+    int m_wake;  // an event counter, written by Interrupt
     std::string m_path;
 };
 

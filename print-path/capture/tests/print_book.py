@@ -9,11 +9,17 @@ Prints:
     PAGES <n>
     PAGE <n> <width> <height>           (the page's physical box)
     TEXT <page> <codes joined by '|'>   (one line per text object, page order)
+    LAYERS <page> <count>
     TEXTOBJECTS <page> <count>
     PATHS <page> <count>  DRAWPARAMS <page> <count>
     REF <page> <kind> <boundary>        (each graphic reference)
     PLAIN <page> <text of the page>     (all text codes, in order)
-Exits with 1 and "FAULT <text>" on a broken rule."""
+A page's resource file named from the package's root ("/Doc_1/Ins_1/...",
+as a page laid under another brings its own) is read from there; every
+layer of a page is listed, in drawing order.
+Exits with 1 and "FAULT <text>" on a broken rule (among them a resource file
+a page names that the book lacks, and an object whose reference resolves to
+nothing)."""
 import argparse
 import re
 import os
@@ -92,15 +98,12 @@ def book_pages(parts):
         location = "/Doc_1/" + page.get("BaseLoc")
         folder = location.rsplit("/", 1)[0]
         content = parse(parts, location)
-        own = {}
-        for res in content.iter():
-            if local(res.tag) == "PageRes":
-                own.update(resources(parts, folder, res.text.strip()))
+        own = page_resources(parts, folder, content)
         box = [e for e in content.iter() if local(e.tag) == "PhysicalBox"][0].text.split()
         text = []
         for obj in content.iter():
             if local(obj.tag) == "PageObject":
-                unit = own.get(obj.get("BaseRef")) or public.get(obj.get("BaseRef"))
+                unit = unit_of(obj, own, public)
                 if unit is not None and local(unit.tag) == "Text":
                     # A backslash in a text code escapes the unit after it.
                     text.extend(re.sub(r"\\(.)", r"\1", c.text or "") for c in unit if local(c.tag) == "TextCode")
@@ -145,10 +148,35 @@ def parse(parts, name):
     return ElementTree.fromstring(parts[name])
 
 
+def resource_part(folder, res_name):
+    """The part a resource file name means: from the package's root when it
+    begins with '/', else beside the file naming it."""
+    return res_name if res_name.startswith("/") else folder + "/" + res_name
+
+
+def page_resources(parts, folder, content):
+    """ID -> element of every resource file the page names; a named file the
+    book lacks is a fault."""
+    own = {}
+    for res in content.iter():
+        if local(res.tag) == "PageRes":
+            name = resource_part(folder, res.text.strip())
+            if name not in parts:
+                raise KeyError("page resources %s are not in the book" % name)
+            own.update(resources(parts, folder, res.text.strip()))
+    return own
+
+
+def unit_of(obj, own, public):
+    """The resource a page object refers to (the page's first), or None."""
+    unit = own.get(obj.get("BaseRef"))
+    return unit if unit is not None else public.get(obj.get("BaseRef"))
+
+
 def resources(parts, folder, res_name):
     """ID -> element of a resource part (every group)."""
     found = {}
-    name = folder + "/" + res_name
+    name = resource_part(folder, res_name)
     if name not in parts:
         return found
     for group in parse(parts, name):
@@ -166,12 +194,10 @@ def report(parts):
         location = "/Doc_1/" + page.get("BaseLoc")
         folder = location.rsplit("/", 1)[0]
         content = parse(parts, location)
-        own = {}
-        for res in content.iter():
-            if local(res.tag) == "PageRes":
-                own.update(resources(parts, folder, res.text.strip()))
+        own = page_resources(parts, folder, content)
         box = [e for e in content.iter() if local(e.tag) == "PhysicalBox"][0].text.split()
         print("PAGE %d %s %s" % (number, box[2], box[3]))
+        print("LAYERS %d %d" % (number, sum(1 for e in content.iter() if local(e.tag) == "Layer")))
         plain = []
         for block in content.iter():
             if local(block.tag) != "PageBlock":
@@ -179,8 +205,11 @@ def report(parts):
             for obj in block:
                 if local(obj.tag) != "PageObject":
                     continue
-                unit = own.get(obj.get("BaseRef")) or public.get(obj.get("BaseRef"))
-                kind = local(unit.tag) if unit is not None else "MISSING"
+                unit = unit_of(obj, own, public)
+                if unit is None:
+                    raise KeyError("page %d object %s refers to %s, which no resource holds"
+                                   % (number, obj.get("ID"), obj.get("BaseRef")))
+                kind = local(unit.tag)
                 attributes = " ".join("%s=%s" % (k, obj.get(k)) for k in sorted(obj.keys()) if k != "ID")
                 print("OBJ %d %s %s" % (number, kind, attributes))
                 if kind == "Text":

@@ -3,13 +3,16 @@
 // document (pdfinfo, pdftotext) and read by the package's independent reader.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "dravo_test/Shell.h"
 #include "platform/Folders.h"
@@ -283,6 +286,17 @@ TEST_F(OfficeJobs, AnOfficeRedHeadIsPrintedFirst)
     convert(headed, " -mgf " + Quoted(s_folder + "/report.docx"));
     std::string text, listing;
     EXPECT_EQ(BookPages(headed, &text, &listing), PdfPages(pdf)) << listing;
+    // Page 1 reads the red head's text first (its layers lie below), then the PDF's.
+    std::string plainText, plainListing;
+    EXPECT_EQ(BookPages(plain, &plainText, &plainListing), PdfPages(pdf)) << plainListing;
+    auto firstPage = [](const std::string& pages) {
+        std::string line = pages.substr(0, pages.find('\n'));
+        line.erase(std::remove_if(line.begin(), line.end(), [](char c) { return c == ' '; }), line.end());
+        return line;
+    };
+    EXPECT_EQ(firstPage(text).rfind("Quarterlyreport", 0), 0u) << text.substr(0, 200);
+    EXPECT_NE(firstPage(plainText).rfind("Quarterlyreport", 0), 0u);
+    EXPECT_NE(firstPage(text).find(firstPage(plainText).substr(0, 40)), std::string::npos) << text.substr(0, 400);
     const long without = ink(plain);
     const long with = ink(headed);
     EXPECT_GT(without, 0);
@@ -343,6 +357,79 @@ TEST_F(OfficeJobs, ADamagedDocumentFailsAndEndsItsHost)
         if (office) {
             EXPECT_TRUE(before.count(pid)) << pid << ": " << line;
         }
+    }
+}
+
+// The office of every job runs on a copy of one profile prepared in the
+// user's cache: made by the first job, reused untouched by the next, never
+// holding a job's document; a cache others may write is not used (the job
+// still prints, on a fresh profile), and the user's own office profile is
+// never made or read.
+TEST_F(OfficeJobs, EachOfficeCopiesOnePreparedProfileThatNoJobReaches)
+{
+    struct Environment {
+        const char* name;
+        std::string saved;
+        bool had;
+    };
+    std::vector<Environment> saved;
+    for (const char* name : {"XDG_CACHE_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    ::setenv("XDG_CACHE_HOME", (m_folder + "/cache").c_str(), 1);
+    ::setenv("HOME", (m_folder + "/home").c_str(), 1);
+    ::mkdir((m_folder + "/home").c_str(), 0700);
+    const std::string cache = m_folder + "/cache/Korrind/Vemra Dravo/5.0";
+    auto listing = [&] { return Run("cd " + Quoted(cache) + " 2>/dev/null && ls -A"); };
+    auto print = [&](const std::string& name) {
+        std::string output;
+        const std::string book = m_folder + "/" + name + ".quir";
+        const int status = RunJob("Convert", "<ZIDFile Type=\"true\">" + book + "</ZIDFile><PSFile>" + s_folder +
+                                                 "/report.docx</PSFile>",
+                                  &output, name + ".xml");
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_TRUE(Exists(book)) << output;
+    };
+
+    print("first");
+    const std::string made = listing();
+    ASSERT_EQ(made.rfind("office-profile-", 0), 0u) << made;
+    EXPECT_EQ(made.find('\n'), made.size() - 1) << "one prepared profile, nothing half-made: " << made;
+    const std::string profile = cache + "/" + made.substr(0, made.size() - 1);
+    const std::string settings = profile + "/user/registrymodifications.xcu";
+    ASSERT_TRUE(Exists(settings));
+    struct stat first {};
+    ASSERT_EQ(::stat(settings.c_str(), &first), 0);
+    EXPECT_EQ(Run("grep -rlF -e 'report.docx' -e " + Quoted(s_folder) + " " + Quoted(profile) + " | head -3"), "")
+        << "a job's document in the profile";
+
+    print("second");
+    EXPECT_EQ(listing(), made);
+    struct stat second {};
+    ASSERT_EQ(::stat(settings.c_str(), &second), 0);
+    EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+
+    // The profile of another build of the office goes when this build's is
+    // made again.
+    Run("rm -rf " + Quoted(profile) + " && mkdir -p " + Quoted(cache + "/office-profile-0000000000000000/user"));
+    print("rebuilt");
+    EXPECT_EQ(listing(), made);
+
+    // Others may write the cache: the prepared profile there is not taken,
+    // none is made beside it, and the job prints all the same.
+    Run("rm -rf " + Quoted(profile) + " && chmod 0777 " + Quoted(cache));
+    print("third");
+    EXPECT_EQ(listing(), "");
+    // (The suite keeps its own user settings there; no office folder appears.)
+    EXPECT_EQ(Run("find " + Quoted(m_folder + "/home") + " -iname '*office*' -o -iname 'registrymodifications*'"), "");
+
+    for (const Environment& e : saved) {
+        if (e.had)
+            ::setenv(e.name, e.saved.c_str(), 1);
+        else
+            ::unsetenv(e.name);
     }
 }
 

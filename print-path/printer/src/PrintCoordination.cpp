@@ -3,7 +3,9 @@
 #include "printquir/PrintCoordination.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,9 +38,9 @@ constexpr uint32_t kSilentJobMs = 180000;
 constexpr int32_t kJobFinished = 2;
 constexpr int32_t kJobOpen = 4;
 constexpr int32_t kJobStopped = 5;
-// Message.ini is read ten times a second: the limits count in milliseconds
-// whatever the step, and a finished job is seen within a tenth of a second
-// instead of a second.
+// Message.ini is read at least ten times a second: the limits count in
+// milliseconds whatever the step. With the steady clock the wait also wakes
+// as soon as Message.ini is written.
 constexpr int kPollMs = 100;
 
 class SteadyPrintClock final : public PrintClock {
@@ -53,6 +56,76 @@ public:
 
 PrintClock* g_clock = nullptr;
 bool g_timedOut = false;
+
+// Wakes the print-state wait when Message.ini is written or replaced in its
+// folder. Events queue from the start, so a write between two reads is never
+// missed.
+class MessageIniWatch {
+public:
+    explicit MessageIniWatch(const std::u16string& path)
+    {
+        const std::string narrow = platform::Utf16ToUtf8(path).value_or(std::string());
+        const size_t slash = narrow.rfind('/');
+        if (slash == std::string::npos || slash == 0)
+            return;
+        m_name = narrow.substr(slash + 1);
+        m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, narrow.substr(0, slash).c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~MessageIniWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    MessageIniWatch(const MessageIniWatch&) = delete;
+    MessageIniWatch& operator=(const MessageIniWatch&) = delete;
+
+    bool Active() const { return m_fd >= 0; }
+
+    // Up to ms; at once when Message.ini was written since the last call.
+    void Wait(int ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (Written())
+                return;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return;
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+                return;
+        }
+    }
+
+private:
+    // Reads the queued events; true when one names Message.ini.
+    bool Written()
+    {
+        alignas(inotify_event) char events[4096];
+        bool written = false;
+        for (;;) {
+            const ssize_t got = ::read(m_fd, events, sizeof events);
+            if (got <= 0)
+                return written;
+            for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+                inotify_event event{};
+                std::memcpy(&event, events + at, sizeof event);
+                const char* name = events + at + sizeof event;
+                if (event.len > 0 && std::string_view(name, ::strnlen(name, event.len)) == m_name)
+                    written = true;
+                at += static_cast<ssize_t>(sizeof event + event.len);
+            }
+        }
+    }
+
+    int m_fd = -1;
+    std::string m_name;
+};
 
 int32_t ReadMessageInt(const std::u16string& path, const char16_t* key)
 {
@@ -148,7 +221,16 @@ int32_t WaitForPrintDone()
 {
     PrintClock& clock = CurrentPrintClock();
     const std::u16string path = MessageIniPath();
-    clock.SleepMs(kPollMs);
+    // A clock of the tests counts its pauses; the steady one wakes on writes.
+    MessageIniWatch watch(g_clock == nullptr && !path.empty() ? path : std::u16string());
+    const auto pause = [&] {
+        if (watch.Active())
+            watch.Wait(kPollMs);
+        else
+            clock.SleepMs(kPollMs);
+    };
+    if (!watch.Active())
+        clock.SleepMs(kPollMs);
     int32_t type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
     while (type != kJobFinished && type != kJobStopped) {
         const uint32_t now = clock.TickMs();
@@ -165,7 +247,7 @@ int32_t WaitForPrintDone()
                 break;
             }
         }
-        clock.SleepMs(kPollMs);
+        pause();
         type = path.empty() ? 0 : ReadMessageInt(path, u"MessageType");
     }
     return type == kJobFinished ? 1 : 0;
@@ -253,6 +335,7 @@ PrintMessageWindow::PrintMessageWindow(std::unique_ptr<platform::MessageChannelR
 PrintMessageWindow::~PrintMessageWindow()
 {
     m_stop = true;
+    m_receiver->Interrupt();
     if (m_thread.joinable())
         m_thread.join();
 }

@@ -2,6 +2,7 @@
 // to the job's owner, the job id locks and the stand-in main window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -81,6 +82,30 @@ TEST_F(CoordinationTest, TheWaitStartsTheCountInMessageIni)
     EXPECT_EQ(printquir::WaitForPrintDone(), 1);
     m_clock.onSleep = nullptr;
     EXPECT_EQ(m_clock.now - start, 200u);
+}
+
+TEST_F(CoordinationTest, WithTheSteadyClockTheWaitFollowsMessageIniAsItIsWritten)
+{
+    printquir::SetPrintClock(nullptr);
+    struct Case {
+        const char* name;
+        int32_t last;  // written after the announcement
+        int32_t result;
+    };
+    for (const Case& c : {Case{"finished", 2, 1}, Case{"stopped", 5, 0}}) {
+        std::remove(U8(printquir::MessageIniPath()).c_str());
+        std::thread printerSide([&] {
+            printquir::PrintClock& steady = printquir::CurrentPrintClock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            WriteMessage(6, steady.TickMs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            WriteMessage(c.last, steady.TickMs());
+        });
+        EXPECT_EQ(printquir::WaitForPrintDone(), c.result) << c.name;
+        EXPECT_FALSE(printquir::PrintTimedOut()) << c.name;
+        printerSide.join();
+    }
+    printquir::SetPrintClock(&m_clock);
 }
 
 TEST_F(CoordinationTest, JobIdComesFromTheSettings)
