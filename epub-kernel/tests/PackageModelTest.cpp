@@ -25,23 +25,17 @@ std::u16string Key(const CWideString& text)
 
 ManifestItem* AddItem(EKBookModel& book, const char16_t* href, int32_t spinePosition = 0)
 {
-    auto item = std::make_unique<ManifestItem>();
-    item->href = href;
+    ManifestItem* item = book.manifest.Add(CWideString(href));
     item->spinePosition = spinePosition;
-    ManifestItem* raw = item.get();
-    book.manifestByHref[href] = std::move(item);
-    return raw;
+    return item;
 }
 
 SpineEntry* AddSpineEntry(EKBookModel& book, const char16_t* href)
 {
     ManifestItem* item = AddItem(book, href, static_cast<int32_t>(book.spine.size()) + 1);
-    auto entry = std::make_unique<SpineEntry>();
-    entry->item = item;
-    SpineEntry* raw = entry.get();
-    book.spineByHref[href] = std::move(entry);
-    book.spine.push_back(raw);
-    return raw;
+    SpineEntry* entry = book.manifest.SpineEntryOf(item);
+    book.spine.push_back(entry);
+    return entry;
 }
 
 // A stand-in page parser: each page queues the entries of its frames.
@@ -53,7 +47,7 @@ public:
         if (parsed.size() > 1000)
             return 9999;  // a runaway recursion would end here rather than overflow
         for (const std::u16string& frame : frames[Key(entry->item->href)])
-            book->parseQueue.push_back(book->spineByHref[frame].get());
+            book->parseQueue.push_back(book->manifest.SpineEntryOf(book->manifest.Find(frame)));
         if (failing == Key(entry->item->href))
             return 7210;
         entry->document = new EKPageDocument;

@@ -28,11 +28,13 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -72,13 +74,21 @@ std::u16string Wide(const char* utf8)
 
 void PrintManifest(EKBookModel& model)
 {
-    std::printf("manifest %zu\n", model.manifestByHref.size());
-    for (const auto& [href, item] : model.manifestByHref) {
+    // By href, as the items' texts sort.
+    std::vector<ManifestItem*> items;
+    for (std::size_t i = 0; i < model.manifest.Size(); ++i)
+        items.push_back(&model.manifest.At(i));
+    std::sort(items.begin(), items.end(), [](const ManifestItem* a, const ManifestItem* b) {
+        return std::u16string_view(a->href.GetText(), static_cast<std::size_t>(a->href.GetLength())) <
+               std::u16string_view(b->href.GetText(), static_cast<std::size_t>(b->href.GetLength()));
+    });
+    std::printf("manifest %zu\n", items.size());
+    for (const ManifestItem* item : items) {
         std::string ids;
-        for (const CWideString& id : item->ids) {
+        for (const std::u16string_view id : model.manifest.IdsOf(item)) {
             if (!ids.empty())
                 ids += ',';
-            ids += Escaped(id);
+            ids += Escaped(std::u16string(id).c_str());
         }
         std::printf("item href=%s kind=%d spine=%d ids=%s\n", Escaped(item->href).c_str(), item->kind,
                     item->spinePosition, ids.empty() ? "-" : ids.c_str());

@@ -18,11 +18,14 @@ enum EKManifestKind : int32_t {
     EK_MANIFEST_XHTML = 8,
 };
 
+struct SpineEntry;
+
+// Its ids are filed in the book's manifest (EKManifest::IdsOf).
 struct ManifestItem {
     CWideString href;           // resolved inside the package
     int32_t kind = EK_MANIFEST_OTHER;
     int32_t spinePosition = 0;  // of the item's last spine entry; 0 outside the spine
-    std::vector<CWideString> ids;
+    SpineEntry* spineEntry = nullptr;  // the manifest's, once the item is in the spine or a frame
 };
 
 // Parse states of a spine entry besides 0 (parsed) and error codes.
