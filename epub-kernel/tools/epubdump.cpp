@@ -134,13 +134,14 @@ void PrintGuideAndCovers(EKBookModel& model)
         std::printf("cover %s=%s\n", kCovers[i], HrefOf(model.covers[i]).c_str());
 }
 
-void PrintNavPoints(const std::vector<std::unique_ptr<NavPointRecord>>& records, int depth)
+void PrintNavPoints(const std::vector<NavPointRecord>& points, std::size_t first, std::size_t last, int depth)
 {
-    for (const auto& record : records) {
-        std::printf("nav %d label=%s", depth, Escaped(record->label).c_str());
-        PrintLink(record->link);
-        std::printf(" order=%d seq=%d\n", record->playOrder, record->sequence);
-        PrintNavPoints(record->children, depth + 1);
+    for (std::size_t at = first; at < last; at = std::max<std::size_t>(points[at].end, at + 1)) {
+        const NavPointRecord& record = points[at];
+        std::printf("nav %d label=%s", depth, Escaped(record.label).c_str());
+        PrintLink(record.link);
+        std::printf(" order=%d seq=%d\n", record.playOrder, record.sequence);
+        PrintNavPoints(points, at + 1, std::min<std::size_t>(record.end, last), depth + 1);
     }
 }
 
@@ -171,7 +172,7 @@ int DumpPackage(const char* path)
         PrintMetadata(book);
         PrintGuideAndCovers(*model);
         std::printf("ncx %s\n", model->ncxPath ? Escaped(*model->ncxPath).c_str() : "-");
-        PrintNavPoints(model->navigation, 0);
+        PrintNavPoints(model->navigation, 0, model->navigation.size(), 0);
     }
     const int32_t open = book->Open(0);
     std::printf("state open %d %d\n", open, jovBook->State());

@@ -239,19 +239,21 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
         try {
             VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
                 if (const EKLinkTarget* target = element.GetTarget(); target && target->spinePosition > 0)
-                    m_outlineEntries[target->spinePosition].push_back(&element);
+                    m_outlineEntries.emplace_back(target->spinePosition, &element);
             });
         } catch (const std::bad_alloc&) {
             m_outlineEntries.clear();
             return;
         }
+        m_outlineEntries.shrink_to_fit();
+        std::stable_sort(m_outlineEntries.begin(), m_outlineEntries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    const auto entries = m_outlineEntries.find(spinePosition);
-    if (entries == m_outlineEntries.end())
-        return;
+    auto entry = std::lower_bound(m_outlineEntries.begin(), m_outlineEntries.end(), spinePosition,
+                                  [](const auto& filed, int32_t wanted) { return filed.first < wanted; });
     const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(spinePosition - 1)]->document;
-    for (CEKOutlineElem* entry : entries->second) {
-        CEKOutlineElem& element = *entry;
+    for (; entry != m_outlineEntries.end() && entry->first == spinePosition; ++entry) {
+        CEKOutlineElem& element = *entry->second;
         EKLinkTarget* target = element.GetTarget();
         if (element.IsResolved() || !target || target->spinePosition != spinePosition)
             continue;

@@ -117,7 +117,8 @@ private:
     std::unique_ptr<CEKOutline> m_outline;
     // The outline's entries by the spine position they point into, made on
     // the first item laid out.
-    std::unordered_map<int32_t, std::vector<CEKOutlineElem*>> m_outlineEntries;
+    // The outline's entries by the spine position they go to, in outline order.
+    std::vector<std::pair<int32_t, CEKOutlineElem*>> m_outlineEntries;
     bool m_outlineIndexed = false;
     std::unique_ptr<EKBookModel> m_model;
     // Made by Open; they borrow from the model and go before it.

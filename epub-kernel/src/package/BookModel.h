@@ -57,7 +57,7 @@ struct EKBookModel {
     int32_t NextId() { return m_nextId++; }
 
     std::unique_ptr<BookMetadata> metadata;
-    std::vector<std::unique_ptr<NavPointRecord>> navigation;
+    std::vector<NavPointRecord> navigation;  // document order (see NavPointRecord)
     // Entry k holds the text of metadata kind k, or null.
     std::vector<std::unique_ptr<CWideString>> metadataTable;
     std::vector<std::unique_ptr<GuideReference>> guide;

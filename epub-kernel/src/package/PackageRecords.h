@@ -58,11 +58,13 @@ struct GuideReference {
     HrefLink link;
 };
 
+// The book's nav points lie in one list in document order, each before its
+// children: the children of point i are the points from i + 1 to its `end`,
+// the points of one level follow each other by their `end`s.
 struct NavPointRecord {
-    std::vector<std::unique_ptr<NavPointRecord>> children;
     CWideString label;
     HrefLink link;
     int32_t playOrder = 0;
     int32_t sequence = 0;
-    CWideString furtherText;  // stays empty
+    uint32_t end = 0;  // the position after its last descendant
 };
