@@ -282,13 +282,12 @@ void CJOVBook::ResolveLinks()
             continue;
         target->page = first->second;
         target->x = target->y = 0;
-        const std::map<std::u16string, int32_t>* anchors = AnchorsOf(position);
-        if (!target->fragment || !target->fragment[0] || !anchors)
+        if (!target->fragment || !target->fragment[0])
             continue;
-        const auto found = anchors->find(target->fragment);
-        if (found == anchors->end())
+        const int32_t piece = FindAnchor(position, target->fragment);
+        if (piece < 0)
             continue;
-        const AnchorPosition anchor = m_layout->FindAnchorPosition(found->second, position);
+        const AnchorPosition anchor = m_layout->FindAnchorPosition(piece, position);
         if (anchor.page > 0) {
             target->page = anchor.page;
             target->x = anchor.x;
@@ -341,28 +340,52 @@ void CJOVBook::ReleaseDocument(int32_t position, int32_t lastPage)
     for (int32_t n = lastPage + 1; n <= CountPages(); ++n)
         if (const CJOVPage* page = m_pages[static_cast<std::size_t>(n - 1)].get(); page && page->CountItems() > 0)
             return;
+    const std::map<std::u16string, int32_t>& anchors = entry->document->anchors;
+    const std::size_t namesSize = m_releasedNames.size();
     try {
         std::vector<int32_t> pieces;
-        for (const auto& [name, piece] : entry->document->anchors)
+        for (const auto& [name, piece] : anchors)
             pieces.push_back(piece);
+        // Items are let go in spine order, so their anchors mostly go at the end.
+        const auto at = std::upper_bound(m_releasedAnchors.begin(), m_releasedAnchors.end(), position,
+                                         [](int32_t wanted, const ReleasedAnchor& filed) { return wanted < filed.position; });
+        std::vector<ReleasedAnchor> added;
+        added.reserve(anchors.size());
+        for (const auto& [name, piece] : anchors) {
+            if (m_releasedNames.size() + name.size() > UINT32_MAX)
+                throw std::bad_alloc();
+            added.push_back(ReleasedAnchor{position, piece, static_cast<uint32_t>(m_releasedNames.size()),
+                                           static_cast<uint32_t>(name.size())});
+            m_releasedNames += name;
+        }
+        m_releasedAnchors.insert(at, added.begin(), added.end());
         m_layout->KeepAnchorsOf(position, pieces);
-        if (!entry->document->anchors.empty())
-            m_releasedAnchors[position] = std::move(entry->document->anchors);
     } catch (const std::bad_alloc&) {
+        // The document stays, with its anchors (none of its position were filed).
+        m_releasedNames.resize(namesSize);
         return;
     }
     delete entry->document;
     entry->document = nullptr;
 }
 
-const std::map<std::u16string, int32_t>* CJOVBook::AnchorsOf(int32_t position) const
+int32_t CJOVBook::FindAnchor(int32_t position, const char16_t* name) const
 {
-    if (position < 1 || !m_model || static_cast<std::size_t>(position) > m_model->spine.size())
-        return nullptr;
-    if (const SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)]; entry && entry->document)
-        return &entry->document->anchors;
-    const auto found = m_releasedAnchors.find(position);
-    return found == m_releasedAnchors.end() ? nullptr : &found->second;
+    if (position < 1 || !name || !m_model || static_cast<std::size_t>(position) > m_model->spine.size())
+        return -1;
+    if (const SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)]; entry && entry->document) {
+        const auto found = entry->document->anchors.find(name);
+        return found == entry->document->anchors.end() ? -1 : found->second;
+    }
+    const std::u16string_view wanted(name);
+    const auto nameOf = [this](const ReleasedAnchor& filed) {
+        return std::u16string_view(m_releasedNames).substr(filed.nameOffset, filed.nameLength);
+    };
+    const auto found = std::lower_bound(m_releasedAnchors.begin(), m_releasedAnchors.end(), wanted,
+                                        [&](const ReleasedAnchor& filed, std::u16string_view key) {
+                                            return filed.position != position ? filed.position < position : nameOf(filed) < key;
+                                        });
+    return found != m_releasedAnchors.end() && found->position == position && nameOf(*found) == wanted ? found->piece : -1;
 }
 
 void CJOVBook::SpillPagesBefore(int32_t page)

@@ -101,8 +101,9 @@ private:
     // Lets the document of spine position `position` go when no later spine
     // position shares it and its pages are in the spill; its anchors stay.
     void ReleaseDocument(int32_t position, int32_t lastPage);
-    // The anchors of the document at spine position `position`; null when none.
-    const std::map<std::u16string, int32_t>* AnchorsOf(int32_t position) const;
+    // The piece of the named anchor `name` in the document at spine position
+    // `position` (parsed or let go); -1 when there is none.
+    int32_t FindAnchor(int32_t position, const char16_t* name) const;
 
     std::unique_ptr<char16_t[]> m_epubPath;
     std::unique_ptr<char16_t[]> m_workingFolder;
@@ -115,9 +116,8 @@ private:
     int32_t m_spilledPages = 0;  // pages 1..m_spilledPages went to the spill
     std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
     std::unique_ptr<CEKOutline> m_outline;
-    // The outline's entries by the spine position they point into, made on
-    // the first item laid out.
-    // The outline's entries by the spine position they go to, in outline order.
+    // The outline's entries by the spine position they go to, in outline
+    // order; made on the first item laid out.
     std::vector<std::pair<int32_t, CEKOutlineElem*>> m_outlineEntries;
     bool m_outlineIndexed = false;
     std::unique_ptr<EKBookModel> m_model;
@@ -131,9 +131,17 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_fragments;  // the link targets' fragments
     int32_t m_streamMode = kStreamAuto;
     bool m_streaming = false;
-    // Streaming: the anchors of documents let go, by spine position, and the
-    // last spine position of each entry.
-    std::unordered_map<int32_t, std::map<std::u16string, int32_t>> m_releasedAnchors;
+    // Streaming: the named anchors of documents let go, sorted by spine
+    // position and name (their names back to back in one text), and the last
+    // spine position of each entry.
+    struct ReleasedAnchor {
+        int32_t position;
+        int32_t piece;
+        uint32_t nameOffset;
+        uint32_t nameLength;
+    };
+    std::vector<ReleasedAnchor> m_releasedAnchors;
+    std::u16string m_releasedNames;
     std::unordered_map<const SpineEntry*, int32_t> m_lastPositions;
     int32_t m_state = EK_BOOK_CREATED;
 };
