@@ -48,7 +48,7 @@ CJOVBook::~CJOVBook()
     m_outline.reset();
     m_resource.reset();
     m_layout.reset();
-    m_spineMap.clear();
+    m_firstPages.clear();
     m_model.reset();
     m_callback.reset();
     m_links.clear();
@@ -178,11 +178,26 @@ int32_t CJOVBook::PaginateInState4()
     if (m_streaming) {
         m_spill.reset(new (std::nothrow) EKPageSpill(folder));
         try {
-            for (std::size_t i = 1; i <= count; ++i)
-                m_lastPositions[m_model->spine[i - 1]] = static_cast<int32_t>(i);
+            // An entry may stand at several positions: sorted by entry, the
+            // last of each run is its last position.
+            std::vector<std::pair<const SpineEntry*, std::size_t>> positions;
+            positions.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                positions.emplace_back(m_model->spine[i], i);
+            std::sort(positions.begin(), positions.end());
+            m_lastOfEntry.assign(count, false);
+            for (std::size_t i = 0; i < count; ++i)
+                if (i + 1 == count || positions[i + 1].first != positions[i].first)
+                    m_lastOfEntry[positions[i].second] = true;
         } catch (const std::bad_alloc&) {
-            m_lastPositions.clear();  // nothing is let go
+            m_lastOfEntry.clear();  // nothing is let go
         }
+    }
+    try {
+        m_firstPages.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        m_state = EK_BOOK_PAGINATE_REFUSED;
+        return EK_E_NO_MEMORY;
     }
     int32_t pages = 0;
     for (std::size_t i = 1; i <= count; ++i) {
@@ -194,7 +209,7 @@ int32_t CJOVBook::PaginateInState4()
         if (begun && entry && entry->document) {
             const int32_t position = static_cast<int32_t>(i);
             const int32_t last = m_layout->LayoutSpineItem(entry->document, position, pages);
-            m_spineMap[position] = pages + 1;
+            m_firstPages[i - 1] = pages + 1;
             ResolveOutline(position, pages + 1);
             pages = std::max(pages, last);
             // The next item starts after page `pages`, or on it when it is
@@ -277,10 +292,10 @@ void CJOVBook::ResolveLinks()
 {
     for (auto& [link, target] : m_links) {
         const int32_t position = target->spinePosition;
-        const auto first = m_spineMap.find(position);
-        if (first == m_spineMap.end())
+        const int32_t first = FirstPageOf(position);
+        if (first == 0)
             continue;
-        target->page = first->second;
+        target->page = first;
         target->x = target->y = 0;
         if (!target->fragment || !target->fragment[0])
             continue;
@@ -332,8 +347,7 @@ void CJOVBook::ReleaseDocument(int32_t position, int32_t lastPage)
     SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)];
     if (!entry || !entry->document || m_spilledPages < lastPage)
         return;
-    const auto last = m_lastPositions.find(entry);
-    if (last == m_lastPositions.end() || last->second != position)
+    if (static_cast<std::size_t>(position) > m_lastOfEntry.size() || !m_lastOfEntry[static_cast<std::size_t>(position - 1)])
         return;
     // A page after the item's last one (made before the layout stepped back
     // from it) must hold nothing of the document either.
@@ -457,9 +471,8 @@ void CJOVBook::GetCover(EKItemData** data, int32_t* page)
             const ManifestItem* item = covers[candidate];
             if (!item)
                 continue;
-            const auto found = m_spineMap.find(item->spinePosition);
-            if (found != m_spineMap.end()) {
-                *page = found->second;
+            if (const int32_t first = FirstPageOf(item->spinePosition)) {
+                *page = first;
                 break;
             }
         }
@@ -479,8 +492,14 @@ void CJOVBook::GetCover(EKItemData** data, int32_t* page)
 
 int32_t CJOVBook::GetSpineItemFirstPage(int32_t spinePosition)
 {
-    const auto found = m_spineMap.find(spinePosition);
-    return found == m_spineMap.end() ? 0 : found->second;
+    return FirstPageOf(spinePosition);
+}
+
+int32_t CJOVBook::FirstPageOf(int32_t position) const
+{
+    return position >= 1 && static_cast<std::size_t>(position) <= m_firstPages.size()
+               ? m_firstPages[static_cast<std::size_t>(position - 1)]
+               : 0;
 }
 
 BookMetadata* CJOVBook::GetMetadata()

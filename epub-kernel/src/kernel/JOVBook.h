@@ -114,7 +114,10 @@ private:
     std::vector<std::unique_ptr<CJOVPage>> m_pages;
     std::unique_ptr<EKPageSpill> m_spill;
     int32_t m_spilledPages = 0;  // pages 1..m_spilledPages went to the spill
-    std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
+    // The first page of each spine position (at position - 1); 0 for one not laid out.
+    std::vector<int32_t> m_firstPages;
+    // The first page of spine position `position`, or 0.
+    int32_t FirstPageOf(int32_t position) const;
     std::unique_ptr<CEKOutline> m_outline;
     // The outline's entries by the spine position they go to, in outline
     // order; made on the first item laid out.
@@ -132,8 +135,8 @@ private:
     int32_t m_streamMode = kStreamAuto;
     bool m_streaming = false;
     // Streaming: the named anchors of documents let go, sorted by spine
-    // position and name (their names back to back in one text), and the last
-    // spine position of each entry.
+    // position and name (their names back to back in one text), and whether
+    // each spine position (at position - 1) is its entry's last.
     struct ReleasedAnchor {
         int32_t position;
         int32_t piece;
@@ -142,6 +145,6 @@ private:
     };
     std::vector<ReleasedAnchor> m_releasedAnchors;
     std::u16string m_releasedNames;
-    std::unordered_map<const SpineEntry*, int32_t> m_lastPositions;
+    std::vector<bool> m_lastOfEntry;
     int32_t m_state = EK_BOOK_CREATED;
 };
