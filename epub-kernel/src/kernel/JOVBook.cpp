@@ -17,6 +17,8 @@
 
 #include "platform/CodePage.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -225,6 +227,8 @@ int32_t CJOVBook::PaginateInState4()
     }
     SpillPagesBefore(CountPages() + 1);
     ResolveLinks();
+    if (m_spill)
+        ::malloc_trim(0);
     m_state = EK_BOOK_PAGINATED;
     return EK_OK;
 }
