@@ -120,9 +120,11 @@ TEST(StructureRecordsTest, RecordsInOrderThenOutOfOrder)
     EXPECT_EQ(store.Find(7), odd);
     EXPECT_EQ(store.Find(10), again);
     EXPECT_EQ(store.Find(5000), last);
-    for (int32_t i = 1; i <= 1000; ++i)
-        if (i != 5)
+    for (int32_t i = 1; i <= 1000; ++i) {
+        if (i != 5) {
             ASSERT_EQ(store.Find(2 * i), filed[static_cast<std::size_t>(i - 1)]) << i;
+        }
+    }
     EXPECT_EQ(store.Count(), 1003);
     store.Clear();
     __EKPIECE* first = store.Add(Record(3, 1));
