@@ -17,8 +17,6 @@
 
 #include "platform/CodePage.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -227,8 +225,6 @@ int32_t CJOVBook::PaginateInState4()
     }
     SpillPagesBefore(CountPages() + 1);
     ResolveLinks();
-    if (m_spill)
-        ::malloc_trim(0);
     m_state = EK_BOOK_PAGINATED;
     return EK_OK;
 }
