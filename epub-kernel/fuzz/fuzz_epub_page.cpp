@@ -36,14 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadDefaultStyleText(sheet);
     book.styleParser->ParseStyleText(&book, sheet.GetText(), CWideString(kDefaultSheetName), 0);
     for (const char16_t* name : {u"OEBPS/page.xhtml", u"OEBPS/frame.xhtml"}) {
-        auto item = std::make_unique<ManifestItem>();
-        item->href = name;
+        ManifestItem* item = book.manifest.Add(CWideString(name));
         item->kind = EK_MANIFEST_XHTML;
-        auto entry = std::make_unique<SpineEntry>();
-        entry->item = item.get();
-        book.spine.push_back(entry.get());
-        book.spineByHref[name] = std::move(entry);
-        book.manifestByHref[name] = std::move(item);
+        book.spine.push_back(book.manifest.SpineEntryOf(item));
     }
     ParsePendingSpineItems(&book);
     SpineEntry* page = book.spine.front();

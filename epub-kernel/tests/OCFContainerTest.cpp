@@ -2,12 +2,15 @@
 
 #include "package/OCFContainer.h"
 
+#include "../fuzz/StoredArchive.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace epubtest;
 
@@ -126,6 +129,59 @@ TEST_F(OCFContainerTest, OpenErrors)
     EXPECT_NE(container.Open(u"/nonexistent/book.epub"), 0);
     COCFContainer noFolder(u"");
     EXPECT_FALSE(noFolder.TempFolder().empty());
+}
+
+// A directory of thousands of items, named out of order and some twice: every
+// name is found with its later data, the names list in the order of the data.
+TEST_F(OCFContainerTest, ManyItemsAreFoundByName)
+{
+    constexpr int kItems = 3000;
+    std::string archive;
+    std::vector<std::string> order;
+    for (int i = 0; i < kItems; ++i) {
+        const int n = (i * 7919) % kItems;
+        order.push_back("OEBPS/p" + std::to_string(n) + ".xhtml");
+        storedzip::AppendEntry(archive, order.back(), "page " + std::to_string(n));
+    }
+    for (int n = 0; n < kItems; n += 100)
+        storedzip::AppendEntry(archive, "OEBPS/p" + std::to_string(n) + ".xhtml", "again " + std::to_string(n));
+    ASSERT_EQ(container.ReadDirectory(storedzip::ArchiveStream(archive)), 0);
+    for (int n = 0; n < kItems; ++n) {
+        const std::u16string name = U16("OEBPS/p" + std::to_string(n) + ".xhtml");
+        ASSERT_TRUE(container.HasItem(name.c_str())) << n;
+        EXPECT_EQ(ReadItem(name.c_str()), (n % 100 ? "page " : "again ") + std::to_string(n));
+    }
+    EXPECT_FALSE(container.HasItem(u"OEBPS/p3000.xhtml"));
+    EXPECT_FALSE(container.HasItem(u"OEBPS/p1"));
+    EXPECT_FALSE(container.HasItem(u"OEBPS/p1.xhtml2"));
+    const std::vector<std::u16string> names = container.ItemNames();
+    ASSERT_EQ(names.size(), static_cast<std::size_t>(kItems));
+    // A name given twice lists where its later data lie, after all the others.
+    std::vector<std::u16string> expected;
+    for (const std::string& name : order)
+        if (std::stoi(name.substr(7)) % 100)
+            expected.push_back(U16(name));
+    for (int n = 0; n < kItems; n += 100)
+        expected.push_back(U16("OEBPS/p" + std::to_string(n) + ".xhtml"));
+    EXPECT_EQ(names, expected);
+    container.Close();
+    EXPECT_FALSE(container.HasItem(u"OEBPS/p1.xhtml"));
+    EXPECT_TRUE(container.ItemNames().empty());
+}
+
+// An archive that breaks off in a header fails, and keeps the items read before.
+TEST_F(OCFContainerTest, ItemsBeforeABreakStayFindable)
+{
+    std::string archive;
+    storedzip::AppendEntry(archive, "b.txt", "bee");
+    storedzip::AppendEntry(archive, "a.txt", "ay");
+    storedzip::AppendEntry(archive, "cut-name.txt", "");
+    archive.resize(archive.size() - 8);  // the last name breaks off
+    EXPECT_NE(container.ReadDirectory(storedzip::ArchiveStream(archive)), 0);
+    EXPECT_TRUE(container.HasItem(u"a.txt"));
+    EXPECT_TRUE(container.HasItem(u"b.txt"));
+    EXPECT_FALSE(container.HasItem(u"cut-name.txt"));
+    EXPECT_EQ(ReadItem(u"a.txt"), "ay");
 }
 
 // Opens the directory of `bytes` and reads every item it lists; any code may come back.

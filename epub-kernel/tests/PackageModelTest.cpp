@@ -8,6 +8,9 @@
 #include "package/BookModel.h"
 #include "package/ItemAccess.h"
 #include "package/PageDocument.h"
+#include "xml/NCXParser.h"
+
+#include "../fuzz/StoredArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +28,17 @@ std::u16string Key(const CWideString& text)
 
 ManifestItem* AddItem(EKBookModel& book, const char16_t* href, int32_t spinePosition = 0)
 {
-    auto item = std::make_unique<ManifestItem>();
-    item->href = href;
+    ManifestItem* item = book.manifest.Add(CWideString(href));
     item->spinePosition = spinePosition;
-    ManifestItem* raw = item.get();
-    book.manifestByHref[href] = std::move(item);
-    return raw;
+    return item;
 }
 
 SpineEntry* AddSpineEntry(EKBookModel& book, const char16_t* href)
 {
     ManifestItem* item = AddItem(book, href, static_cast<int32_t>(book.spine.size()) + 1);
-    auto entry = std::make_unique<SpineEntry>();
-    entry->item = item;
-    SpineEntry* raw = entry.get();
-    book.spineByHref[href] = std::move(entry);
-    book.spine.push_back(raw);
-    return raw;
+    SpineEntry* entry = book.manifest.SpineEntryOf(item);
+    book.spine.push_back(entry);
+    return entry;
 }
 
 // A stand-in page parser: each page queues the entries of its frames.
@@ -53,7 +50,7 @@ public:
         if (parsed.size() > 1000)
             return 9999;  // a runaway recursion would end here rather than overflow
         for (const std::u16string& frame : frames[Key(entry->item->href)])
-            book->parseQueue.push_back(book->spineByHref[frame].get());
+            book->parseQueue.push_back(book->manifest.SpineEntryOf(book->manifest.Find(frame)));
         if (failing == Key(entry->item->href))
             return 7210;
         entry->document = new EKPageDocument;
@@ -164,10 +161,11 @@ TEST(OutlineTest, NextChildWalksOneLevel)
 {
     EKBookModel book(u"none.epub", u"/work");
     for (const char16_t* label : {u"one", u"two", u"three"}) {
-        auto record = std::make_unique<NavPointRecord>();
-        record->label = label;
-        record->children.push_back(std::make_unique<NavPointRecord>());
-        book.navigation.push_back(std::move(record));
+        const auto at = static_cast<uint32_t>(book.navigation.size());
+        book.navigation.resize(at + 2);  // the point and its one child
+        book.navigation[at].label = label;
+        book.navigation[at].end = at + 2;
+        book.navigation[at + 1].end = at + 2;
     }
     CEKOutline outline(&book);
     outline.BuildOutline();
@@ -189,6 +187,69 @@ TEST(OutlineTest, NextChildWalksOneLevel)
 
     CEKOutline empty(&book);
     EXPECT_EQ(empty.FirstChild(), nullptr);
+}
+
+// The nav points of an NCX as one list in document order: levels by `end`,
+// labels and links kept; points left open where the file breaks off go with
+// their children. The outline walks the same tree.
+TEST(NavPointsTest, NestedPointsInDocumentOrder)
+{
+    const std::string head =
+        "<?xml version=\"1.0\"?><ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\"><navMap>"
+        "<navPoint playOrder=\"1\"><navLabel><text>One</text></navLabel><content src=\"a.xhtml#x\"/>"
+        "<navPoint playOrder=\"2\"><navLabel><text>One.1</text></navLabel><content src=\"a.xhtml#y\"/>"
+        "<navPoint playOrder=\"3\"><navLabel><text>One.1.1</text></navLabel></navPoint></navPoint>"
+        "<navPoint playOrder=\"4\"><navLabel><text>One.2</text></navLabel></navPoint></navPoint>"
+        "<navPoint playOrder=\"5\"><navLabel><text>Two</text></navLabel><content src=\"b.xhtml\"/>";
+    const std::string rest = "<navPoint><navLabel><text>Two.1</text></navLabel></navPoint></navPoint></navMap></ncx>";
+    struct Case {
+        std::string ncx;
+        std::vector<std::u16string> labels;
+        std::vector<uint32_t> ends;
+    };
+    const Case cases[] = {
+        {head + rest, {u"One", u"One.1", u"One.1.1", u"One.2", u"Two", u"Two.1"}, {4, 3, 3, 4, 6, 6}},
+        {head + "<navPoint><navLabel><text>Two", {u"One", u"One.1", u"One.1.1", u"One.2"}, {4, 3, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        EKBookModel book(u"none.epub", u"/work");
+        std::string archive;
+        storedzip::AppendEntry(archive, "OEBPS/toc.ncx", c.ncx);
+        ASSERT_EQ(book.container->ReadDirectory(storedzip::ArchiveStream(archive)), 0);
+        ManifestItem* a = AddItem(book, u"OEBPS/a.xhtml", 1);
+        CEKNCXParser parser;
+        parser.ReadNavMap(&book, book.container.get(), u"OEBPS/toc.ncx");
+        ASSERT_EQ(book.navigation.size(), c.labels.size());
+        for (std::size_t i = 0; i < c.labels.size(); ++i) {
+            EXPECT_EQ(std::u16string(book.navigation[i].label.GetText()), c.labels[i]) << i;
+            EXPECT_EQ(book.navigation[i].end, c.ends[i]) << i;
+            EXPECT_EQ(book.navigation[i].sequence, static_cast<int32_t>(i + 1));
+        }
+        EXPECT_EQ(book.navigation[0].playOrder, 1);
+        EXPECT_EQ(book.navigation[0].link.target, a);
+        EXPECT_EQ(std::u16string(book.navigation[1].link.fragment.GetText()), u"y");
+        EXPECT_EQ(book.navigation[2].link.target, nullptr);
+
+        CEKOutline outline(&book);
+        outline.BuildOutline();
+        IEPKOutlineElem* one = outline.FirstChild();
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(std::u16string(one->GetTitle()), u"One");
+        EXPECT_EQ(one->GetTarget()->spinePosition, 1);
+        IEPKOutlineElem* one1 = one->FirstChild();
+        ASSERT_NE(one1, nullptr);
+        EXPECT_EQ(std::u16string(one1->FirstChild()->GetTitle()), u"One.1.1");
+        IEPKOutlineElem* one2 = one->NextChild(one1);
+        ASSERT_NE(one2, nullptr);
+        EXPECT_EQ(std::u16string(one2->GetTitle()), u"One.2");
+        EXPECT_EQ(one2->FirstChild(), nullptr);
+        IEPKOutlineElem* two = outline.NextChild(one);
+        EXPECT_EQ(two != nullptr, c.labels.size() == 6);
+        if (two) {
+            EXPECT_EQ(std::u16string(two->FirstChild()->GetTitle()), u"Two.1");
+            EXPECT_EQ(outline.NextChild(two), nullptr);
+        }
+    }
 }
 
 class LoadedBookTest : public testing::Test {

@@ -51,17 +51,17 @@ struct PageBook {
         LoadDefaultStyleText(sheet);
         book.styleParser->ParseStyleText(&book, sheet.GetText(), CWideString(kDefaultSheetName), 0);
         for (const auto& [name, bytes] : files) {
-            auto item = std::make_unique<ManifestItem>();
-            item->href = U16(name).c_str();
+            ManifestItem* item = book.manifest.Add(CWideString(U16(name).c_str()));
             item->kind = EK_MANIFEST_XHTML;
-            auto entry = std::make_unique<SpineEntry>();
-            entry->item = item.get();
-            book.spineByHref[U16(name)] = std::move(entry);
-            book.manifestByHref[U16(name)] = std::move(item);
+            book.manifest.SpineEntryOf(item);
         }
         return 0;
     }
-    SpineEntry* Entry(const std::u16string& name = kPagePath) { return book.spineByHref[name].get(); }
+    SpineEntry* Entry(const std::u16string& name = kPagePath)
+    {
+        ManifestItem* item = book.manifest.Find(name);
+        return item ? item->spineEntry : nullptr;
+    }
     int32_t Parse(const std::string& page, int32_t id = 0)
     {
         if (Load({{"OEBPS/page.xhtml", page}}) != 0)
@@ -270,7 +270,7 @@ TEST(PageParserTest, ImagesAndObjects)
     // An img without a source makes no piece, though its end still ends the
     // run before it; the fallback text of the object joins the next text run.
     EXPECT_EQ(Texts(d), "[a][b][fallbackz]");
-    EXPECT_EQ(f.book.manifestByHref.at(u"img/c.png")->kind, EK_MANIFEST_IMAGE);
+    EXPECT_EQ(f.book.manifest.Find(u"img/c.png")->kind, EK_MANIFEST_IMAGE);
     EXPECT_EQ(f.book.images.size(), 2u);
 }
 
@@ -425,7 +425,7 @@ TEST(PageParserTest, FramesetsAndFrames)
     EXPECT_EQ(other->state, 0);
     ASSERT_NE(other->document, nullptr);
     EXPECT_EQ(Texts(*other->document), "[o]");
-    EXPECT_EQ(f.book.manifestByHref.at(u"OEBPS/other.xhtml")->kind, 5);
+    EXPECT_EQ(f.book.manifest.Find(u"OEBPS/other.xhtml")->kind, 5);
     EXPECT_EQ(entry->state, 0);
 }
 

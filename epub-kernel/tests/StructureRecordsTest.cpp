@@ -99,3 +99,35 @@ TEST(StructureRecordsTest, IdsOutOfOrderAndAgainAreFound)
     store.Reset();
     EXPECT_FALSE(store.Next());
 }
+
+// Records in the order of their ids are found without an index; the first
+// one out of order makes it, and every record is found as before.
+TEST(StructureRecordsTest, RecordsInOrderThenOutOfOrder)
+{
+    EKStructureRecords store;
+    std::vector<__EKPIECE*> filed;
+    for (int32_t i = 1; i <= 1000; ++i)
+        filed.push_back(store.Add(Record(2 * i, i)));
+    for (int32_t i = 1; i <= 1000; ++i) {
+        ASSERT_EQ(store.Find(2 * i), filed[static_cast<std::size_t>(i - 1)]) << i;
+        ASSERT_EQ(store.Find(2 * i - 1), nullptr) << i;
+    }
+    EXPECT_EQ(store.Find(0), nullptr);
+    EXPECT_EQ(store.Find(2001), nullptr);
+    __EKPIECE* odd = store.Add(Record(7, 1001));     // out of order
+    __EKPIECE* again = store.Add(Record(10, 1002));  // an id met before
+    __EKPIECE* last = store.Add(Record(5000, 1003));
+    EXPECT_EQ(store.Find(7), odd);
+    EXPECT_EQ(store.Find(10), again);
+    EXPECT_EQ(store.Find(5000), last);
+    for (int32_t i = 1; i <= 1000; ++i) {
+        if (i != 5) {
+            ASSERT_EQ(store.Find(2 * i), filed[static_cast<std::size_t>(i - 1)]) << i;
+        }
+    }
+    EXPECT_EQ(store.Count(), 1003);
+    store.Clear();
+    __EKPIECE* first = store.Add(Record(3, 1));
+    EXPECT_EQ(store.Find(3), first);
+    EXPECT_EQ(store.Find(7), nullptr);
+}

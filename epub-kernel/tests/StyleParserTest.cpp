@@ -213,10 +213,7 @@ TEST(StyleParserTest, SheetFiles)
 TEST(StyleParserTest, UrlReferences)
 {
     StyleBook f;
-    auto item = std::make_unique<ManifestItem>();
-    item->href = u"OEBPS/images/a.png";
-    ManifestItem* manifest = item.get();
-    f.book.manifestByHref[u"OEBPS/images/a.png"] = std::move(item);
+    ManifestItem* manifest = f.book.manifest.Add(CWideString(u"OEBPS/images/a.png"));
     const CWideString base(u"OEBPS/css/style.css");
     const EKUrlContext context{&f.book, &base};
     const std::u16string value(u"url(\"../images/a.png\") url('../images/a.png') url( ../x.png )");

@@ -28,11 +28,13 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -72,13 +74,21 @@ std::u16string Wide(const char* utf8)
 
 void PrintManifest(EKBookModel& model)
 {
-    std::printf("manifest %zu\n", model.manifestByHref.size());
-    for (const auto& [href, item] : model.manifestByHref) {
+    // By href, as the items' texts sort.
+    std::vector<ManifestItem*> items;
+    for (std::size_t i = 0; i < model.manifest.Size(); ++i)
+        items.push_back(&model.manifest.At(i));
+    std::sort(items.begin(), items.end(), [](const ManifestItem* a, const ManifestItem* b) {
+        return std::u16string_view(a->href.GetText(), static_cast<std::size_t>(a->href.GetLength())) <
+               std::u16string_view(b->href.GetText(), static_cast<std::size_t>(b->href.GetLength()));
+    });
+    std::printf("manifest %zu\n", items.size());
+    for (const ManifestItem* item : items) {
         std::string ids;
-        for (const CWideString& id : item->ids) {
+        for (const std::u16string_view id : model.manifest.IdsOf(item)) {
             if (!ids.empty())
                 ids += ',';
-            ids += Escaped(id);
+            ids += Escaped(std::u16string(id).c_str());
         }
         std::printf("item href=%s kind=%d spine=%d ids=%s\n", Escaped(item->href).c_str(), item->kind,
                     item->spinePosition, ids.empty() ? "-" : ids.c_str());
@@ -124,13 +134,14 @@ void PrintGuideAndCovers(EKBookModel& model)
         std::printf("cover %s=%s\n", kCovers[i], HrefOf(model.covers[i]).c_str());
 }
 
-void PrintNavPoints(const std::vector<std::unique_ptr<NavPointRecord>>& records, int depth)
+void PrintNavPoints(const std::vector<NavPointRecord>& points, std::size_t first, std::size_t last, int depth)
 {
-    for (const auto& record : records) {
-        std::printf("nav %d label=%s", depth, Escaped(record->label).c_str());
-        PrintLink(record->link);
-        std::printf(" order=%d seq=%d\n", record->playOrder, record->sequence);
-        PrintNavPoints(record->children, depth + 1);
+    for (std::size_t at = first; at < last; at = std::max<std::size_t>(points[at].end, at + 1)) {
+        const NavPointRecord& record = points[at];
+        std::printf("nav %d label=%s", depth, Escaped(record.label).c_str());
+        PrintLink(record.link);
+        std::printf(" order=%d seq=%d\n", record.playOrder, record.sequence);
+        PrintNavPoints(points, at + 1, std::min<std::size_t>(record.end, last), depth + 1);
     }
 }
 
@@ -161,7 +172,7 @@ int DumpPackage(const char* path)
         PrintMetadata(book);
         PrintGuideAndCovers(*model);
         std::printf("ncx %s\n", model->ncxPath ? Escaped(*model->ncxPath).c_str() : "-");
-        PrintNavPoints(model->navigation, 0);
+        PrintNavPoints(model->navigation, 0, model->navigation.size(), 0);
     }
     const int32_t open = book->Open(0);
     std::printf("state open %d %d\n", open, jovBook->State());

@@ -48,7 +48,7 @@ CJOVBook::~CJOVBook()
     m_outline.reset();
     m_resource.reset();
     m_layout.reset();
-    m_spineMap.clear();
+    m_firstPages.clear();
     m_model.reset();
     m_callback.reset();
     m_links.clear();
@@ -178,11 +178,26 @@ int32_t CJOVBook::PaginateInState4()
     if (m_streaming) {
         m_spill.reset(new (std::nothrow) EKPageSpill(folder));
         try {
-            for (std::size_t i = 1; i <= count; ++i)
-                m_lastPositions[m_model->spine[i - 1]] = static_cast<int32_t>(i);
+            // An entry may stand at several positions: sorted by entry, the
+            // last of each run is its last position.
+            std::vector<std::pair<const SpineEntry*, std::size_t>> positions;
+            positions.reserve(count);
+            for (std::size_t i = 0; i < count; ++i)
+                positions.emplace_back(m_model->spine[i], i);
+            std::sort(positions.begin(), positions.end());
+            m_lastOfEntry.assign(count, false);
+            for (std::size_t i = 0; i < count; ++i)
+                if (i + 1 == count || positions[i + 1].first != positions[i].first)
+                    m_lastOfEntry[positions[i].second] = true;
         } catch (const std::bad_alloc&) {
-            m_lastPositions.clear();  // nothing is let go
+            m_lastOfEntry.clear();  // nothing is let go
         }
+    }
+    try {
+        m_firstPages.assign(count, 0);
+    } catch (const std::bad_alloc&) {
+        m_state = EK_BOOK_PAGINATE_REFUSED;
+        return EK_E_NO_MEMORY;
     }
     int32_t pages = 0;
     for (std::size_t i = 1; i <= count; ++i) {
@@ -194,7 +209,7 @@ int32_t CJOVBook::PaginateInState4()
         if (begun && entry && entry->document) {
             const int32_t position = static_cast<int32_t>(i);
             const int32_t last = m_layout->LayoutSpineItem(entry->document, position, pages);
-            m_spineMap[position] = pages + 1;
+            m_firstPages[i - 1] = pages + 1;
             ResolveOutline(position, pages + 1);
             pages = std::max(pages, last);
             // The next item starts after page `pages`, or on it when it is
@@ -239,19 +254,21 @@ void CJOVBook::ResolveOutline(int32_t spinePosition, int32_t firstPage)
         try {
             VisitOutline(m_outline->Level(), [&](CEKOutlineElem& element) {
                 if (const EKLinkTarget* target = element.GetTarget(); target && target->spinePosition > 0)
-                    m_outlineEntries[target->spinePosition].push_back(&element);
+                    m_outlineEntries.emplace_back(target->spinePosition, &element);
             });
         } catch (const std::bad_alloc&) {
             m_outlineEntries.clear();
             return;
         }
+        m_outlineEntries.shrink_to_fit();
+        std::stable_sort(m_outlineEntries.begin(), m_outlineEntries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    const auto entries = m_outlineEntries.find(spinePosition);
-    if (entries == m_outlineEntries.end())
-        return;
+    auto entry = std::lower_bound(m_outlineEntries.begin(), m_outlineEntries.end(), spinePosition,
+                                  [](const auto& filed, int32_t wanted) { return filed.first < wanted; });
     const EKPageDocument* document = m_model->spine[static_cast<std::size_t>(spinePosition - 1)]->document;
-    for (CEKOutlineElem* entry : entries->second) {
-        CEKOutlineElem& element = *entry;
+    for (; entry != m_outlineEntries.end() && entry->first == spinePosition; ++entry) {
+        CEKOutlineElem& element = *entry->second;
         EKLinkTarget* target = element.GetTarget();
         if (element.IsResolved() || !target || target->spinePosition != spinePosition)
             continue;
@@ -275,18 +292,17 @@ void CJOVBook::ResolveLinks()
 {
     for (auto& [link, target] : m_links) {
         const int32_t position = target->spinePosition;
-        const auto first = m_spineMap.find(position);
-        if (first == m_spineMap.end())
+        const int32_t first = FirstPageOf(position);
+        if (first == 0)
             continue;
-        target->page = first->second;
+        target->page = first;
         target->x = target->y = 0;
-        const std::map<std::u16string, int32_t>* anchors = AnchorsOf(position);
-        if (!target->fragment || !target->fragment[0] || !anchors)
+        if (!target->fragment || !target->fragment[0])
             continue;
-        const auto found = anchors->find(target->fragment);
-        if (found == anchors->end())
+        const int32_t piece = FindAnchor(position, target->fragment);
+        if (piece < 0)
             continue;
-        const AnchorPosition anchor = m_layout->FindAnchorPosition(found->second, position);
+        const AnchorPosition anchor = m_layout->FindAnchorPosition(piece, position);
         if (anchor.page > 0) {
             target->page = anchor.page;
             target->x = anchor.x;
@@ -331,36 +347,59 @@ void CJOVBook::ReleaseDocument(int32_t position, int32_t lastPage)
     SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)];
     if (!entry || !entry->document || m_spilledPages < lastPage)
         return;
-    const auto last = m_lastPositions.find(entry);
-    if (last == m_lastPositions.end() || last->second != position)
+    if (static_cast<std::size_t>(position) > m_lastOfEntry.size() || !m_lastOfEntry[static_cast<std::size_t>(position - 1)])
         return;
     // A page after the item's last one (made before the layout stepped back
     // from it) must hold nothing of the document either.
     for (int32_t n = lastPage + 1; n <= CountPages(); ++n)
         if (const CJOVPage* page = m_pages[static_cast<std::size_t>(n - 1)].get(); page && page->CountItems() > 0)
             return;
+    const std::map<std::u16string, int32_t>& anchors = entry->document->anchors;
+    const std::size_t namesSize = m_releasedNames.size();
     try {
         std::vector<int32_t> pieces;
-        for (const auto& [name, piece] : entry->document->anchors)
+        for (const auto& [name, piece] : anchors)
             pieces.push_back(piece);
+        // Items are let go in spine order, so their anchors mostly go at the end.
+        const auto at = std::upper_bound(m_releasedAnchors.begin(), m_releasedAnchors.end(), position,
+                                         [](int32_t wanted, const ReleasedAnchor& filed) { return wanted < filed.position; });
+        std::vector<ReleasedAnchor> added;
+        added.reserve(anchors.size());
+        for (const auto& [name, piece] : anchors) {
+            if (m_releasedNames.size() + name.size() > UINT32_MAX)
+                throw std::bad_alloc();
+            added.push_back(ReleasedAnchor{position, piece, static_cast<uint32_t>(m_releasedNames.size()),
+                                           static_cast<uint32_t>(name.size())});
+            m_releasedNames += name;
+        }
+        m_releasedAnchors.insert(at, added.begin(), added.end());
         m_layout->KeepAnchorsOf(position, pieces);
-        if (!entry->document->anchors.empty())
-            m_releasedAnchors[position] = std::move(entry->document->anchors);
     } catch (const std::bad_alloc&) {
+        // The document stays, with its anchors (none of its position were filed).
+        m_releasedNames.resize(namesSize);
         return;
     }
     delete entry->document;
     entry->document = nullptr;
 }
 
-const std::map<std::u16string, int32_t>* CJOVBook::AnchorsOf(int32_t position) const
+int32_t CJOVBook::FindAnchor(int32_t position, const char16_t* name) const
 {
-    if (position < 1 || !m_model || static_cast<std::size_t>(position) > m_model->spine.size())
-        return nullptr;
-    if (const SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)]; entry && entry->document)
-        return &entry->document->anchors;
-    const auto found = m_releasedAnchors.find(position);
-    return found == m_releasedAnchors.end() ? nullptr : &found->second;
+    if (position < 1 || !name || !m_model || static_cast<std::size_t>(position) > m_model->spine.size())
+        return -1;
+    if (const SpineEntry* entry = m_model->spine[static_cast<std::size_t>(position - 1)]; entry && entry->document) {
+        const auto found = entry->document->anchors.find(name);
+        return found == entry->document->anchors.end() ? -1 : found->second;
+    }
+    const std::u16string_view wanted(name);
+    const auto nameOf = [this](const ReleasedAnchor& filed) {
+        return std::u16string_view(m_releasedNames).substr(filed.nameOffset, filed.nameLength);
+    };
+    const auto found = std::lower_bound(m_releasedAnchors.begin(), m_releasedAnchors.end(), wanted,
+                                        [&](const ReleasedAnchor& filed, std::u16string_view key) {
+                                            return filed.position != position ? filed.position < position : nameOf(filed) < key;
+                                        });
+    return found != m_releasedAnchors.end() && found->position == position && nameOf(*found) == wanted ? found->piece : -1;
 }
 
 void CJOVBook::SpillPagesBefore(int32_t page)
@@ -432,9 +471,8 @@ void CJOVBook::GetCover(EKItemData** data, int32_t* page)
             const ManifestItem* item = covers[candidate];
             if (!item)
                 continue;
-            const auto found = m_spineMap.find(item->spinePosition);
-            if (found != m_spineMap.end()) {
-                *page = found->second;
+            if (const int32_t first = FirstPageOf(item->spinePosition)) {
+                *page = first;
                 break;
             }
         }
@@ -454,8 +492,14 @@ void CJOVBook::GetCover(EKItemData** data, int32_t* page)
 
 int32_t CJOVBook::GetSpineItemFirstPage(int32_t spinePosition)
 {
-    const auto found = m_spineMap.find(spinePosition);
-    return found == m_spineMap.end() ? 0 : found->second;
+    return FirstPageOf(spinePosition);
+}
+
+int32_t CJOVBook::FirstPageOf(int32_t position) const
+{
+    return position >= 1 && static_cast<std::size_t>(position) <= m_firstPages.size()
+               ? m_firstPages[static_cast<std::size_t>(position - 1)]
+               : 0;
 }
 
 BookMetadata* CJOVBook::GetMetadata()

@@ -101,8 +101,9 @@ private:
     // Lets the document of spine position `position` go when no later spine
     // position shares it and its pages are in the spill; its anchors stay.
     void ReleaseDocument(int32_t position, int32_t lastPage);
-    // The anchors of the document at spine position `position`; null when none.
-    const std::map<std::u16string, int32_t>* AnchorsOf(int32_t position) const;
+    // The piece of the named anchor `name` in the document at spine position
+    // `position` (parsed or let go); -1 when there is none.
+    int32_t FindAnchor(int32_t position, const char16_t* name) const;
 
     std::unique_ptr<char16_t[]> m_epubPath;
     std::unique_ptr<char16_t[]> m_workingFolder;
@@ -113,11 +114,14 @@ private:
     std::vector<std::unique_ptr<CJOVPage>> m_pages;
     std::unique_ptr<EKPageSpill> m_spill;
     int32_t m_spilledPages = 0;  // pages 1..m_spilledPages went to the spill
-    std::map<int32_t, int32_t> m_spineMap;  // spine position -> first page
+    // The first page of each spine position (at position - 1); 0 for one not laid out.
+    std::vector<int32_t> m_firstPages;
+    // The first page of spine position `position`, or 0.
+    int32_t FirstPageOf(int32_t position) const;
     std::unique_ptr<CEKOutline> m_outline;
-    // The outline's entries by the spine position they point into, made on
-    // the first item laid out.
-    std::unordered_map<int32_t, std::vector<CEKOutlineElem*>> m_outlineEntries;
+    // The outline's entries by the spine position they go to, in outline
+    // order; made on the first item laid out.
+    std::vector<std::pair<int32_t, CEKOutlineElem*>> m_outlineEntries;
     bool m_outlineIndexed = false;
     std::unique_ptr<EKBookModel> m_model;
     // Made by Open; they borrow from the model and go before it.
@@ -130,9 +134,17 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_fragments;  // the link targets' fragments
     int32_t m_streamMode = kStreamAuto;
     bool m_streaming = false;
-    // Streaming: the anchors of documents let go, by spine position, and the
-    // last spine position of each entry.
-    std::unordered_map<int32_t, std::map<std::u16string, int32_t>> m_releasedAnchors;
-    std::unordered_map<const SpineEntry*, int32_t> m_lastPositions;
+    // Streaming: the named anchors of documents let go, sorted by spine
+    // position and name (their names back to back in one text), and whether
+    // each spine position (at position - 1) is its entry's last.
+    struct ReleasedAnchor {
+        int32_t position;
+        int32_t piece;
+        uint32_t nameOffset;
+        uint32_t nameLength;
+    };
+    std::vector<ReleasedAnchor> m_releasedAnchors;
+    std::u16string m_releasedNames;
+    std::vector<bool> m_lastOfEntry;
     int32_t m_state = EK_BOOK_CREATED;
 };

@@ -18,6 +18,11 @@ __EKPIECE* EKStructureRecords::Add(const __EKPIECE& record)
     filed->itemIds = nullptr;
     filed->itemIdCount = 0;
     try {
+        if (!m_indexed) {
+            if (position == 0 || m_records[position - 1].id < record.id)
+                return filed;
+            MakeIndex();
+        }
         // Ids come from one rising counter: the index mostly grows at its end.
         if (m_index.empty() || m_index.back().id < record.id) {
             m_index.push_back(IdEntry{record.id, position});
@@ -34,6 +39,19 @@ __EKPIECE* EKStructureRecords::Add(const __EKPIECE& record)
         throw;
     }
     return filed;
+}
+
+void EKStructureRecords::MakeIndex()
+{
+    // Every record but the newest, which the caller files.
+    try {
+        for (uint32_t position = 0; position + 1 < m_records.size(); ++position)
+            m_index.push_back(IdEntry{m_records[position].id, position});
+    } catch (...) {
+        m_index.clear();
+        throw;
+    }
+    m_indexed = true;
 }
 
 int32_t* EKStructureRecords::TakeIds(std::size_t count)
@@ -65,6 +83,11 @@ void EKStructureRecords::SetItemIds(__EKPIECE* record, const int32_t* ids, std::
 
 __EKPIECE* EKStructureRecords::Find(int32_t id)
 {
+    if (!m_indexed) {
+        const auto found = std::lower_bound(m_records.begin(), m_records.end(), id,
+                                            [](const __EKPIECE& record, int32_t key) { return record.id < key; });
+        return found != m_records.end() && found->id == id ? &*found : nullptr;
+    }
     const auto found = std::lower_bound(m_index.begin(), m_index.end(), id,
                                         [](const IdEntry& entry, int32_t key) { return entry.id < key; });
     return found != m_index.end() && found->id == id ? &m_records[found->position] : nullptr;
@@ -74,6 +97,7 @@ void EKStructureRecords::Clear()
 {
     m_records.clear();
     m_index.clear();
+    m_indexed = false;
     m_chunks.clear();
     m_large.clear();
     m_chunkLeft = 0;

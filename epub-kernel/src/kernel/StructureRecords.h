@@ -1,7 +1,8 @@
 #pragma once
 // EKStructureRecords: a book's structure records, kept compact for long books.
 // The records lie in blocks (no allocation of their own), their item ids in
-// shared chunks, the id index holds positions. Records come in insertion
+// shared chunks; records that come in the order of their ids (as a layout
+// makes them) need no index, else the id index holds positions. Records come in insertion
 // order; a record's address stays the same for the life of the store.
 #include "jov/IJOVPage.h"
 
@@ -41,8 +42,13 @@ private:
     // Room for `count` ids, contiguous.
     int32_t* TakeIds(std::size_t count);
 
+    // Made once a record comes whose id is not above every id before: until
+    // then the records themselves lie in the order of their ids.
+    void MakeIndex();
+
     std::deque<__EKPIECE> m_records;
-    std::deque<IdEntry> m_index;  // sorted by id
+    std::deque<IdEntry> m_index;  // sorted by id; empty while the records are
+    bool m_indexed = false;
     std::vector<std::unique_ptr<int32_t[]>> m_chunks;  // shared, kChunkIds each
     std::vector<std::unique_ptr<int32_t[]>> m_large;   // one record's each
     std::size_t m_chunkLeft = 0;  // free ids at the end of the last chunk

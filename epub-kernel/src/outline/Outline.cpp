@@ -2,6 +2,7 @@
 
 #include "package/BookModel.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -14,14 +15,14 @@ EKLinkTarget TargetOf(const HrefLink& link)
     return target;
 }
 
-void AddNavPoints(CEKOutlineLevel& level, const std::vector<std::unique_ptr<NavPointRecord>>& records)
+// The points from `first` to `last` of one level, with their children.
+void AddNavPoints(CEKOutlineLevel& level, const std::vector<NavPointRecord>& points, std::size_t first, std::size_t last)
 {
-    for (const std::unique_ptr<NavPointRecord>& record : records) {
-        if (!record)
-            continue;
+    for (std::size_t at = first; at < last; at = std::max<std::size_t>(points[at].end, at + 1)) {
+        const NavPointRecord& record = points[at];
         try {
-            auto element = std::make_unique<CEKOutlineElem>(record->label.GetText(), TargetOf(record->link));
-            AddNavPoints(element->Level(), record->children);
+            auto element = std::make_unique<CEKOutlineElem>(record.label.GetText(), TargetOf(record.link));
+            AddNavPoints(element->Level(), points, at + 1, std::min<std::size_t>(record.end, last));
             level.Children().push_back(std::move(element));
         } catch (const std::bad_alloc&) {
             // The element is skipped.
@@ -56,7 +57,7 @@ IEPKOutlineElem* CEKOutlineLevel::Next(IEPKOutlineElem* element)
 }
 
 CEKOutlineElem::CEKOutlineElem(const char16_t* title, const EKLinkTarget& target)
-    : m_title(title), m_target(std::make_unique<EKLinkTarget>(target))
+    : m_title(title), m_target(target)
 {
 }
 
@@ -65,7 +66,7 @@ void CEKOutline::BuildOutline()
     if (!m_book)
         return;
     if (!m_book->navigation.empty()) {
-        AddNavPoints(m_level, m_book->navigation);
+        AddNavPoints(m_level, m_book->navigation, 0, m_book->navigation.size());
         return;
     }
     for (const std::unique_ptr<GuideReference>& reference : m_book->guide) {

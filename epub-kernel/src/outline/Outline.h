@@ -28,7 +28,7 @@ public:
     CEKOutlineElem(const char16_t* title, const EKLinkTarget& target);
     const char16_t* GetTitle() override { return m_title; }
     bool IsResolved() override { return m_resolved; }
-    EKLinkTarget* GetTarget() override { return m_target.get(); }
+    EKLinkTarget* GetTarget() override { return &m_target; }
     IEPKOutlineElem* FirstChild() override { return m_level.First(); }
     IEPKOutlineElem* NextChild(IEPKOutlineElem* element) override { return m_level.Next(element); }
 
@@ -39,7 +39,7 @@ private:
     CEKOutlineLevel m_level;
     const char16_t* m_title;
     bool m_resolved = false;
-    std::unique_ptr<EKLinkTarget> m_target;
+    EKLinkTarget m_target;
 };
 
 class CEKOutline final : public IEPKOutline {

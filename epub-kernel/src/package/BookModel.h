@@ -3,6 +3,7 @@
 // manifest, spine, navigation, metadata, guide, cover candidates, images and
 // the book's one id counter. Made by the book's Load and deleted with the book.
 #include "jov/JOVRecords.h"
+#include "package/Manifest.h"
 #include "package/OCFContainer.h"
 #include "package/PackageRecords.h"
 #include "style/FontFaces.h"
@@ -56,16 +57,14 @@ struct EKBookModel {
     int32_t NextId() { return m_nextId++; }
 
     std::unique_ptr<BookMetadata> metadata;
-    std::vector<std::unique_ptr<NavPointRecord>> navigation;
+    std::vector<NavPointRecord> navigation;  // document order (see NavPointRecord)
     // Entry k holds the text of metadata kind k, or null.
     std::vector<std::unique_ptr<CWideString>> metadataTable;
     std::vector<std::unique_ptr<GuideReference>> guide;
     ManifestItem* covers[EK_COVER_CANDIDATES] = {};
     std::vector<SpineEntry*> spine;  // spine order; an entry may stand twice
     std::map<std::u16string, EKImageEntry> images;
-    std::map<std::u16string, std::unique_ptr<ManifestItem>> manifestByHref;
-    std::map<std::u16string, ManifestItem*> manifestById;
-    std::map<std::u16string, std::unique_ptr<SpineEntry>> spineByHref;
+    EKManifest manifest;  // every item, by href and by id, with their spine entries
     std::unique_ptr<COCFContainer> container;
     CWideString epubPath;
     std::unique_ptr<IEKPageParser> pageParser;

@@ -114,9 +114,7 @@ void ResolveHrefLink(HrefLink* link, EKBookModel* book)
     }
     if (!book)
         return;
-    const auto found = book->manifestByHref.find(std::u16string(path.GetText(), static_cast<std::size_t>(path.GetLength())));
-    if (found != book->manifestByHref.end())
-        link->target = found->second.get();
+    link->target = book->manifest.Find(std::u16string_view(path.GetText(), static_cast<std::size_t>(path.GetLength())));
 }
 
 BookMetadata* BuildBookMetadata(EKBookModel* book)

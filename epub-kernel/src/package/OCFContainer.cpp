@@ -119,35 +119,42 @@ int32_t COCFContainer::ReadDirectoryLocked(IEosStream* archive, const char16_t* 
     int32_t code = m_archive->Open(EOS_MODE_READ);
     if (code != EOS_OK)
         return code;
+    code = ReadEntries();
+    // What was read stays findable, also when the archive breaks off.
+    IndexEntries();
+    if (code != EOS_OK)
+        return code;
+    m_path = path;
+    return EOS_OK;
+}
 
+int32_t COCFContainer::ReadEntries()
+{
     uint16_t flags = 0, nameLength = 0, extraLength = 0;
     OCFEntry fields;
-    code = ReadLocalHeader(&flags, &fields, &nameLength, &extraLength);
-    if (code == OCF_E_NO_HEADER) {
-        m_path = path;
+    int32_t code = ReadLocalHeader(&flags, &fields, &nameLength, &extraLength);
+    if (code == OCF_E_NO_HEADER)
         return EOS_OK;
-    }
     std::string rawName;
     while (code == EOS_OK) {
+        DirectoryEntry* entry;
         try {
             rawName.resize(nameLength);
+            int64_t got = 0;
+            if (m_archive->Read(rawName.data(), nameLength, got) != EOS_OK || got != nameLength)
+                return 1;
+            std::optional<std::u16string> name = platform::Utf8ToUtf16(rawName);
+            if (!name || name->empty() || name->size() > UINT16_MAX || m_names.size() > UINT32_MAX - name->size())
+                return 1;
+            entry = &m_entries.emplace_back();
+            entry->nameOffset = static_cast<uint32_t>(m_names.size());
+            entry->nameLength = static_cast<uint16_t>(name->size());
+            m_names += *name;
         } catch (const std::bad_alloc&) {
+            if (!m_entries.empty() && m_entries.back().nameOffset + m_entries.back().nameLength > m_names.size())
+                m_entries.pop_back();
             return 8;
         }
-        int64_t got = 0;
-        if (m_archive->Read(rawName.data(), nameLength, got) != EOS_OK || got != nameLength)
-            return 1;
-        std::optional<std::u16string> name = platform::Utf8ToUtf16(rawName);
-        if (!name || name->empty())
-            return 1;
-        OCFEntry* entry;
-        try {
-            entry = &m_entries[*name];
-        } catch (const std::bad_alloc&) {
-            return 8;
-        }
-        if (entry->name.empty())
-            entry->name = std::move(*name);
         const int64_t here = m_archive->Tell();
         if (here < 0)
             return 1;
@@ -163,10 +170,32 @@ int32_t COCFContainer::ReadDirectoryLocked(IEosStream* archive, const char16_t* 
             return code;
         code = ReadLocalHeader(&flags, &fields, &nameLength, &extraLength);
     }
-    if (code != OCF_E_NO_HEADER)
-        return code;
-    m_path = path;
-    return EOS_OK;
+    return code == OCF_E_NO_HEADER ? int32_t{EOS_OK} : code;
+}
+
+std::u16string_view COCFContainer::NameOf(const DirectoryEntry& entry) const
+{
+    return std::u16string_view(m_names).substr(entry.nameOffset, entry.nameLength);
+}
+
+void COCFContainer::IndexEntries()
+{
+    std::stable_sort(m_entries.begin(), m_entries.end(),
+                     [this](const DirectoryEntry& a, const DirectoryEntry& b) { return NameOf(a) < NameOf(b); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (kept > 0 && NameOf(m_entries[kept - 1]) == NameOf(m_entries[i])) {
+            // A later item of the same name: its data, the first one's place.
+            const uint32_t nameOffset = m_entries[kept - 1].nameOffset;
+            m_entries[kept - 1] = m_entries[i];
+            m_entries[kept - 1].nameOffset = nameOffset;
+        } else {
+            m_entries[kept++] = m_entries[i];
+        }
+    }
+    m_entries.resize(kept);
+    m_entries.shrink_to_fit();
+    m_names.shrink_to_fit();
 }
 
 int32_t COCFContainer::ReadLocalHeader(uint16_t* flags, OCFEntry* fields, uint16_t* nameLength,
@@ -193,7 +222,7 @@ int32_t COCFContainer::ReadLocalHeader(uint16_t* flags, OCFEntry* fields, uint16
 // Scans forward from the current position for a descriptor that ends the
 // entry's data: its position must be data offset + its compressed size, so a
 // signature inside the compressed data is passed over.
-int32_t COCFContainer::FindDataDescriptor(OCFEntry* entry)
+int32_t COCFContainer::FindDataDescriptor(DirectoryEntry* entry)
 {
     if (m_scan.empty()) {
         try {
@@ -249,9 +278,12 @@ void COCFContainer::Close()
 
 void COCFContainer::CloseLocked()
 {
-    for (auto& [name, entry] : m_entries)
+    for (DirectoryEntry& entry : m_entries)
         delete entry.stream;  // never Discard: that would delete a file stream's file
     m_entries.clear();
+    m_entries.shrink_to_fit();
+    m_names.clear();
+    m_names.shrink_to_fit();
     if (m_archive) {
         m_archive->Close();
         delete m_archive;
@@ -268,12 +300,16 @@ bool COCFContainer::IsOpen()
     return !m_path.empty() || (m_archive && m_archive->IsOpen());
 }
 
-OCFEntry* COCFContainer::Lookup(const char16_t* name)
+COCFContainer::DirectoryEntry* COCFContainer::Lookup(const char16_t* name)
 {
     if (!name)
         return nullptr;
-    const auto found = m_entries.find(LookupKey(name));
-    return found == m_entries.end() ? nullptr : &found->second;
+    const std::u16string_view key = LookupKey(name);
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                                        [this](const DirectoryEntry& entry, std::u16string_view wanted) {
+                                            return NameOf(entry) < wanted;
+                                        });
+    return found != m_entries.end() && NameOf(*found) == key ? &*found : nullptr;
 }
 
 bool COCFContainer::HasItem(const char16_t* name)
@@ -285,10 +321,10 @@ bool COCFContainer::HasItem(const char16_t* name)
 bool COCFContainer::GetEntry(const char16_t* name, OCFEntry* entry)
 {
     RWLockScope scope(m_lock, RWLockShared);
-    const OCFEntry* found = Lookup(name);
+    const DirectoryEntry* found = Lookup(name);
     if (!found || !entry)
         return false;
-    entry->name = found->name;
+    entry->name = NameOf(*found);
     entry->dataOffset = found->dataOffset;
     entry->method = found->method;
     entry->compressedSize = found->compressedSize;
@@ -300,20 +336,20 @@ bool COCFContainer::GetEntry(const char16_t* name, OCFEntry* entry)
 std::vector<std::u16string> COCFContainer::ItemNames()
 {
     RWLockScope scope(m_lock, RWLockShared);
-    std::vector<const OCFEntry*> entries;
+    std::vector<const DirectoryEntry*> entries;
     entries.reserve(m_entries.size());
-    for (const auto& [name, entry] : m_entries)
+    for (const DirectoryEntry& entry : m_entries)
         entries.push_back(&entry);
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const OCFEntry* a, const OCFEntry* b) { return a->dataOffset < b->dataOffset; });
+                     [](const DirectoryEntry* a, const DirectoryEntry* b) { return a->dataOffset < b->dataOffset; });
     std::vector<std::u16string> names;
     names.reserve(entries.size());
-    for (const OCFEntry* entry : entries)
-        names.push_back(entry->name);
+    for (const DirectoryEntry* entry : entries)
+        names.emplace_back(NameOf(*entry));
     return names;
 }
 
-int32_t COCFContainer::MakeItemStream(OCFEntry* entry)
+int32_t COCFContainer::MakeItemStream(DirectoryEntry* entry)
 {
     if (entry->stream)
         return EOS_OK;
@@ -347,7 +383,7 @@ int32_t COCFContainer::MakeItemStream(OCFEntry* entry)
 int32_t COCFContainer::OpenItem(const char16_t* name, IEosStream** stream)
 {
     RWLockScope scope(m_lock, RWLockExclusive);
-    OCFEntry* entry = Lookup(name);
+    DirectoryEntry* entry = Lookup(name);
     if (!entry || !stream)
         return entry ? 5 : OCF_E_NO_ITEM;
     int32_t code = MakeItemStream(entry);
@@ -371,7 +407,7 @@ int32_t COCFContainer::OpenItem(const char16_t* name, IEosStream** stream)
 void COCFContainer::CloseItem(const char16_t* name)
 {
     RWLockScope scope(m_lock, RWLockExclusive);
-    OCFEntry* entry = Lookup(name);
+    DirectoryEntry* entry = Lookup(name);
     if (entry) {
         delete entry->stream;
         entry->stream = nullptr;
@@ -382,7 +418,7 @@ int32_t COCFContainer::ReadItem(const char16_t* name, int64_t limit, std::unique
 {
     RWLockScope scope(m_lock, RWLockExclusive);
     size = 0;
-    const OCFEntry* entry = Lookup(name);
+    const DirectoryEntry* entry = Lookup(name);
     if (!entry)
         return OCF_E_NO_ITEM;
     if (entry->method != 0 && entry->method != 8)
@@ -407,7 +443,7 @@ int32_t COCFContainer::ReadItem(const char16_t* name, int64_t limit, std::unique
 
 // Raw inflate of the entry's compressed bytes, stopped at its declared size.
 // The buffer grows as output arrives, so a header that lies costs no memory.
-int32_t COCFContainer::InflateItem(const OCFEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size)
+int32_t COCFContainer::InflateItem(const DirectoryEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size)
 {
     std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kInflateInput]);
     if (!input)

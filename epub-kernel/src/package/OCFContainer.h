@@ -12,10 +12,10 @@
 #include "base/RWLock.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum : int32_t {
@@ -72,12 +72,27 @@ public:
     const std::u16string& TempFolder() const { return m_tempFolder; }
 
 private:
+    // One item of the directory: its name is a stretch of m_names.
+    struct DirectoryEntry {
+        int64_t dataOffset = 0;
+        IEosStream* stream = nullptr;  // owned, made on demand
+        uint32_t nameOffset = 0;
+        uint32_t compressedSize = 0;
+        uint32_t uncompressedSize = 0;
+        uint16_t nameLength = 0;
+        int16_t method = 0;
+    };
+
     int32_t ReadDirectoryLocked(IEosStream* archive, const char16_t* path);
+    int32_t ReadEntries();
+    // Sorts the entries by name; of entries named alike the first stays, with the last one's data.
+    void IndexEntries();
     int32_t ReadLocalHeader(uint16_t* flags, OCFEntry* fields, uint16_t* nameLength, uint16_t* extraLength);
-    int32_t FindDataDescriptor(OCFEntry* entry);
-    int32_t MakeItemStream(OCFEntry* entry);
-    int32_t InflateItem(const OCFEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size);
-    OCFEntry* Lookup(const char16_t* name);
+    int32_t FindDataDescriptor(DirectoryEntry* entry);
+    int32_t MakeItemStream(DirectoryEntry* entry);
+    int32_t InflateItem(const DirectoryEntry& entry, std::unique_ptr<uint8_t[]>& data, int64_t& size);
+    std::u16string_view NameOf(const DirectoryEntry& entry) const;
+    DirectoryEntry* Lookup(const char16_t* name);
     void CloseLocked();
 
     RWLock* m_lock = nullptr;
@@ -85,5 +100,8 @@ private:
     std::u16string m_tempFolder;
     std::u16string m_path;
     std::vector<uint8_t> m_scan;  // data descriptor window, made on first use
-    std::map<std::u16string, OCFEntry, std::less<>> m_entries;
+    // The directory, kept compact for books of many items: every name back
+    // to back in one text, the entries sorted by name once read.
+    std::u16string m_names;
+    std::vector<DirectoryEntry> m_entries;
 };

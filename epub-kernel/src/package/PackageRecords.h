@@ -18,11 +18,14 @@ enum EKManifestKind : int32_t {
     EK_MANIFEST_XHTML = 8,
 };
 
+struct SpineEntry;
+
+// Its ids are filed in the book's manifest (EKManifest::IdsOf).
 struct ManifestItem {
     CWideString href;           // resolved inside the package
     int32_t kind = EK_MANIFEST_OTHER;
     int32_t spinePosition = 0;  // of the item's last spine entry; 0 outside the spine
-    std::vector<CWideString> ids;
+    SpineEntry* spineEntry = nullptr;  // the manifest's, once the item is in the spine or a frame
 };
 
 // Parse states of a spine entry besides 0 (parsed) and error codes.
@@ -55,11 +58,13 @@ struct GuideReference {
     HrefLink link;
 };
 
+// The book's nav points lie in one list in document order, each before its
+// children: the children of point i are the points from i + 1 to its `end`,
+// the points of one level follow each other by their `end`s.
 struct NavPointRecord {
-    std::vector<std::unique_ptr<NavPointRecord>> children;
     CWideString label;
     HrefLink link;
     int32_t playOrder = 0;
     int32_t sequence = 0;
-    CWideString furtherText;  // stays empty
+    uint32_t end = 0;  // the position after its last descendant
 };

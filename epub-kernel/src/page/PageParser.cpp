@@ -345,18 +345,10 @@ void CJOVBookPageParser::Frame(int32_t tag, const char16_t** attributes)
     const char16_t* src = AttributeByCode(attributes, EK_ATTR_FRAME, 16);
     if (NonEmpty(src)) {
         const CWideString path = ResolveHref(CWideString(src));
-        const std::u16string key(path.GetText());
-        const auto found = m_book->manifestByHref.find(key);
-        if (found != m_book->manifestByHref.end()) {
-            ManifestItem* item = found->second.get();
+        if (ManifestItem* item = m_book->manifest.Find(path.GetText())) {
             if (item->kind == EK_MANIFEST_OTHER || item->kind == EK_MANIFEST_XHTML)
                 item->kind = 5;
-            std::unique_ptr<SpineEntry>& slot = m_book->spineByHref[key];
-            if (!slot) {
-                slot = std::make_unique<SpineEntry>();
-                slot->item = item;
-            }
-            m_book->parseQueue.push_back(slot.get());
+            m_book->parseQueue.push_back(m_book->manifest.SpineEntryOf(item));
         }
     }
     AddControlPiece(nullptr, EK_PIECE_FRAME, tag);
@@ -686,20 +678,15 @@ CWideString CJOVBookPageParser::ResolveHref(const CWideString& text) const
 std::pair<ManifestItem*, int32_t> CJOVBookPageParser::RegisterImage(const CWideString& path)
 {
     const std::u16string key(path.GetText());
-    std::unique_ptr<ManifestItem>& slot = m_book->manifestByHref[key];
-    if (!slot) {
-        slot = std::make_unique<ManifestItem>();
-        slot->href = path;
-        slot->kind = EK_MANIFEST_IMAGE;
-    } else if (slot->kind == EK_MANIFEST_OTHER) {
-        slot->kind = EK_MANIFEST_IMAGE;
-    }
+    ManifestItem* item = m_book->manifest.Add(path);
+    if (item->kind == EK_MANIFEST_OTHER)
+        item->kind = EK_MANIFEST_IMAGE;
     EKImageEntry& image = m_book->images[key];
     if (image.imageId == 0) {
         image.imageId = m_book->NextId();
-        image.item = slot.get();
+        image.item = item;
     }
-    return {slot.get(), image.imageId};
+    return {item, image.imageId};
 }
 
 void CJOVBookPageParser::StartImageRun(const CWideString& path)

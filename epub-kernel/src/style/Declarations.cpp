@@ -387,18 +387,15 @@ void ExtractUrls(const EKUrlContext& context, const EKCharRange& value, int32_t 
             paths->push_back(path);
         if (!book || !items)
             continue;
-        const std::u16string key(path.GetText(), static_cast<std::size_t>(path.GetLength()));
-        auto item = book->manifestByHref.find(key);
-        if (item != book->manifestByHref.end()) {
-            if (item->second->kind == 0)
-                item->second->kind = kind;
-            items->push_back(item->second.get());
+        const std::u16string_view key(path.GetText(), static_cast<std::size_t>(path.GetLength()));
+        if (ManifestItem* item = book->manifest.Find(key)) {
+            if (item->kind == 0)
+                item->kind = kind;
+            items->push_back(item);
         } else if (book->container && book->container->HasItem(path.GetText())) {
-            auto added = std::make_unique<ManifestItem>();
-            added->href = path;
+            ManifestItem* added = book->manifest.Add(path);
             added->kind = kind;
-            items->push_back(added.get());
-            book->manifestByHref[key] = std::move(added);
+            items->push_back(added);
         }
     }
 }

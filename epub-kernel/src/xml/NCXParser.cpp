@@ -38,10 +38,14 @@ CEKNCXParser::~CEKNCXParser() = default;
 
 void CEKNCXParser::StartNavPoint(const char16_t** attributes)
 {
-    auto record = std::make_unique<NavPointRecord>();
-    record->playOrder = ReadPlayOrder(FindAttribute(attributes, u"playOrder"));
-    record->sequence = ++m_sequence;
-    m_open.push_back(std::move(record));
+    std::vector<NavPointRecord>& points = m_book->navigation;
+    if (points.size() >= UINT32_MAX - 1)
+        throw std::bad_alloc();
+    m_open.reserve(m_open.size() + 1);
+    NavPointRecord& record = points.emplace_back();
+    record.playOrder = ReadPlayOrder(FindAttribute(attributes, u"playOrder"));
+    record.sequence = ++m_sequence;
+    m_open.push_back(static_cast<uint32_t>(points.size() - 1));
 }
 
 int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes)
@@ -70,8 +74,8 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
             break;
         case kNavMap:
             if (NameIs(stripped, u"navPoint")) {
-                next = kNavPoint;
                 StartNavPoint(attributes);
+                next = kNavPoint;
             }
             break;
         case kNavPoint:
@@ -83,13 +87,13 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
                 next = kContent;
                 const char16_t* src = FindAttribute(attributes, u"src");
                 if (src && *src) {
-                    HrefLink& link = m_open.back()->link;
+                    HrefLink& link = m_book->navigation[m_open.back()].link;
                     ResolvePackagePath(m_ncxPath, CWideString(src), link.href);
                     ResolveHrefLink(&link, m_book);
                 }
             } else if (NameIs(stripped, u"navPoint") && m_open.size() < kMaxNavDepth) {
-                next = kNavPoint;
                 StartNavPoint(attributes);
+                next = kNavPoint;
             }
             break;
         case kNavLabel:
@@ -100,7 +104,7 @@ int CEKNCXParser::StartElement(const char16_t* name, const char16_t** attributes
             break;
         }
     } catch (const std::bad_alloc&) {
-        // The nav point is skipped; its state still stands.
+        // The element is skipped with its content.
     }
     try {
     } catch (const std::bad_alloc&) {
@@ -115,15 +119,8 @@ int CEKNCXParser::EndElement(const char16_t* name)
 {
     const int state = m_states.Top();
     if (state == kNavPoint && !m_open.empty()) {
-        std::unique_ptr<NavPointRecord> record = std::move(m_open.back());
+        m_book->navigation[m_open.back()].end = static_cast<uint32_t>(m_book->navigation.size());
         m_open.pop_back();
-        try {
-            if (m_open.empty())
-                m_book->navigation.push_back(std::move(record));
-            else
-                m_open.back()->children.push_back(std::move(record));
-        } catch (const std::bad_alloc&) {
-        }
     }
     if (state == kNcx || state == kNavMap)
         RequestStop();
@@ -136,7 +133,7 @@ int CEKNCXParser::CharacterData(const char16_t* text, int length)
     if (m_states.Top() != kText || m_open.empty() || length <= 0)
         return 0;
     try {
-        m_open.back()->label.Append(std::u16string(text, static_cast<std::size_t>(length)).c_str());
+        m_book->navigation[m_open.back()].label.Append(std::u16string(text, static_cast<std::size_t>(length)).c_str());
     } catch (const std::bad_alloc&) {
     }
     return 0;
@@ -160,6 +157,10 @@ int32_t CEKNCXParser::ReadNavMap(EKBookModel* book, COCFContainer* container, co
     m_ncxPath = ncxPath;
     m_found = false;
     const int32_t code = ParseContainerItem(this, container, ncxPath);
+    // Points left open where the reading stopped go, with what they hold.
+    if (!m_open.empty())
+        book->navigation.resize(m_open.front());
+    book->navigation.shrink_to_fit();
     Reset();
     m_book = nullptr;
     if (code != EK_OK)

@@ -5,7 +5,7 @@
 #include "xml/EKXMLParser.h"
 #include "xml/StateStack.h"
 
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 struct EKBookModel;
@@ -31,7 +31,7 @@ private:
     EKStateStack m_states;
     CWideString m_ncxPath;
     EKBookModel* m_book = nullptr;
-    std::vector<std::unique_ptr<NavPointRecord>> m_open;  // nav points not yet closed
+    std::vector<uint32_t> m_open;  // positions of the nav points not yet closed, outermost first
     int32_t m_sequence = 0;
     CWideString m_prefix;
     bool m_found = false;

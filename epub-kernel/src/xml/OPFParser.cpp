@@ -75,13 +75,7 @@ void CEKOPFParser::StartManifestItem(const char16_t** attributes)
         return;
     CWideString resolved;
     ResolvePackagePath(m_opfPath, CWideString(href), resolved);
-    const std::u16string key(resolved.GetText(), static_cast<std::size_t>(resolved.GetLength()));
-    std::unique_ptr<ManifestItem>& slot = m_book->manifestByHref[key];
-    if (!slot) {
-        slot = std::make_unique<ManifestItem>();
-        slot->href = resolved;
-    }
-    ManifestItem* item = slot.get();
+    ManifestItem* item = m_book->manifest.Add(resolved);
     const char16_t* mediaType = FindAttribute(attributes, u"media-type");
     if (mediaType && *mediaType) {
         if (NameIs(mediaType, u"text/css"))
@@ -97,8 +91,7 @@ void CEKOPFParser::StartManifestItem(const char16_t** attributes)
     if (id && *id) {
         const CWideString idText(id);
         CheckCoverId(idText, item);
-        item->ids.push_back(idText);
-        m_book->manifestById.emplace(std::u16string(id), item);
+        m_book->manifest.AddId(id, item);
     }
 }
 
@@ -108,11 +101,11 @@ void CEKOPFParser::StartSpine(const char16_t** attributes)
     const char16_t* toc = FindAttribute(attributes, u"toc");
     if (!toc || !*toc)
         return;
-    const auto found = m_book->manifestById.find(toc);
-    if (found == m_book->manifestById.end())
+    ManifestItem* found = m_book->manifest.FindById(toc);
+    if (!found)
         return;
-    found->second->kind = EK_MANIFEST_NCX;
-    m_book->ncxPath = &found->second->href;
+    found->kind = EK_MANIFEST_NCX;
+    m_book->ncxPath = &found->href;
 }
 
 void CEKOPFParser::StartSpineItem(const char16_t** attributes)
@@ -120,19 +113,12 @@ void CEKOPFParser::StartSpineItem(const char16_t** attributes)
     const char16_t* idref = FindAttribute(attributes, u"idref");
     if (!idref || !*idref)
         return;
-    const auto found = m_book->manifestById.find(idref);
-    if (found == m_book->manifestById.end())
+    ManifestItem* item = m_book->manifest.FindById(idref);
+    if (!item)
         return;
-    ManifestItem* item = found->second;
     item->kind = EK_MANIFEST_SPINE;
     item->spinePosition = static_cast<int32_t>(m_book->spine.size()) + 1;
-    const std::u16string key(item->href.GetText(), static_cast<std::size_t>(item->href.GetLength()));
-    std::unique_ptr<SpineEntry>& entry = m_book->spineByHref[key];
-    if (!entry) {
-        entry = std::make_unique<SpineEntry>();
-        entry->item = item;
-    }
-    m_book->spine.push_back(entry.get());
+    m_book->spine.push_back(m_book->manifest.SpineEntryOf(item));
 }
 
 void CEKOPFParser::StartGuideReference(const char16_t** attributes)
@@ -308,9 +294,8 @@ int32_t CEKOPFParser::ReadPackage(EKBookModel* book, COCFContainer* container, c
     const int32_t code = ParseContainerItem(this, container, opfPath);
     const bool spineSeen = m_spineSeen;
     if (code == EK_OK && !m_coverId.IsEmpty() && !book->covers[EK_COVER_META]) {
-        const auto found = book->manifestById.find(m_coverId.GetText());
-        if (found != book->manifestById.end())
-            book->covers[EK_COVER_META] = found->second;
+        if (ManifestItem* found = book->manifest.FindById(m_coverId.GetText()))
+            book->covers[EK_COVER_META] = found;
     }
     Reset();
     m_book = nullptr;

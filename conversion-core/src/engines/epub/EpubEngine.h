@@ -8,6 +8,7 @@
 //
 // The kernel works in millimetres; the book in tenths of a millimetre.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,13 +109,15 @@ private:
     std::vector<std::unique_ptr<FontRecord>> fontRecords;
     std::map<std::pair<uint32_t, uint32_t>, FontRecord*> fontIndex;
     // Each structure piece met, in the order met: what the structure needs
-    // of it once its page is flushed (the piece record is the kernel's).
+    // of it once its page is flushed (the piece record is the kernel's). In
+    // blocks: a long book has a record for every piece, and a vector would
+    // hold twice its room while it grows.
     struct PieceRecord {
         const __EKPIECE* piece;
         int32_t pageId;
         int32_t blockId;
     };
-    std::vector<PieceRecord> pieceRecords;
+    std::deque<PieceRecord> pieceRecords;
     // The blocks of the pieces whose pages are not flushed yet, by piece id.
     struct PieceBlock {
         IQOBPageBlock* block;
