@@ -1,5 +1,6 @@
 #include "platform/PictureCoders.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -107,6 +108,8 @@ void CPictureCoders::Wait(size_t ticket)
 
 void CPictureCoders::Work()
 {
+    // Named, so that a pool's threads can be told from the process's others.
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_queued.wait(lock, [this] { return m_stopping || NextFits(); });

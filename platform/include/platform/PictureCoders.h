@@ -40,6 +40,8 @@ public:
     // The machine's cores that the process may run on, or DRAVO_THREADS when
     // it holds a number from 1 to 256.
     static size_t DefaultThreads();
+    // The name of the pool's own threads (their "comm" in /proc).
+    static constexpr const char* kThreadName = "PictureCoder";
     // 64 MiB: eight scanned A4 pages of 150 dpi, one 16-megapixel photograph.
     static constexpr size_t kDefaultBudget = size_t(64) << 20;
 

@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "EngineTestSupport.h"
+#include "platform/PictureCoders.h"
 
 namespace {
 
@@ -171,15 +175,35 @@ TEST_F(TiffTest, TheLibrariesPrintNothingOnTheConsole)
 
 namespace {
 
-size_t ThreadsOfProcess()
+// The process's threads of the picture pool, once their count holds still for
+// 100 ms (at most 3 s): a thread just joined can stay listed for a moment while
+// the kernel finishes its exit.
+size_t PoolThreadsOfProcess()
 {
-    size_t count = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            count += entry->d_name[0] != '.';
-        ::closedir(tasks);
+    auto count = [] {
+        size_t n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name == platform::CPictureCoders::kThreadName;
+        }
+        return n;
+    };
+    size_t last = count();
+    auto stillSince = std::chrono::steady_clock::now();
+    const auto end = stillSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t now = count();
+        if (now != last) {
+            last = now;
+            stillSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
+            break;
+        }
     }
-    return count;
+    return last;
 }
 
 }  // namespace
@@ -197,9 +221,8 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     const char* saved = std::getenv("DRAVO_THREADS");
     const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
-    // The builder's page writers stay for later books; the pool's threads
-    // must not add to them.
-    size_t threadsAfterOne = 0;
+    // The builder keeps its page writers for later books (as many as the
+    // pages' timing asked for); the picture pool's threads all end with the book.
     for (const char* threads : {"1", "6", "24"}) {
         SCOPED_TRACE(threads);
         ::setenv("DRAVO_THREADS", threads, 1);
@@ -207,9 +230,7 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         ConvertOptions options = LosslessOptions(0, 2);
         const std::string book = Path(std::string("book-") + threads + ".quir");
         ASSERT_EQ(Convert(Path("pages.tif"), book, &options), 0);
-        if (threadsAfterOne == 0)
-            threadsAfterOne = ThreadsOfProcess();
-        EXPECT_EQ(ThreadsOfProcess(), threadsAfterOne);
+        EXPECT_EQ(PoolThreadsOfProcess(), 0u);
         std::vector<int32_t> expected;
         for (int i = 1; i <= 18; ++i)
             expected.push_back(i);
