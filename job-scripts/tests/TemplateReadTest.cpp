@@ -140,9 +140,11 @@ TEST_F(TemplateRead, InstalledFontsAreListedWhenFirstAskedForThenShared)
     TemplateTextMap again{{u"DEJAVUSANS", u"/mine/DejaVuSans.ttf"}};
     copy(again);
     EXPECT_EQ(u"/mine/DejaVuSans.ttf", again[u"DEJAVUSANS"]);
-    for (const auto& [face, file] : listed)
-        if (face != u"DEJAVUSANS")
+    for (const auto& [face, file] : listed) {
+        if (face != u"DEJAVUSANS") {
             EXPECT_EQ(file, again[face]);
+        }
+    }
 }
 
 TEST(ListedOnce, ListsOnceWhoeverAsksAndOnHowManyThreads)

@@ -164,10 +164,12 @@ TEST(PdfDecodedImages, ExportedPixelsOfAKeptImageAreThoseOfAFreshDecode)
         ASSERT_TRUE(fresh.opened);
         const std::string expected = ExportedPixels(fresh.doc, c.page, c.object, c.mask);
         EXPECT_EQ(ExportedPixels(shared.doc, c.page, c.object, c.mask), expected);
-        if (c.object == 5)
+        if (c.object == 5) {
             EXPECT_NE(expected, "none");
-        if (c.object == 10 && c.mask == 1)
+        }
+        if (c.object == 10 && c.mask == 1) {
             EXPECT_EQ(expected, "none");  // a stencil has no mask of its own
+        }
     }
 }
 
