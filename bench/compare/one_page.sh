@@ -3,7 +3,7 @@
 # `mutool convert`: what the start of a conversion costs.
 source "$(dirname "$0")/common.sh"
 need mupdf-tools qpdf texlive-latex-base-doc
-source_pdf=$(find /usr/share/doc/texlive-doc -name '*.pdf' | sort | head -n 1)
+source_pdf=$(find /usr/share/doc/texlive-doc -name "*.pdf" | sort | sed -n 1p)
 qpdf --empty --pages "$source_pdf" 1 -- "$scratch/one.pdf"
 runs=${RUNS:-11}
 compare --label "one page" \

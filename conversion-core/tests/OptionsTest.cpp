@@ -1,9 +1,13 @@
 // The tests the core makes on ConvertOptions and the font resolution
 // through its maps.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "core/FontResolve.h"
@@ -207,6 +211,44 @@ TEST_F(FontFiles, TheMapsGiveTheFileDirectlyOrThroughAnAlias)
     EXPECT_EQ(out.path, installed);
     EXPECT_EQ(ResolveFontFileByCharset(&options, u"dejavu sans", 0, out), 0);
     EXPECT_EQ(out.path, installed);
+}
+
+TEST_F(FontFiles, InstalledFilesAreListedOnlyWhenTheOwnMapHasNoAnswer)
+{
+    std::u16string installed = platform::MatchSystemFont(u"DejaVu Sans");
+    if (installed.empty())
+        GTEST_SKIP() << "no installed font";
+    const std::u16string fileName = installed.substr(installed.rfind(u'/') + 1);
+    ConvertOptions options;
+    options.TrueTypeFileMap = {{u"DEJAVUSANS", fileName}};
+    options.FaceAliasMap = {{u"ALIASED", u"listed face"}};
+    std::atomic<int> lists{0};
+    options.InstalledTrueTypeFiles = std::make_shared<LazyFontFaceMap>([&](FontFaceMap& files) {
+        ++lists;
+        files = {{u"DEJAVUSANS", u"elsewhere.ttf"}, {u"LISTEDFACE", fileName}, {u"LISTED FACE", fileName}};
+    });
+    FontResolution out;
+    EXPECT_EQ(ResolveFontFile(&options, u"DejaVu Sans", out), 0);
+    EXPECT_EQ(out.path, installed);  // the own map comes first
+    EXPECT_EQ(lists.load(), 0);
+
+    // A miss lists the installed files, once, however many threads look.
+    std::vector<std::thread> threads;
+    std::vector<int> results(6, -2);
+    std::vector<std::u16string> paths(6);
+    for (size_t i = 0; i < results.size(); ++i)
+        threads.emplace_back([&, i] {
+            FontResolution found;
+            results[i] = ResolveFontFile(&options, i % 2 == 0 ? u"Listed Face" : u"Aliased", found);
+            paths[i] = found.path;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(lists.load(), 1);
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_EQ(paths[i], installed) << i;
+    }
 }
 
 TEST_F(FontFiles, TheSuitesOwnFacesLieInTheInstallation)

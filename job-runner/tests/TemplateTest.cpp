@@ -100,6 +100,20 @@ TEST_F(Templates, FileNamesWithFoldersAreNotPlacedInTheTemplateFolders)
     EXPECT_FLOAT_EQ(tpl.PageSizeWidth, 99.0f);
 }
 
+TEST_F(Templates, InstalledFontsAreListedOnFirstUseAsTheTableHasThem)
+{
+    WriteTemplate("fonts.tplx", "[JobOptionGeneral]\r\nPageSizeWidth=99\r\n");
+    CParaTPLX tpl(u"/app/");
+    tpl.FontFiles = {{u"STALE", u"old.ttf"}};
+    jobrunner::LoadTemplateByName(tpl, u"fonts.tplx", u"/app/");
+    EXPECT_TRUE(tpl.FontFiles.empty());
+    ASSERT_TRUE(tpl.ListInstalledFontFiles);
+    jobdeck::TemplateTextMap listed, table;
+    tpl.ListInstalledFontFiles(listed);
+    jobrunner::BuildInstalledFontTable(table);
+    EXPECT_EQ(listed, table);
+}
+
 TEST_F(Templates, FileKeysAndTheirDefaults)
 {
     WriteTemplate("full.tplx",

@@ -8,6 +8,31 @@
 
 namespace {
 
+TEST(WorkflowOptions, TheTemplatesFontListIsLeftToTheFirstLookUp)
+{
+    jobrunner::CParaTPLX tpl(u"/app/");
+    auto options = std::make_unique<ConvertOptions>();
+    workflow::FillConvertOptions(&tpl, *options);
+    EXPECT_EQ(options->InstalledTrueTypeFiles, nullptr);  // nothing to list
+
+    int lists = 0;
+    tpl.FontFiles = {{u"ARIAL", u"/fonts/arial.ttf"}};
+    tpl.ListInstalledFontFiles = jobdeck::ListedOnce([&lists](jobdeck::TemplateTextMap& files) {
+        ++lists;
+        files.emplace(u"SIMSUN", u"/fonts/simsun.ttc");
+    });
+    workflow::FillConvertOptions(&tpl, *options);
+    EXPECT_EQ(lists, 0);
+    EXPECT_EQ(options->TrueTypeFileMap, (FontFaceMap{{u"ARIAL", u"/fonts/arial.ttf"}}));
+    ASSERT_NE(options->InstalledTrueTypeFiles, nullptr);
+    EXPECT_EQ(options->InstalledTrueTypeFiles->Get(), (FontFaceMap{{u"SIMSUN", u"/fonts/simsun.ttc"}}));
+    // Another conversion of the same template shares the list.
+    auto second = std::make_unique<ConvertOptions>();
+    workflow::FillConvertOptions(&tpl, *second);
+    EXPECT_EQ(second->InstalledTrueTypeFiles->Get().size(), 1u);
+    EXPECT_EQ(lists, 1);
+}
+
 TEST(WorkflowOptions, TemplateFieldsReachTheirOptions)
 {
     jobrunner::CParaTPLX tpl(u"/app/");

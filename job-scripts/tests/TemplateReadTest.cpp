@@ -1,9 +1,14 @@
 // The template object of a job source: which file it reads and what it takes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "TestSupport.h"
 #include "jobdeck/JobTemplate.h"
 #include "platform/CodePage.h"
+#include "template/FontFileScan.h"
 #include "template/TemplateLookup.h"
 
 namespace jobdeck::test {
@@ -117,6 +122,48 @@ TEST_F(TemplateRead, FontListsAndTheirRules)
     TemplateFile("every.tplx", "[GeneralInformation]\r\nEmbeddedTTFFontCount=1\r\n"
                                "[EmbeddedTTFFontList]\r\nEmbeddedAllTruetype=TRUE\r\nFont1=Arial\r\n");
     EXPECT_TRUE(CParaTPLX(u"every.tplx").EmbeddedFonts.empty());
+}
+
+TEST_F(TemplateRead, InstalledFontsAreListedWhenFirstAskedForThenShared)
+{
+    TemplateFile("fonts.tplx", "[GeneralInformation]\r\nQUIRFileType=2\r\n");
+    CParaTPLX paraTemplate(u"fonts.tplx");
+    EXPECT_TRUE(paraTemplate.FontFiles.empty());  // nothing listed while reading
+    ASSERT_TRUE(paraTemplate.ListInstalledFontFiles);
+    TemplateTextMap listed, scanned;
+    paraTemplate.ListInstalledFontFiles(listed);
+    ASSERT_EQ(0, ScanInstalledFontFiles(scanned));
+    EXPECT_EQ(scanned, listed);
+
+    // A copy of the lister shares the list; entries already there stay.
+    const auto copy = paraTemplate.ListInstalledFontFiles;
+    TemplateTextMap again{{u"DEJAVUSANS", u"/mine/DejaVuSans.ttf"}};
+    copy(again);
+    EXPECT_EQ(u"/mine/DejaVuSans.ttf", again[u"DEJAVUSANS"]);
+    for (const auto& [face, file] : listed) {
+        if (face != u"DEJAVUSANS") {
+            EXPECT_EQ(file, again[face]);
+        }
+    }
+}
+
+TEST(ListedOnce, ListsOnceWhoeverAsksAndOnHowManyThreads)
+{
+    std::atomic<int> lists{0};
+    const auto list = ListedOnce([&lists](TemplateTextMap& files) {
+        ++lists;
+        files.emplace(u"ARIAL", u"/f/arial.ttf");
+        files.emplace(u"SIMSUN", u"/f/simsun.ttc");
+    });
+    std::vector<std::thread> threads;
+    std::vector<TemplateTextMap> results(8);
+    for (TemplateTextMap& result : results)
+        threads.emplace_back([&list, &result] { list(result); });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(1, lists.load());
+    for (const TemplateTextMap& result : results)
+        EXPECT_EQ((TemplateTextMap{{u"ARIAL", u"/f/arial.ttf"}, {u"SIMSUN", u"/f/simsun.ttc"}}), result);
 }
 
 TEST_F(TemplateRead, StructureAnalysisImpliesParagraphsAndPages)

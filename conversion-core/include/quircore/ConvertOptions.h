@@ -11,9 +11,13 @@
 // The caller owns it and fills the containers.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 // Face name -> face name, or upper-case face without spaces -> font file
 // name. Ordered by plain comparison of the UTF-16 units.
@@ -136,9 +140,34 @@ static_assert(offsetof(ConvertOptionsRecord, SourcePathCopy) == 4088);
 static_assert(offsetof(ConvertOptionsRecord, LayoutAnalysisFailed) == 4608);
 static_assert(sizeof(ConvertOptionsRecord) == 4616);
 
+// A font file map listed when it is first read (listing the system's fonts
+// costs more than converting a small file that embeds its own). Safe to read
+// from several threads; the list runs once.
+class LazyFontFaceMap {
+public:
+    explicit LazyFontFaceMap(std::function<void(FontFaceMap&)> list) : m_list(std::move(list)) {}
+    const FontFaceMap& Get()
+    {
+        std::call_once(m_once, [this] {
+            if (m_list)
+                m_list(m_map);
+            m_list = nullptr;
+        });
+        return m_map;
+    }
+
+private:
+    std::once_flag m_once;
+    std::function<void(FontFaceMap&)> m_list;
+    FontFaceMap m_map;
+};
+
 struct ConvertOptions : ConvertOptionsRecord {
     FontFaceMap SubstituteFontList;  // face -> substitute face
     FontFaceSet EmbeddedTTFFontList; // faces to embed (spaces removed, case kept)
     FontFaceMap TrueTypeFileMap;     // upper-case face without spaces -> font file name
     FontFaceMap FaceAliasMap;        // face -> other name of the face
+    // The installed fonts' files in TrueTypeFileMap's form, looked up after
+    // it (its own entries come first); null when the caller lists none.
+    std::shared_ptr<LazyFontFaceMap> InstalledTrueTypeFiles;
 };

@@ -25,23 +25,36 @@ std::u16string InstallRoot()
     return root;
 }
 
-// Step 1 of every resolution: the file name from TrueTypeFileMap, directly
+// A face's file in TrueTypeFileMap, else among the installed fonts' files.
+const std::u16string* FindFontFile(const ConvertOptions& options, const std::u16string& key)
+{
+    if (const auto hit = options.TrueTypeFileMap.find(key); hit != options.TrueTypeFileMap.end())
+        return &hit->second;
+    if (options.InstalledTrueTypeFiles) {
+        const FontFaceMap& installed = options.InstalledTrueTypeFiles->Get();
+        if (const auto hit = installed.find(key); hit != installed.end())
+            return &hit->second;
+    }
+    return nullptr;
+}
+
+// Step 1 of every resolution: the file name from the font file maps, directly
 // or through FaceAliasMap.
 bool LookUpFontFile(const ConvertOptions* options, const char16_t* face, std::u16string& fileName)
 {
     if (options == nullptr)
         return false;
     std::u16string key = FaceKey(face);
-    auto hit = options->TrueTypeFileMap.find(key);
-    if (hit == options->TrueTypeFileMap.end()) {
+    const std::u16string* file = FindFontFile(*options, key);
+    if (file == nullptr) {
         auto alias = options->FaceAliasMap.find(key);
         if (alias == options->FaceAliasMap.end())
             return false;
-        hit = options->TrueTypeFileMap.find(MakeUpper(alias->second));
-        if (hit == options->TrueTypeFileMap.end())
+        file = FindFontFile(*options, MakeUpper(alias->second));
+        if (file == nullptr)
             return false;
     }
-    fileName = hit->second;
+    fileName = *file;
     return true;
 }
 
@@ -106,9 +119,8 @@ void CharsetDefault(const ConvertOptions* options, int32_t charset, FontResoluti
         if (UseSystemDefault(u"times.ttf", u"Times New Roman", out))
             break;
         if (options != nullptr) {
-            auto arial = options->TrueTypeFileMap.find(u"ARIAL");
-            if (arial != options->TrueTypeFileMap.end()) {
-                out.path = FoundFilePath(arial->second);
+            if (const std::u16string* arial = FindFontFile(*options, u"ARIAL")) {
+                out.path = FoundFilePath(*arial);
                 out.resolvedFace = u"Arial";
                 break;
             }

@@ -229,7 +229,9 @@ void LoadTemplateFile(jobdeck::CParaTPLX& tpl, const std::u16string& path, const
     if (tpl.PDFSac && !tpl.PDFTypePage && !tpl.PDFTable && !tpl.PDFPara)
         tpl.PDFTypePage = tpl.PDFPara = true;
 
-    BuildInstalledFontTable(tpl.FontFiles);
+    tpl.FontFiles.clear();
+    tpl.ListInstalledFontFiles =
+        jobdeck::ListedOnce([](jobdeck::TemplateTextMap& files) { BuildInstalledFontTable(files); });
 }
 
 void SetTemplateFontMap(jobdeck::CParaTPLX& tpl, const FontPairs& pairs)

@@ -104,6 +104,8 @@ void FillConvertOptions(const jobdeck::CParaTPLX* tpl, ConvertOptions& options)
     options.PDFOutline = tpl->PDFOutline;
     options.PDFVertical = tpl->PDFVertical;
     options.TrueTypeFileMap = tpl->FontFiles;
+    options.InstalledTrueTypeFiles =
+        tpl->ListInstalledFontFiles ? std::make_shared<LazyFontFaceMap>(tpl->ListInstalledFontFiles) : nullptr;
     options.FaceAliasMap = tpl->FontNames;
 }
 

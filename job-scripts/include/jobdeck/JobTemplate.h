@@ -6,6 +6,9 @@
 // file (never writes one); its fields are plain members in a fixed order.
 // Strings and maps hold UTF-16; maps order by code unit, case counts.
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +20,26 @@ class COptimizeIniFile;
 namespace jobdeck {
 
 using TemplateTextMap = std::map<std::u16string, std::u16string>;
+
+// A lister for CParaTPLX::ListInstalledFontFiles: list runs on the first
+// call only (on one thread, the others waiting); every call adds its faces
+// to the map given, keeping the entries already there. Copies share the list.
+inline std::function<void(TemplateTextMap&)> ListedOnce(std::function<void(TemplateTextMap&)> list)
+{
+    struct Listed {
+        std::once_flag once;
+        TemplateTextMap files;
+    };
+    auto listed = std::make_shared<Listed>();
+    return [listed, list = std::move(list)](TemplateTextMap& out) {
+        std::call_once(listed->once, [&] {
+            if (list)
+                list(listed->files);
+        });
+        for (const auto& [face, file] : listed->files)
+            out.emplace(face, file);
+    };
+}
 
 // Images of one kind (colour, gray, monochrome).
 struct TemplateImageKind
@@ -109,6 +132,10 @@ public:
     std::u16string Unfilled;               // not filled here
     std::u16string CreatedFor;             // the name the object was read for
     TemplateTextMap FontFiles;  // upper-case face name without spaces -> font file
+    // Lists the installed fonts' files in FontFiles' form, for the first
+    // conversion that looks a font up: reading a template lists none (the
+    // system's fonts cost more than converting a small file). Null: none.
+    std::function<void(TemplateTextMap&)> ListInstalledFontFiles;
     TemplateTextMap FontNames;  // full name without blanks -> PostScript name
     char16_t Text[260];         // not filled here
     uint8_t Reserved[36];       // zero

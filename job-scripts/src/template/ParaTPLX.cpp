@@ -161,6 +161,7 @@ void CParaTPLX::Reset()
     Unfilled.clear();
     CreatedFor.clear();
     FontFiles.clear();
+    ListInstalledFontFiles = nullptr;
     FontNames.clear();
     ClearText(Text);
     std::memset(Reserved, 0, sizeof Reserved);
@@ -283,7 +284,7 @@ void CParaTPLX::ReadFile(const std::u16string& name, const std::u16string& path)
     if (PDFSac && !PDFTypePage && !PDFTable && !PDFPara)
         PDFPara = PDFTypePage = true;
 
-    ScanInstalledFontFiles(FontFiles);
+    ListInstalledFontFiles = ListedOnce([](TemplateTextMap& files) { ScanInstalledFontFiles(files); });
 }
 
 void CParaTPLX::ReadTxt2PSSection(COptimizeIniFile& file, const char* section)

@@ -166,6 +166,10 @@ public:
     // bits, bottom row first. The page owns them until its next decode;
     // false when the image (or mask) has no pixels.
     bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
+    // The same of a bitmap already turned bottom row first (header with its
+    // palette, rows), as the document's decoded images keep them.
+    bool DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::vector<uint8_t>& flippedBits,
+                     const PdfDibHeader** header, const uint8_t** bits);
     // A new enumerator of the images the page draws (the caller deletes it);
     // made by the render layer, which programs using it link.
     CDLPageImageEnum* NewImageEnum();
@@ -216,6 +220,10 @@ public:
     const std::vector<CDLPageAnnotContent>& GetAnnotContent() const { return m_annotContent; }
 
 private:
+    // A bottom-row-first bitmap widened to 1 or 24 bits into the page's
+    // decode buffer (the run lock held).
+    bool WidenAndKeep(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader** header,
+                      const uint8_t** bits);
     // Runs each annotation's normal appearance after the page content: into
     // the collector (data runs, which note each one's records), or into the
     // groups as "AnnotContent" (drawing runs, whose interpreters stay until

@@ -45,7 +45,8 @@ DRAVO_EXPORT int HUL_SetPageWorkLimits(uint64_t operators, uint64_t points, uint
 // Sets the process-wide GB-to-Big5 option of text drawing (nonzero: on); always 0.
 DRAVO_EXPORT int HUL_SetGBToBig5(int on);
 // The page's data objects (CDLPage::GetPageData): 1, or 0 when the page's
-// content is not usable.
+// content is not usable. Without images the page's image map keeps no
+// bitmaps (HUL_DecodePageImage gives an image object's pixels).
 DRAVO_EXPORT int HUL_GetPageData(CDLPage* page, CHULDataObjs* objects, CHULFontResMap* fonts,
                                  CHULImageResMap* images);
 // CDLPage::ReleasePageData: 1, or 0 for a null page.

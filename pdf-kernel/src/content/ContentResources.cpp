@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "content/DecodedImages.h"
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "content/Shading.h"
@@ -363,36 +364,50 @@ void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSL
     m_objects.push_back(record);
 }
 
-void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
+void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded)
 {
+    if (decoded != nullptr)
+        decoded->reset();
     if (image == nullptr || state == nullptr)
         return;
     if (!image->IsParsed() && !image->Parse(2))
         return;
+    const int32_t number = image->GetReference().GetRefObjNum();
+    if (number > 0 && (decoded != nullptr || (m_imageBitmaps && m_images.count(number) == 0))) {
+        // The bitmaps as the page data gives them: the image, then its mask.
+        auto made = std::make_shared<CPdfDecodedImage>();
+        made->width = image->GetWidth();
+        made->height = image->GetHeight();
+        made->bitCount = image->GetBitsPerPixel();
+        made->stencil = image->IsStencil();
+        made->maskKind = image->GetMaskKind();
+        image->FlipImage();
+        CopyDataBitmap(image->m_flippedImage, &made->header, &made->bits);
+        if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT) {
+            image->PrepareMask();
+            image->FlipMask();
+            CopyDataBitmap(image->m_flippedMask, &made->maskHeader, &made->maskBits);
+        }
+        AddDecodedImage(*made, number, state);
+        if (decoded != nullptr)
+            *decoded = std::move(made);
+        return;
+    }
     auto* record = Make<HUL_DATA_IMAGE_OBJ>();
-    AttachState(record, state);
-    std::copy_n(state->ctm, 6, record->ctm);
-    Decompose(state->ctm, record->decomposed);
-    static constexpr double kUnit[4] = {0, 0, 1, 1};
-    MapBox(state->ctm, kUnit, record->box);
-    record->origin[0] = record->box[0];
-    record->origin[1] = record->box[1];
+    PlaceImageRecord(record, state);
     record->width = image->GetWidth();
     record->height = image->GetHeight();
     record->bitsPerComponent = image->GetBitsPerPixel();
-    const int32_t number = image->GetReference().GetRefObjNum();
     if (number > 0) {
         record->objectNumber = number;
         if (m_images.count(number) == 0) {
+            // The page's images without their bitmaps.
             auto data = std::make_unique<HUL_DATA_IMAGEDATA>();
             data->objectNumber = number;
             data->width = record->width;
             data->height = record->height;
             data->bitsPerComponent = record->bitsPerComponent;
             data->isMask = image->IsStencil() ? 1 : 0;
-            image->FlipImage();
-            if (CopyDataBitmap(image->m_flippedImage, &data->header, &data->bits))
-                data->bitsSize = static_cast<uint32_t>(data->bits.size());
             m_images[number] = data.get();
             m_imageRecords[number] = std::move(data);
         }
@@ -413,6 +428,71 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state)
         image->PrepareMask();
         image->FlipMask();
         CopyDataBitmap(image->m_flippedMask, &record->maskHeader, &record->maskBits);
+    }
+}
+
+std::unique_ptr<CPdfContentResources> CPdfContentResources::MakeNested() const
+{
+    auto nested = std::make_unique<CPdfContentResources>();
+    nested->m_imageBitmaps = m_imageBitmaps;
+    return nested;
+}
+
+void CPdfContentResources::PlaceImageRecord(HUL_DATA_IMAGE_OBJ* record, CSLState* state)
+{
+    AttachState(record, state);
+    std::copy_n(state->ctm, 6, record->ctm);
+    Decompose(state->ctm, record->decomposed);
+    static constexpr double kUnit[4] = {0, 0, 1, 1};
+    MapBox(state->ctm, kUnit, record->box);
+    record->origin[0] = record->box[0];
+    record->origin[1] = record->box[1];
+}
+
+void CPdfContentResources::AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state)
+{
+    if (state == nullptr || number <= 0)
+        return;
+    auto* record = Make<HUL_DATA_IMAGE_OBJ>();
+    PlaceImageRecord(record, state);
+    record->width = image.width;
+    record->height = image.height;
+    record->bitsPerComponent = image.bitCount;
+    record->objectNumber = number;
+    if (m_images.count(number) == 0) {
+        auto data = std::make_unique<HUL_DATA_IMAGEDATA>();
+        data->objectNumber = number;
+        data->width = image.width;
+        data->height = image.height;
+        data->bitsPerComponent = image.bitCount;
+        data->isMask = image.stencil ? 1 : 0;
+        try {
+            if (m_imageBitmaps) {
+                data->header = image.header;
+                data->bits = image.bits;
+            }
+        } catch (const std::bad_alloc&) {
+            data->header.clear();
+            data->bits.clear();
+        }
+        if (data->header.empty())
+            data->bits.clear();
+        data->bitsSize = static_cast<uint32_t>(data->bits.size());
+        m_images[number] = data.get();
+        m_imageRecords[number] = std::move(data);
+    }
+    m_objects.push_back(record);
+    record->maskKind = image.maskKind;
+    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT) {
+        try {
+            record->maskHeader = image.maskHeader;
+            record->maskBits = image.maskBits;
+        } catch (const std::bad_alloc&) {
+            record->maskHeader.clear();
+            record->maskBits.clear();
+        }
+        if (record->maskHeader.empty())
+            record->maskBits.clear();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "hul/HULDataObjs.h"
 
 class CPDFFont;
+struct CPdfDecodedImage;
 class CSLImage;
 class CSLShading;
 class CSLState;
@@ -82,7 +83,17 @@ public:
     void EndText(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, const std::u16string& text,
                  const std::u16string& faceName, int32_t fontNumber, CSLState* state);
     void CancelText(HUL_DATA_TEXT_OBJ* record);
-    void AddImage(CSLImage* image, CSLState* state);
+    // Whether the page's images keep their bitmaps (HUL_DATA_IMAGEDATA's
+    // header and bits); false when the caller takes no image map. Collectors
+    // of forms, glyphs and pattern cells follow their parent (MakeNested).
+    void SetImageBitmaps(bool keep) { m_imageBitmaps = keep; }
+    std::unique_ptr<CPdfContentResources> MakeNested() const;
+    // The record of an image drawn in the state. With decoded, an image
+    // object's facts and bitmaps are also made into *decoded (null when the
+    // image is not parsed), for the pages that draw the object again.
+    void AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr);
+    // The record of image object number from what was made of it before.
+    void AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
     void AddFont(const CPDFFont* font);
@@ -113,6 +124,8 @@ private:
     template <class T>
     T* Make();
     HUL_DATA_STATE* BuildStateRecord(CSLState* state);
+    // An image record's state, matrix, box and origin.
+    void PlaceImageRecord(HUL_DATA_IMAGE_OBJ* record, CSLState* state);
     // Fills a text record with the run's values but its glyphs, text and face name, and lists it.
     void FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run, int32_t fontNumber,
                           CSLState* state);
@@ -148,5 +161,6 @@ private:
     CHULFontResMap::Map m_fonts;
     CHULFontResMap::Map m_allFonts;
     CHULImageResMap::Map m_images;
+    bool m_imageBitmaps = true;
     CHULImageResMap::Map m_allImages;
 };

@@ -29,6 +29,8 @@ class CSLGraphicObject;
 class CSLState;
 class CSLPath;
 class CSLImage;
+class CPdfDecodedImages;
+struct CPdfDecodedImage;
 class CPdfTilingPattern;
 class CSLTextCollector;
 class CSLTextObject;
@@ -270,7 +272,13 @@ public:
     // state copy (reference: the XObject's own, or empty).
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
     // Records and emits an image object made for the current state.
-    void DrawImageObject(CSLImage* image);
+    // Records and emits a parsed image; with decoded, what the record was
+    // made of (image objects) for the document's decoded images.
+    void DrawImageObject(CSLImage* image, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr);
+    // The document's decoded images when this run may keep and take the
+    // image object's (a data run, an image by reference whose colours do
+    // not depend on the resources, an unedited document), else null.
+    CPdfDecodedImages* DecodedImagesFor(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
     // The named XObject of Do: an image is drawn here (false), as is a name
     // that is no stream (false); true leaves a form to the caller.
     bool DoXObjectStream(const char* name);

@@ -51,6 +51,7 @@ void CPdfDocObjectCache::Clear()
     for (auto& [key, space] : m_colorSpacesByRef)
         space->Release();
     m_colorSpacesByRef.clear();
+    m_decodedImages.Clear();
 }
 
 CPDFFont* CPdfDocObjectCache::GetFont(const CHULObjectHandle& value, const char* name, int flag)

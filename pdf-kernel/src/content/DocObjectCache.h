@@ -3,13 +3,15 @@
 // by reference or by direct dictionary, colour spaces by reference and by
 // name, the list of fonts made (handed out once each) and the objects the
 // glyph procedures of Type 3 fonts drew. One per document; not locked (page
-// runs hold the page lock). Answers carry a reference for the caller.
+// runs hold the page lock), apart from the decoded images, which lock
+// themselves. Answers carry a reference for the caller.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "content/DecodedImages.h"
 #include "hul/PdfValue.h"
 
 class CILXRefTable;
@@ -58,6 +60,9 @@ public:
                            int32_t value, const double* matrix);
     const std::vector<GlyphObject>* FindGlyphObjects(int32_t procNumber, uint32_t code) const;
 
+    // The image XObjects the data runs decoded, for the pages that draw them again.
+    CPdfDecodedImages& DecodedImages() { return m_decodedImages; }
+
     void Clear();
     CILXRefTable* XRef() const { return m_xref; }
 
@@ -73,4 +78,5 @@ private:
     std::map<std::pair<int32_t, uint32_t>, std::vector<GlyphObject>> m_glyphObjects;
     std::map<RefKey, CPdfColorSpace*> m_colorSpacesByRef;
     std::map<std::string, CPdfColorSpace*> m_colorSpacesByName;
+    CPdfDecodedImages m_decodedImages;
 };

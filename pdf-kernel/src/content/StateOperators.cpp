@@ -301,7 +301,7 @@ void CSLContentStream::BuildPatternCell(CPdfTilingPattern* pattern, bool fill, c
         CPdfContentResourceRef cellList;
         int32_t mode = RUN_DISPLAY;
         if (collect) {
-            cellData = std::make_unique<CPdfContentResources>();
+            cellData = m_pContentResources->MakeNested();
             cell.SetGraphicList(&cellList);
             cell.SetContentResources(cellData.get());
             mode = RUN_DATA_OBJECTS;

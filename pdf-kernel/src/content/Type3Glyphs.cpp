@@ -139,7 +139,7 @@ void CollectGlyph(CPdfContentResources* collector, const CHULObjectHandle& proc,
         if (ProcIsRunning(proc) || CSLContentStream::NestingDepth() >= CSLContentStream::kMaxNesting)
             return;
         CPdfContentContext context(owner->GetDoc(), resources, owner, owner->GetCache(), 0);
-        request.nested = std::make_unique<CPdfContentResources>();
+        request.nested = collector->MakeNested();
         RunningProc running(proc);
         std::unique_ptr<CSLState> runState = ProcedureState(caller);
         runState->dirty = 1;

@@ -111,7 +111,7 @@ void CSLContentStream::OP_DoXObject_Data(CHULObjectHandle* operands, int32_t)
                 const double* m = request.matrix;
                 clone->ConcatCTM(m[0], m[1], m[2], m[3], m[4], m[5]);
                 clone->dirty = 1;
-                request.nested = std::make_unique<CPdfContentResources>();
+                request.nested = m_pContentResources->MakeNested();
                 CPdfContentResourceRef list;
                 CSLContentStream run;
                 run.SetGraphicList(&list);

@@ -5,6 +5,8 @@
 #include "content/ContentContext.h"
 #include "content/ContentResources.h"
 #include "content/ContentStream.h"
+#include "content/DecodedImages.h"
+#include "content/DocObjectCache.h"
 #include "content/Image.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfNames.h"
@@ -120,6 +122,19 @@ DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectN
     const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
     if (stream.GetType() != PDFOBJ_STREAM)
         return 0;
+    // An image the page data decoded already: its bitmaps copied.
+    CPdfDocObjectCache* cache = doc->GetObjectCache();
+    if (cache != nullptr && doc->GetChangeList().empty()) {
+        if (const auto kept = cache->DecodedImages().Find(objectNumber, 0)) {
+            const bool maskKept = kept->maskKind == IMAGE_MASK_EXPLICIT || kept->maskKind == IMAGE_MASK_SOFT;
+            if (mask == 0 || maskKept || kept->maskKind == IMAGE_MASK_NONE || kept->maskKind == IMAGE_MASK_STENCIL) {
+                bool ok = page->DecodeImage(kept->header, kept->bits, header, bits);
+                if (mask != 0)
+                    ok = ok && maskKept && page->DecodeImage(kept->maskHeader, kept->maskBits, header, bits);
+                return ok ? 1 : 0;
+            }
+        }
+    }
     // Named colour spaces resolve through the page's resources.
     CPdfContentContext context(doc, page->GetInheritedResources(), nullptr, doc->GetObjectCache(), 0);
     CSLImage* image = PdfCreateImage(stream, CHULObjectHandle(), &context);

@@ -11,6 +11,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     m_dataCollector.reset();
     m_dataGraphicList.reset();
     auto collector = std::make_unique<CPdfContentResources>();
+    collector->SetImageBitmaps(images != nullptr);
     auto graphicList = std::make_unique<CPdfContentResourceRef>();
     CHULObjectHandle contents;
     {
@@ -32,6 +33,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
         // A page past the bound on its work keeps nothing of its run: its
         // records may stand for more than the bound (forms placed again).
         collector = std::make_unique<CPdfContentResources>();
+        collector->SetImageBitmaps(images != nullptr);
         graphicList = std::make_unique<CPdfContentResourceRef>();
     }
     // The annotations' appearances follow the page content ("AnnotContent").

@@ -27,10 +27,33 @@ bool CDLPage::DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** heade
     }
     if (flipped->header == nullptr || flipped->bits == nullptr)
         return false;
+    return WidenAndKeep(flipped->header, flipped->bits, header, bits);
+}
+
+bool CDLPage::DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::vector<uint8_t>& flippedBits,
+                          const PdfDibHeader** header, const uint8_t** bits)
+{
+    if (header == nullptr || bits == nullptr)
+        return false;
+    *header = nullptr;
+    *bits = nullptr;
+    if (flippedHeader.size() < sizeof(PdfDibHeader))
+        return false;
+    const auto* source = reinterpret_cast<const PdfDibHeader*>(flippedHeader.data());
+    const int64_t stride = DibStride(source->width, source->bitCount);
+    const int64_t rows = source->height < 0 ? -int64_t(source->height) : source->height;
+    if (stride <= 0 || flippedHeader.size() < sizeof(PdfDibHeader) + 4 * size_t(DibPaletteCount(source)) ||
+        flippedBits.size() < static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows))
+        return false;
+    std::lock_guard guard(m_runLock);
+    return WidenAndKeep(source, flippedBits.data(), header, bits);
+}
+
+bool CDLPage::WidenAndKeep(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader** header,
+                           const uint8_t** bits)
+{
     PdfDibHeader* wide = nullptr;
     uint8_t* wideBits = nullptr;
-    const PdfDibHeader* source = flipped->header;
-    const uint8_t* sourceBits = flipped->bits;
     if (source->bitCount != 1 && source->bitCount != 24) {
         if (!DibExpandToRGB(source, sourceBits, &wide, &wideBits))
             return false;

@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -204,6 +206,34 @@ uint64_t FilteredSum(const uint8_t* bytes, size_t count)
     return sum;
 }
 
+// 3-byte pixels with their first and third bytes swapped; on little-endian
+// machines four pixels (three words) at a time, byte by byte at the end.
+void SwapBlueAndRed(const uint8_t* source, size_t count, uint8_t* out)
+{
+    size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 12 <= count; at += 12) {
+            // B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3 (lowest byte first).
+            uint32_t w0, w1, w2;
+            std::memcpy(&w0, source + at, 4);
+            std::memcpy(&w1, source + at + 4, 4);
+            std::memcpy(&w2, source + at + 8, 4);
+            // R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3.
+            const uint32_t o0 = (w0 >> 16 & 0xFFu) | (w0 & 0xFF00u) | (w0 & 0xFFu) << 16 | (w1 >> 8 & 0xFFu) << 24;
+            const uint32_t o1 = (w1 & 0xFFu) | (w0 >> 24) << 8 | (w2 & 0xFFu) << 16 | (w1 & 0xFF000000u);
+            const uint32_t o2 = (w1 >> 16 & 0xFFu) | (w2 >> 24) << 8 | (w2 & 0xFF0000u) | (w2 >> 8 & 0xFFu) << 24;
+            std::memcpy(out + at, &o0, 4);
+            std::memcpy(out + at + 4, &o1, 4);
+            std::memcpy(out + at + 8, &o2, 4);
+        }
+    }
+    for (; at + 2 < count; at += 3) {
+        out[at] = source[at + 2];
+        out[at + 1] = source[at + 1];
+        out[at + 2] = source[at];
+    }
+}
+
 // One row of the picture in PNG's byte order.
 void PngPlainRow(const PngRows& rows, const uint8_t* source, size_t count, uint8_t* out)
 {
@@ -223,11 +253,7 @@ void PngPlainRow(const PngRows& rows, const uint8_t* source, size_t count, uint8
             out[at + 3] = source[at + 3];
         }
     } else if (rows.bgr) {
-        for (size_t at = 0; at + 2 < count; at += 3) {
-            out[at] = source[at + 2];
-            out[at + 1] = source[at + 1];
-            out[at + 2] = source[at];
-        }
+        SwapBlueAndRed(source, count, out);
     } else if (rows.invert) {
         for (size_t i = 0; i < count; ++i)
             out[i] = uint8_t(~source[i]);

@@ -124,7 +124,7 @@ TEST(PngWriter, BitmapsReadBackAsTheImageLibrarysOwnPng)
         {"two colours", 1, Palette::Colours, true},
     };
     for (const Case& c : cases)
-        for (unsigned width : {1u, 37u, 300u})
+        for (unsigned width : {1u, 4u, 6u, 37u, 300u})
             for (int flags : {2, 0 /* level 6 */, 9, PNG_Z_NO_COMPRESSION}) {
                 const std::string label = std::string(c.name) + " " + std::to_string(width) + " flags " +
                                           std::to_string(flags);

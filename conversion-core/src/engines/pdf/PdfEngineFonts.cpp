@@ -149,8 +149,11 @@ void BuildSubsets(std::vector<ProgramSubset>& programs)
             }
         }
     };
+    // Helpers only for subsets still to build (those of a font's first use serve).
+    const size_t toBuild = static_cast<size_t>(std::count_if(
+        programs.begin(), programs.end(), [](const ProgramSubset& program) { return program.read && !program.built; }));
     std::vector<std::thread> helpers;
-    for (size_t k = 1; k < programs.size(); ++k) {
+    for (size_t k = 1; k < toBuild; ++k) {
         try {
             helpers.emplace_back(work);
         } catch (const std::system_error&) {

@@ -1,0 +1,203 @@
+// Image objects drawn on several pages are decoded once: the page data and
+// the exported pixels of later pages are those a fresh decode gives.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PdfTestSupport.h"
+#include "content/DecodedImages.h"
+#include "content/DocObjectCache.h"
+#include "hul/HULKernel.h"
+
+namespace {
+
+std::string ObjectStream(const std::string& entries, const std::string& data)
+{
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Three pages: each draws image 5 (2 x 2 RGB with a soft mask, 6) twice and
+// image 7, whose colour space /CS0 page 1 names RGB and page 2 gray; page 3
+// draws image 5 through a form (9) and image 10, a stencil.
+std::string SharedImagePages()
+{
+    const std::string rgb("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF", 12);
+    const std::string alpha("\x00\x40\x80\xFF", 4);
+    const std::string draw = "q 20 0 0 20 10 10 cm /Im0 Do Q q 10 0 0 10 50 50 cm /Im0 Do Q q 5 0 0 5 80 80 cm /Im1 Do Q";
+    return BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R 11 0 R 12 0 R] /Count 3 >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+             "/Resources << /XObject << /Im0 5 0 R /Im1 7 0 R >> /ColorSpace << /CS0 /DeviceRGB >> >> >>"},
+         {4, ObjectStream("", draw)},
+         {5, ObjectStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                         "/BitsPerComponent 8 /SMask 6 0 R",
+                         rgb)},
+         {6, ObjectStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                         "/BitsPerComponent 8",
+                         alpha)},
+         {7, ObjectStream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /CS0 /BitsPerComponent 8",
+                         rgb)},
+         {9, ObjectStream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Im0 5 0 R >> >>",
+                         "q 30 0 0 30 0 0 cm /Im0 Do Q")},
+         {10, ObjectStream("/Type /XObject /Subtype /Image /Width 8 /Height 2 /ImageMask true", std::string("\xA5\x5A", 2))},
+         {11, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+              "/Resources << /XObject << /Im0 5 0 R /Im1 7 0 R >> /ColorSpace << /CS0 /DeviceGray >> >> >>"},
+         {12, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 13 0 R "
+              "/Resources << /XObject << /Fm0 9 0 R /Im2 10 0 R >> >> >>"},
+         {13, ObjectStream("", "/Fm0 Do q 0 1 0 rg 8 0 0 2 5 5 cm /Im2 Do Q")}},
+        "/Root 1 0 R");
+}
+
+std::string Bytes(const std::vector<uint8_t>& bytes)
+{
+    std::ostringstream out;
+    for (uint8_t b : bytes)
+        out << int(b) << ",";
+    return out.str();
+}
+
+// The image records among objects, those of forms after their form's line.
+void DescribeRecords(const CHULDataObjs& objects, std::ostringstream& out)
+{
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        const HUL_DATA_OBJ* object = objects.GetAt(i);
+        if (object->kind == HUL_DATA_FORM) {
+            out << "form\n";
+            DescribeRecords(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, out);
+            continue;
+        }
+        if (object->kind != HUL_DATA_IMAGE)
+            continue;
+        const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
+        out << "record " << image.objectNumber << " " << image.width << "x" << image.height << " "
+            << image.bitsPerComponent << " mask " << image.maskKind << " " << Bytes(image.maskHeader) << " "
+            << Bytes(image.maskBits);
+        for (double v : image.ctm)
+            out << " " << v;
+        out << "\n";
+    }
+}
+
+// Everything the page data says of its images: records in order, then the image map.
+std::string DescribeImages(CDLPage* page, bool withMap)
+{
+    CHULDataObjs objects;
+    CHULImageResMap images;
+    if (page == nullptr || !page->GetPageData(&objects, nullptr, withMap ? &images : nullptr))
+        return "no parse";
+    std::ostringstream out;
+    DescribeRecords(objects, out);
+    if (withMap && images.GetMap() != nullptr)
+        for (const auto& [number, data] : *images.GetMap())
+            out << "image " << number << " " << data->width << "x" << data->height << " " << data->bitsPerComponent
+                << " " << data->isMask << " " << data->bitsSize << " " << Bytes(data->header) << " "
+                << Bytes(data->bits) << "\n";
+    page->ReleasePageData();
+    return out.str();
+}
+
+// The exported pixels of an image object, or of its mask, on a page.
+std::string ExportedPixels(CDLDoc& doc, int32_t pageNumber, int32_t objectNumber, int mask)
+{
+    CDLPage* page = doc.GetPage(pageNumber);
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    if (HUL_DecodePageImage(&doc, page, objectNumber, mask, &header, &bits) == 0)
+        return "none";
+    const auto* start = reinterpret_cast<const uint8_t*>(header);
+    const int64_t stride = DibStride(header->width, header->bitCount);
+    const int64_t rows = header->height < 0 ? -int64_t(header->height) : header->height;
+    return Bytes(std::vector<uint8_t>(start, start + sizeof(PdfDibHeader))) + "|" +
+           Bytes(std::vector<uint8_t>(bits, bits + stride * rows));
+}
+
+std::shared_ptr<const CPdfDecodedImage> Entry(size_t bytes)
+{
+    auto entry = std::make_shared<CPdfDecodedImage>();
+    entry->bits.assign(bytes, 1);
+    return entry;
+}
+
+}  // namespace
+
+TEST(PdfDecodedImages, LaterPagesGetTheDataOfAFreshDecode)
+{
+    for (const bool withMap : {true, false}) {
+        SCOPED_TRACE(withMap ? "with the image map" : "without the image map");
+        MemoryDoc shared(SharedImagePages());
+        ASSERT_TRUE(shared.opened);
+        for (int32_t number = 1; number <= 3; ++number) {
+            SCOPED_TRACE("page " + std::to_string(number));
+            MemoryDoc fresh(SharedImagePages());
+            ASSERT_TRUE(fresh.opened);
+            const std::string expected = DescribeImages(fresh.doc.GetPage(number), withMap);
+            EXPECT_NE(expected.find("record 5 2x2 24 mask 2"), std::string::npos) << expected;
+            EXPECT_EQ(DescribeImages(shared.doc.GetPage(number), withMap), expected);
+        }
+        // The image whose colour space the pages name apart is decoded on each.
+        CPdfDecodedImages& kept = shared.doc.GetObjectCache()->DecodedImages();
+        EXPECT_NE(kept.Find(5, 0), nullptr);
+        EXPECT_NE(kept.Find(10, 0), nullptr);
+        EXPECT_EQ(kept.Find(7, 0), nullptr);
+    }
+}
+
+TEST(PdfDecodedImages, ExportedPixelsOfAKeptImageAreThoseOfAFreshDecode)
+{
+    const struct {
+        int32_t page, object;
+        int mask;
+    } cases[] = {{1, 5, 0}, {1, 5, 1}, {2, 5, 0}, {2, 5, 1}, {2, 7, 0}, {3, 10, 0}, {3, 10, 1}, {3, 5, 1}};
+    MemoryDoc shared(SharedImagePages());
+    ASSERT_TRUE(shared.opened);
+    for (int32_t number = 1; number <= 3; ++number)
+        ASSERT_NE(DescribeImages(shared.doc.GetPage(number), false), "no parse");
+    ASSERT_NE(shared.doc.GetObjectCache()->DecodedImages().Find(5, 0), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " object " + std::to_string(c.object) + " mask " +
+                     std::to_string(c.mask));
+        MemoryDoc fresh(SharedImagePages());
+        ASSERT_TRUE(fresh.opened);
+        const std::string expected = ExportedPixels(fresh.doc, c.page, c.object, c.mask);
+        EXPECT_EQ(ExportedPixels(shared.doc, c.page, c.object, c.mask), expected);
+        if (c.object == 5) {
+            EXPECT_NE(expected, "none");
+        }
+        if (c.object == 10 && c.mask == 1) {
+            EXPECT_EQ(expected, "none");  // a stencil has no mask of its own
+        }
+    }
+}
+
+TEST(PdfDecodedImages, TheStoreKeepsItsBudgetLettingTheLeastRecentlyUsedGo)
+{
+    CPdfDecodedImages store(100);
+    store.Keep(1, 0, Entry(40));
+    store.Keep(2, 0, Entry(40));
+    EXPECT_NE(store.Find(1, 0), nullptr);  // 1 is now the most recent
+    store.Keep(3, 0, Entry(40));
+    EXPECT_EQ(store.Count(), 2u);
+    EXPECT_EQ(store.HeldBytes(), 80u);
+    EXPECT_EQ(store.Find(2, 0), nullptr);
+    EXPECT_NE(store.Find(1, 0), nullptr);
+    EXPECT_NE(store.Find(3, 0), nullptr);
+    EXPECT_EQ(store.Find(3, 1), nullptr);  // another generation
+
+    // More than half the budget is not kept; keeping a number again replaces it.
+    store.Keep(4, 0, Entry(51));
+    EXPECT_EQ(store.Find(4, 0), nullptr);
+    store.Keep(1, 0, Entry(10));
+    EXPECT_EQ(store.HeldBytes(), 50u);
+    EXPECT_EQ(store.Find(1, 0)->Bytes(), 10u);
+
+    // An entry handed out stays whole after the store lets it go.
+    const auto held = store.Find(3, 0);
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0u);
+    EXPECT_EQ(store.HeldBytes(), 0u);
+    EXPECT_EQ(held->Bytes(), 40u);
+}
