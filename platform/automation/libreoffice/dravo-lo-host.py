@@ -579,7 +579,10 @@ class WordApp(Obj):
         return live[-1]
 
     def get_Selection(self):
-        return WordSelection(self.get_ActiveDocument())
+        document = self.get_ActiveDocument()
+        if document.selection is None:
+            document.selection = WordSelection(document)
+        return document.selection
 
     def close_all(self):
         for d in self.docs:
@@ -627,6 +630,10 @@ class WordDocument(Obj):
         self.link_list = None
         self.selected = None
         self.selected_single = False
+        # The selection object (one a document) and the count of the moves
+        # of the selection and of the edits that can move what it measures.
+        self.selection = None
+        self.selection_moves = 0
         self.saved_alignments = []
         self.markers = 0
 
@@ -634,6 +641,18 @@ class WordDocument(Obj):
         if self.doc is None:
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
+
+    def select(self, rng, single):
+        self.selected = rng
+        self.selected_single = single
+        self.moved()
+
+    def moved(self):
+        """The selection, or the layout under it, changed: what its object
+        offered is given afresh with the reply."""
+        self.selection_moves += 1
+        if self.selection is not None and self not in MOVED:
+            MOVED.append(self)
 
     def close(self):
         if self.doc is not None:
@@ -882,6 +901,17 @@ class WordParagraphs(Obj):
         v = want_int(value)
         if v not in OFFICE_ALIGNMENT and v != UNDEFINED:
             raise AutoError(DISP_EXCEPTION, "no paragraph alignment %d" % v)
+        try:
+            self.put_each(v)
+        finally:
+            self.document.layout.last = None
+            # An edit: what was offered of paragraphs may have changed, and
+            # the lines may have moved under the selection.
+            EDITED.append(self.document)
+            self.document.moved()
+        return None
+
+    def put_each(self, v):
         saved = self.document.saved_alignments
         for p, _ in self.items():
             key = p
@@ -896,8 +926,6 @@ class WordParagraphs(Obj):
                 p.ParaAdjust, p.ParaLastLineAdjust = original
             else:
                 p.ParaAdjust = OFFICE_ALIGNMENT[v]
-        self.document.layout.last = None
-        return None
 
 
 class WordParagraph(Obj):
@@ -951,6 +979,13 @@ class WordParagraphFormat(Obj):
     def __init__(self, paragraph):
         self.paragraph = paragraph
         self.element = paragraph.element
+
+    def offers(self):
+        # What the paragraph pass reads of every paragraph (an alignment put
+        # tells an edit, which drops these).
+        return tuple((name, (), getattr(self, "get_" + name)()) for name in self.OFFERED)
+
+    OFFERED = ("Alignment", "OutlineLevel", "CharacterUnitFirstLineIndent", "FirstLineIndent", "SpaceBefore")
 
     def get_Alignment(self):
         return self.paragraph.get_Alignment()
@@ -1023,8 +1058,7 @@ class WordRange(Obj):
     def call_Select(self):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
-        self.document.selected = self.rng
-        self.document.selected_single = self.single
+        self.document.select(self.rng, self.single)
         return None
 
     def call_Information(self, what):
@@ -1062,6 +1096,9 @@ class WordMaths(Obj):
     def __init__(self, rng):
         self.rng = rng
         self.found = None
+
+    def offers(self):
+        return (("Count", (), len(self.items())),)
 
     def items(self):
         if self.found is None:
@@ -1189,9 +1226,40 @@ class WordCharacters(Obj):
 
 
 class WordSelection(Obj):
-    """The selection: the view cursor's range of the active document."""
+    """The selection: the view cursor's range of the active document. Once a
+    range is selected, the first Information asked of it measures its page
+    and place at once, and the reply gives them all; while the caller holds
+    the selection, each move gives them afresh."""
+    MEASURED = (3, 1, 5, 6, 12)
+
     def __init__(self, document):
         self.document = document
+        self.measured = (None, {})
+
+    def current_values(self):
+        moves, values = self.measured
+        return values if moves == self.document.selection_moves else None
+
+    def measure(self):
+        """Information of each MEASURED kind (those that fail left out), once
+        a move of the selection; None without a selected range."""
+        if self.document.selected is None or self.document.doc is None:
+            return None
+        values = self.current_values()
+        if values is None:
+            values = {}
+            for what in self.MEASURED:
+                try:
+                    values[what] = values[3] if what == 1 and 3 in values else self.information(what)
+                except Exception:
+                    pass
+            self.measured = (self.document.selection_moves, values)
+            MEASURED_NOW.append(self)
+        return values
+
+    def offers(self):
+        values = self.current_values() if self.document.selected is not None else None
+        return tuple(("Information", (what,), value) for what, value in (values or {}).items())
 
     def current(self):
         if self.document.selected is not None:
@@ -1203,6 +1271,14 @@ class WordSelection(Obj):
         return self.current()
 
     def call_Information(self, what):
+        what = want_int(what)
+        if what in self.MEASURED:
+            values = self.measure()
+            if values is not None and what in values:
+                return values[what]
+        return self.information(what)
+
+    def information(self, what):
         rng = self.current()
         in_table = False
         try:
@@ -1766,8 +1842,7 @@ class WordShape(Obj):
 
     def call_Select(self, replace=None):
         # The selection is the shape's anchor (its page is the shape's).
-        self.document.selected = self.anchor()
-        self.document.selected_single = True
+        self.document.select(self.anchor(), True)
         return None
 
     def text_range(self):
@@ -2263,6 +2338,13 @@ class Server:
 
 # The longest text offered with an object (a longer one is asked for).
 OFFER_TEXT_LIMIT = 4096
+# Documents whose selection moved while serving a request, and the most
+# objects one reply gives values afresh for (past it, everything is asked).
+MOVED = []
+ALSO_LIMIT = 8
+# Documents edited while serving a request, and selections measured.
+EDITED = []
+MEASURED_NOW = []
 
 
 def offers_of(obj):
@@ -2290,6 +2372,9 @@ def answer(server, raw):
     except Exception:
         request = {"id": 0}
     rid = request.get("id", 0)
+    del MOVED[:]
+    del EDITED[:]
+    del MEASURED_NOW[:]
     try:
         result, written = server.serve(request)
         reply = {"id": rid, "ok": True, "result": wire(result)}
@@ -2301,6 +2386,20 @@ def answer(server, raw):
                 reply["offer"] = offered
             if result.INERT:
                 reply["inert"] = list(result.INERT)
+        also = []
+        # A selection the caller holds: measured afresh when it moved, and
+        # all that was measured when one value was asked.
+        for document in MOVED:
+            if id(document.selection) in server.ids:
+                document.selection.measure()
+        for selection in MEASURED_NOW + [d.selection for d in MOVED]:
+            held = server.ids.get(id(selection))
+            if held is not None and selection is not result and not any(a["o"] == held for a in also):
+                also.append({"o": held, "offer": offers_of(selection)})
+        if EDITED or len(also) > ALSO_LIMIT:
+            reply["edited"] = True
+        if also and len(also) <= ALSO_LIMIT:
+            reply["also"] = also
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:

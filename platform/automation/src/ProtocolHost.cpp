@@ -45,6 +45,16 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
     if (offered.edited)
         for (auto& [id, hints] : m_hints)
             hints.values.clear();
+    // Values afresh for objects held here (one released meanwhile, or
+    // never handed out, is no concern of the caller's).
+    for (const WireAlso& also : offered.also) {
+        if (!m_held.count(also.object))
+            continue;
+        Hints& hints = m_hints[also.object];
+        hints.values.clear();
+        for (const WireOffer& offer : also.offers)
+            hints.values[OfferKey(offer)] = offer.value;
+    }
     if (reply.result.Type() != VariantType::Object)
         return;
     const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;

@@ -1,6 +1,7 @@
 // The line protocol's batching: releases sent with the next request, the
 // gets a host offered with an object answered without an exchange, inert
-// puts not sent, and offered values dropped after an edit or a failed call.
+// puts not sent, offered values dropped after an edit or a failed call, and
+// the values a reply gives afresh for another object held.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -163,6 +164,56 @@ TEST(AutomationBatching, EditsAndFailedCallsDropOfferedValues)
     EXPECT_EQ(seen.size(), now);
 }
 
+// The selection (7) offers its page; each Select of a range (3) moves it and
+// gives its values afresh, for the selection and for an object never handed
+// out (8), which is no concern here.
+TEST(AutomationBatching, ValuesGivenAfreshReplaceWhatWasOffered)
+{
+    std::vector<Json> seen;
+    int page = 1;
+    auto information = [&page] {
+        return Json::array({Json{{"m", "Information"},
+                                 {"a", Json::array({Json{{"t", "i4"}, {"v", 3}}})},
+                                 {"v", {{"t", "i4"}, {"v", page}}}}});
+    };
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [&](const Json& request) {
+        const std::string member = request["member"];
+        if (member == "Selection") {
+            Json reply = Object(7);
+            reply["offer"] = information();
+            return reply;
+        }
+        if (member == "Select") {
+            ++page;
+            return Json{{"ok", true},
+                        {"result", {{"t", "empty"}}},
+                        {"also", Json::array({Json{{"o", 7}, {"offer", information()}},
+                                              Json{{"o", 8}, {"offer", information()}}})}};
+        }
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Invoke(app, InvokeKind::Get, 0, "Selection", none);
+    const std::vector<AutoArg> three{AutoArg{int32_t(3), false}};
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(1)));
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(2)));
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(3)));
+    EXPECT_EQ(seen.size(), 5u) << "the pages came with the replies";
+    // What was given afresh replaces every value: one not given is asked for.
+    EXPECT_EQ(Get(host, 7, "Information", {AutoArg{int32_t(5), false}}), AutoVariant(int32_t(7)));
+    // An object never handed out keeps nothing; a released one neither.
+    EXPECT_EQ(Get(host, 8, "Information", three), AutoVariant(int32_t(7)));
+    host.Release(ObjectHandle{7, nullptr});
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(7)));
+    EXPECT_EQ(seen.size(), 9u);
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -199,6 +250,8 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.offers.push_back({"Text", {}, AutoVariant(u"码头")});
     hints.inert = {"Percentage"};
     hints.edited = true;
+    hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}});
+    hints.also.push_back({11, {}});
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -207,11 +260,21 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.offers[1].value, AutoVariant(u"码头"));
     EXPECT_EQ(back.inert, std::vector<std::string>{"Percentage"});
     EXPECT_TRUE(back.edited);
+    ASSERT_EQ(back.also.size(), 2u);
+    EXPECT_EQ(back.also[0].object, 9u);
+    ASSERT_EQ(back.also[0].offers.size(), 1u);
+    EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
+    EXPECT_EQ(back.also[1].object, 11u);
+    EXPECT_TRUE(back.also[1].offers.empty());
 
     std::string many = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[)";
     for (size_t k = 0; k <= platform::automation::kMaxOffers; ++k)
         many += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"i4","v":1}})";
     many += "]}";
+    std::string manyAlso = R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxAlsoObjects; ++k)
+        manyAlso += std::string(k ? "," : "") + R"({"o":)" + std::to_string(k + 1) + R"(,"offer":[]})";
+    manyAlso += "]}";
     const struct {
         const char* name;
         std::string line;
@@ -226,6 +289,13 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"no list", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":{"m":"A"}})"},
         {"an edit that is no boolean", R"({"id":4,"ok":true,"result":{"t":"empty"},"edited":1})"},
         {"too many offers", many},
+        {"afresh for too many objects", manyAlso},
+        {"afresh for no object", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"offer":[]}]})"},
+        {"afresh for object 0", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":0,"offer":[]}]})"},
+        {"afresh without values", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2}]})"},
+        {"afresh in no list", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":{"o":2,"offer":[]}})"},
+        {"an object afresh",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[{"m":"A","v":{"t":"obj","v":6}}]}]})"},
     };
     for (const auto& c : cases) {
         platform::automation::WireHints ignored;

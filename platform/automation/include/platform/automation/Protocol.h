@@ -8,7 +8,7 @@
 //             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...]}
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
-//             "edited":true}
+//             "edited":true,"also":[{"o":H,"offer":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
 // "release" (optional) lists objects released since the last request; the
@@ -16,7 +16,9 @@
 // may offer the values of some of that object's gets (by member and
 // arguments) and name the puts that change nothing ("inert"); the caller
 // answers those itself until a reply says "edited" (the host changed
-// something an offered value may show).
+// something an offered value may show). "also" (with any reply) gives the
+// values of other objects afresh, replacing what was offered with them: a
+// call that moved the selection gives the selection's.
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -36,6 +38,8 @@ namespace platform::automation {
 inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
 // The most values offered, or puts named inert, with one object.
 inline constexpr size_t kMaxOffers = 64;
+// The most other objects whose values one reply gives afresh.
+inline constexpr size_t kMaxAlsoObjects = 8;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -64,11 +68,18 @@ struct WireReply {
     std::string text;
 };
 
+// The values of another object, given afresh.
+struct WireAlso {
+    uint64_t object = 0;
+    std::vector<WireOffer> offers;
+};
+
 // What a reply offers with its object result, and whether the host edited.
 struct WireHints {
     std::vector<WireOffer> offers;
     std::vector<std::string> inert;
     bool edited = false;
+    std::vector<WireAlso> also;
 };
 
 const char* OpName(InvokeKind kind);
@@ -83,7 +94,8 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // The reply to that request: a line too long, not JSON, for another call,
 // with a value of no known type, writing an argument that is not by
 // reference, or offering values other than with an object result (more than
-// kMaxOffers, objects among them) raises an AutomationError (kHostFailed); a
+// kMaxOffers, objects among them; values afresh for more than
+// kMaxAlsoObjects objects or for none) raises an AutomationError (kHostFailed); a
 // reply that reports the host's error raises it with the host's code.
 WireReply DecodeReply(std::string_view line, const WireRequest& request);
 // The same, with what the reply offers.

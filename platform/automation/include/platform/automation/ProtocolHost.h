@@ -35,8 +35,9 @@ public:
     // Fewer exchanges with a host out of process: a release goes with the
     // next request while other objects live (the last one is sent at once),
     // and the gets a host offered with an object, and its inert puts, are
-    // answered here. An offered value holds until a reply tells an edit or
-    // a put or call fails. Off by default (every call is an exchange).
+    // answered here. An offered value holds until a reply tells an edit,
+    // gives the object's values afresh, or a put or call fails. Off by
+    // default (every call is an exchange).
     void SetBatching(bool on) { m_batching = on; }
     // Exchanges made so far (for tests and measurements).
     uint64_t Exchanges() const { return m_nextId - 1; }
