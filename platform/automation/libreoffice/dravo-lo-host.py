@@ -1227,38 +1227,41 @@ class WordCharacters(Obj):
 
 class WordSelection(Obj):
     """The selection: the view cursor's range of the active document. Once a
-    range is selected, the first Information asked of it measures its page
-    and place at once, and the reply gives them all; while the caller holds
-    the selection, each move gives them afresh."""
-    MEASURED = (3, 1, 5, 6, 12)
+    range is selected, its place is measured once a move of the selection
+    (with the object, and afresh with each move while the caller holds it)
+    and its page when first asked; the replies give what was measured."""
+    START = (5, 6, 12)
+    END = (3, 1)
 
     def __init__(self, document):
         self.document = document
         self.measured = (None, {})
 
-    def current_values(self):
-        moves, values = self.measured
-        return values if moves == self.document.selection_moves else None
-
-    def measure(self):
-        """Information of each MEASURED kind (those that fail left out), once
-        a move of the selection; None without a selected range."""
+    def measure(self, kinds):
+        """The Information values measured since the selection last moved,
+        with those of these kinds (one that fails is left out); None
+        without a selected range."""
         if self.document.selected is None or self.document.doc is None:
             return None
-        values = self.current_values()
-        if values is None:
+        moves, values = self.measured
+        if moves != self.document.selection_moves:
             values = {}
-            for what in self.MEASURED:
-                try:
-                    values[what] = values[3] if what == 1 and 3 in values else self.information(what)
-                except Exception:
-                    pass
             self.measured = (self.document.selection_moves, values)
+        added = False
+        for what in kinds:
+            if what in values:
+                continue
+            try:
+                values[what] = values[3] if what == 1 and 3 in values else self.information(what)
+                added = True
+            except Exception:
+                pass
+        if added and self not in MEASURED_NOW:
             MEASURED_NOW.append(self)
         return values
 
     def offers(self):
-        values = self.current_values() if self.document.selected is not None else None
+        values = self.measure(self.START)
         return tuple(("Information", (what,), value) for what, value in (values or {}).items())
 
     def current(self):
@@ -1272,8 +1275,8 @@ class WordSelection(Obj):
 
     def call_Information(self, what):
         what = want_int(what)
-        if what in self.MEASURED:
-            values = self.measure()
+        if what in self.START or what in self.END:
+            values = self.measure(self.START if what in self.START else self.END)
             if values is not None and what in values:
                 return values[what]
         return self.information(what)
@@ -2391,7 +2394,7 @@ def answer(server, raw):
         # all that was measured when one value was asked.
         for document in MOVED:
             if id(document.selection) in server.ids:
-                document.selection.measure()
+                document.selection.measure(WordSelection.START)
         for selection in MEASURED_NOW + [d.selection for d in MOVED]:
             held = server.ids.get(id(selection))
             if held is not None and selection is not result and not any(a["o"] == held for a in also):
