@@ -84,6 +84,11 @@ class Obj:
         """(member, arguments, value) of the gets answered with the object."""
         return ()
 
+    def offered_objects(self):
+        """(member, arguments, object) of the gets returning objects that
+        are offered with the object (each with its own offers)."""
+        return ()
+
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
         if fn is None and op == "call":
@@ -1044,6 +1049,13 @@ class WordRange(Obj):
         if self.in_table_known is None:
             return ()
         return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
+
+    def offered_objects(self):
+        # What the passes read of each paragraph's range.
+        if self.in_table_known is None:
+            return ()
+        return (("ListFormat", (), self.get_ListFormat()), ("Characters", (), self.get_Characters()),
+                ("OMaths", (), self.get_OMaths()))
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -2366,6 +2378,30 @@ def offers_of(obj):
     return found
 
 
+# The most objects offered with one object.
+OFFERED_OBJECTS_LIMIT = 16
+
+
+def objects_of(obj):
+    """The offered objects as wire entries (without their handles), with
+    the objects; one that fails is left out."""
+    found = []
+    try:
+        for member, args, value in obj.offered_objects()[:OFFERED_OBJECTS_LIMIT]:
+            if not isinstance(value, Obj) or value is obj:
+                continue
+            entry = {"m": member, "a": [wire(a) for a in args]}
+            offered = offers_of(value)
+            if offered:
+                entry["offer"] = offered
+            if value.INERT:
+                entry["inert"] = list(value.INERT)
+            found.append((entry, value))
+    except Exception:
+        return []
+    return found
+
+
 def answer(server, raw):
     """The reply line to one request line."""
     try:
@@ -2389,6 +2425,12 @@ def answer(server, raw):
                 reply["offer"] = offered
             if result.INERT:
                 reply["inert"] = list(result.INERT)
+            objects = objects_of(result)
+            if objects:
+                # Each offered object is one reference the caller holds.
+                for entry, obj in objects:
+                    entry["v"] = {"t": "obj", "v": server.handle(obj)}
+                reply["objects"] = [entry for entry, _ in objects]
         also = []
         # A selection the caller holds: measured afresh when it moved, and
         # all that was measured when one value was asked.

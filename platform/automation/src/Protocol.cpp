@@ -128,6 +128,21 @@ bool JsonPlainVariant(const Json& j, AutoVariant& out)
     return JsonVariant(j, out) && out.Type() != VariantType::Object && out.Type() != VariantType::Missing;
 }
 
+// The offered arguments of a get.
+void DecodeOfferArgs(const Json& o, const std::string& member, std::vector<AutoVariant>& out)
+{
+    if (!o.contains("a"))
+        return;
+    if (!o["a"].is_array() || o["a"].size() > 16)
+        Garbled(member, "offers a value for arguments of no known form");
+    for (const Json& a : o["a"]) {
+        AutoVariant arg;
+        if (!JsonPlainVariant(a, arg))
+            Garbled(member, "offers a value for arguments of no known form");
+        out.push_back(std::move(arg));
+    }
+}
+
 // A list of offered values (member, arguments, plain value).
 void DecodeOffers(const Json& list, const std::string& member, std::vector<WireOffer>& out)
 {
@@ -139,16 +154,7 @@ void DecodeOffers(const Json& list, const std::string& member, std::vector<WireO
             !JsonPlainVariant(o["v"], offer.value))
             Garbled(member, "offers a value of no known form");
         offer.member = o["m"].get<std::string>();
-        if (o.contains("a")) {
-            if (!o["a"].is_array() || o["a"].size() > 16)
-                Garbled(member, "offers a value for arguments of no known form");
-            for (const Json& a : o["a"]) {
-                AutoVariant arg;
-                if (!JsonPlainVariant(a, arg))
-                    Garbled(member, "offers a value for arguments of no known form");
-                offer.args.push_back(std::move(arg));
-            }
-        }
+        DecodeOfferArgs(o, member, offer.args);
         out.push_back(std::move(offer));
     }
 }
@@ -169,11 +175,48 @@ void DecodeAlso(const Json& list, const std::string& member, std::vector<WireAls
     }
 }
 
+// The names of inert puts.
+void DecodeInert(const Json& list, const std::string& member, std::vector<std::string>& out)
+{
+    if (!list.is_array() || list.size() > kMaxOffers)
+        Garbled(member, "names no list of inert puts");
+    for (const Json& name : list) {
+        if (!IsMemberName(name))
+            Garbled(member, "names an inert put of no known form");
+        out.push_back(name.get<std::string>());
+    }
+}
+
+// The gets of the result that return objects, with those objects' offers.
+void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t result,
+                        std::vector<WireObjectOffer>& out)
+{
+    if (!list.is_array() || list.size() > kMaxOfferedObjects)
+        Garbled(member, "offers no list of objects");
+    for (const Json& o : list) {
+        WireObjectOffer offer;
+        AutoVariant value;
+        if (!o.is_object() || !o.contains("m") || !IsMemberName(o["m"]) || !o.contains("v") ||
+            !JsonVariant(o["v"], value) || value.Type() != VariantType::Object)
+            Garbled(member, "offers an object of no known form");
+        offer.object = std::get<ObjectHandle>(value.Raw()).id;
+        if (offer.object == 0 || offer.object == result)
+            Garbled(member, "offers an object of no known form");
+        offer.member = o["m"].get<std::string>();
+        DecodeOfferArgs(o, member, offer.args);
+        if (o.contains("offer"))
+            DecodeOffers(o["offer"], member, offer.offers);
+        if (o.contains("inert"))
+            DecodeInert(o["inert"], member, offer.inert);
+        out.push_back(std::move(offer));
+    }
+}
+
 // The values offered and the puts named inert with an object result, and
 // the values of other objects given afresh.
 void DecodeHints(const Json& j, const std::string& member, const AutoVariant& result, WireHints& reply)
 {
-    const bool offers = j.contains("offer"), inert = j.contains("inert");
+    const bool offers = j.contains("offer"), inert = j.contains("inert"), objects = j.contains("objects");
     if (j.contains("edited")) {
         if (!j["edited"].is_boolean())
             Garbled(member, "tells no edit");
@@ -181,22 +224,16 @@ void DecodeHints(const Json& j, const std::string& member, const AutoVariant& re
     }
     if (j.contains("also"))
         DecodeAlso(j["also"], member, reply.also);
-    if (!offers && !inert)
+    if (!offers && !inert && !objects)
         return;
     if (result.Type() != VariantType::Object)
         Garbled(member, "offers values without an object");
     if (offers)
         DecodeOffers(j["offer"], member, reply.offers);
-    if (inert) {
-        const Json& list = j["inert"];
-        if (!list.is_array() || list.size() > kMaxOffers)
-            Garbled(member, "names no list of inert puts");
-        for (const Json& name : list) {
-            if (!IsMemberName(name))
-                Garbled(member, "names an inert put of no known form");
-            reply.inert.push_back(name.get<std::string>());
-        }
-    }
+    if (inert)
+        DecodeInert(j["inert"], member, reply.inert);
+    if (objects)
+        DecodeObjectOffers(j["objects"], member, std::get<ObjectHandle>(result.Raw()).id, reply.objects);
 }
 
 }  // namespace
@@ -315,6 +352,21 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
             j["inert"] = hints.inert;
         if (hints.edited)
             j["edited"] = true;
+        if (!hints.objects.empty()) {
+            Json objects = Json::array();
+            for (const WireObjectOffer& o : hints.objects) {
+                Json args = Json::array();
+                for (const AutoVariant& a : o.args)
+                    args.push_back(VariantJson(a));
+                Json entry{{"m", o.member}, {"a", std::move(args)}, {"v", VariantJson(AutoVariant(ObjectHandle{o.object}))}};
+                if (!o.offers.empty())
+                    entry["offer"] = OffersJson(o.offers);
+                if (!o.inert.empty())
+                    entry["inert"] = o.inert;
+                objects.push_back(std::move(entry));
+            }
+            j["objects"] = std::move(objects);
+        }
         if (!hints.also.empty()) {
             Json also = Json::array();
             for (const WireAlso& a : hints.also)

@@ -1,9 +1,11 @@
 // The line protocol's batching: releases sent with the next request, the
 // gets a host offered with an object answered without an exchange, inert
-// puts not sent, offered values dropped after an edit or a failed call, and
-// the values a reply gives afresh for another object held.
+// puts not sent, offered values dropped after an edit or a failed call, the
+// values a reply gives afresh for another object held, and offered objects
+// handed out here and released when nothing holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -214,6 +216,73 @@ TEST(AutomationBatching, ValuesGivenAfreshReplaceWhatWasOffered)
     EXPECT_EQ(seen.size(), 9u);
 }
 
+// A paragraph range (3) offers its characters (4, offering their count) and
+// its list format (5); the application offers nothing.
+Json OfferingRule(const Json& request)
+{
+    if (request["member"] == "Range") {
+        Json reply = Object(3);
+        reply["objects"] = Json::array(
+            {Json{{"m", "Characters"}, {"v", {{"t", "obj"}, {"v", 4}}}, {"offer", Json::array({Json{{"m", "Count"}, {"v", {{"t", "i4"}, {"v", 14}}}}})}},
+             Json{{"m", "ListFormat"}, {"a", Json::array()}, {"v", {{"t", "obj"}, {"v", 5}}}, {"inert", Json::array({"Percentage"})}}});
+        return reply;
+    }
+    return WordRule(request);
+}
+
+std::vector<uint64_t> Released(const std::vector<Json>& seen)
+{
+    std::vector<uint64_t> all;
+    for (const Json& request : seen) {
+        if (request["op"] == "release")
+            all.push_back(request["object"].get<uint64_t>());
+        if (request.contains("release"))
+            for (const Json& h : request["release"])
+                all.push_back(h.get<uint64_t>());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST(AutomationBatching, OfferedObjectsAreHandedOutAndReleasedWhenNothingHoldsThem)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, OfferingRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    ASSERT_EQ(seen.size(), 2u);
+    const AutoVariant characters = Get(host, 3, "Characters");
+    ASSERT_EQ(characters.Type(), platform::automation::VariantType::Object);
+    EXPECT_EQ(std::get<ObjectHandle>(characters.Raw()).id, 4u);
+    EXPECT_EQ(Get(host, 4, "Count"), AutoVariant(int32_t(14)));
+    std::vector<AutoArg> zoom{AutoArg{int32_t(100), false}};
+    host.Invoke(ObjectHandle{5, nullptr}, InvokeKind::Put, 0, "Percentage", zoom);
+    EXPECT_EQ(seen.size(), 2u) << "the offered objects and their offers came with the range";
+    // Asked twice, handed out twice: both are released before the host hears.
+    Get(host, 3, "Characters");
+    host.Release(ObjectHandle{4, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_FALSE(seen.back().contains("release")) << "the range's offer still holds the characters";
+    // The range goes: its unasked list format with it; the characters stay
+    // while the caller holds them, and keep their offers.
+    host.Release(ObjectHandle{3, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({3, 5}));
+    EXPECT_EQ(Get(host, 4, "Count"), AutoVariant(int32_t(14)));
+    host.Release(ObjectHandle{4, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({4}));
+    // Once more: the last release takes back every reference at once.
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Release(ObjectHandle{3, nullptr});
+    host.Release(app);
+    EXPECT_EQ(seen.back()["op"], "release");
+    EXPECT_EQ(Released(seen), (std::vector<uint64_t>{1, 3, 3, 4, 4, 5, 5}))
+        << "each reference the host counted is released once";
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -252,6 +321,7 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.edited = true;
     hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}});
     hints.also.push_back({11, {}});
+    hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}});
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -266,6 +336,12 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
     EXPECT_EQ(back.also[1].object, 11u);
     EXPECT_TRUE(back.also[1].offers.empty());
+    ASSERT_EQ(back.objects.size(), 1u);
+    EXPECT_EQ(back.objects[0].member, "Characters");
+    EXPECT_EQ(back.objects[0].object, 6u);
+    ASSERT_EQ(back.objects[0].offers.size(), 1u);
+    EXPECT_EQ(back.objects[0].offers[0].value, AutoVariant(int32_t(3)));
+    EXPECT_EQ(back.objects[0].inert, std::vector<std::string>{"Percentage"});
 
     std::string many = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[)";
     for (size_t k = 0; k <= platform::automation::kMaxOffers; ++k)
@@ -275,6 +351,10 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     for (size_t k = 0; k <= platform::automation::kMaxAlsoObjects; ++k)
         manyAlso += std::string(k ? "," : "") + R"({"o":)" + std::to_string(k + 1) + R"(,"offer":[]})";
     manyAlso += "]}";
+    std::string manyObjects = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxOfferedObjects; ++k)
+        manyObjects += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"obj","v":)" + std::to_string(k + 10) + "}}";
+    manyObjects += "]}";
     const struct {
         const char* name;
         std::string line;
@@ -290,6 +370,14 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"an edit that is no boolean", R"({"id":4,"ok":true,"result":{"t":"empty"},"edited":1})"},
         {"too many offers", many},
         {"afresh for too many objects", manyAlso},
+        {"too many objects offered", manyObjects},
+        {"objects offered without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"objects":[{"m":"A","v":{"t":"obj","v":6}}]})"},
+        {"an offered object that is none", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"i4","v":6}}]})"},
+        {"an offered object 0", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":0}}]})"},
+        {"the result offered as its own", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":5}}]})"},
+        {"an offered object of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"","v":{"t":"obj","v":6}}]})"},
+        {"an offered object offering an object",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"offer":[{"m":"B","v":{"t":"obj","v":7}}]}]})"},
         {"afresh for no object", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"offer":[]}]})"},
         {"afresh for object 0", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":0,"offer":[]}]})"},
         {"afresh without values", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2}]})"},
