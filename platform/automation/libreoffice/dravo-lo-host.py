@@ -356,6 +356,8 @@ class TextLayout:
         self.view = self.controller.getViewCursor()
         self.pages = {}
         self.styles = {}
+        self.style_objects = {}
+        self.style_columns = {}
         self.last = None
 
     def page_of(self, point):
@@ -385,11 +387,27 @@ class TextLayout:
         name = self.view.PageStyleName
         found = self.styles.get(name)
         if found is None:
-            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            style = self.style_object(name)
             found = (style.LeftMargin, style.TopMargin, style.Width - style.RightMargin,
                      style.Height - style.BottomMargin)
             self.styles[name] = found
         return found
+
+    def style_object(self, name):
+        """The page style of that name (looked up once)."""
+        style = self.style_objects.get(name)
+        if style is None:
+            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            self.style_objects[name] = style
+        return style
+
+    def page_columns(self, name):
+        """The text columns of the page style of that name, None without
+        columns (looked up once)."""
+        if name not in self.style_columns:
+            columns = self.style_object(name).TextColumns
+            self.style_columns[name] = columns if columns is not None and columns.getColumnCount() >= 2 else None
+        return self.style_columns[name]
 
     def page_origin(self, page):
         """The top left of a page in the view's coordinates (1/100 mm): the
@@ -488,10 +506,8 @@ def text_columns_of(rng, layout):
                 inner = inner.ParentSection
             return columns, left + margin_left, right - left - margin_left - margin_right
         section = section.ParentSection
-    name = layout.view.PageStyleName
-    style = layout.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
-    columns = style.TextColumns
-    if columns is not None and columns.getColumnCount() >= 2:
+    columns = layout.page_columns(layout.view.PageStyleName)
+    if columns is not None:
         return columns, left, right - left
     return None
 
@@ -1207,12 +1223,16 @@ class WordCharacters(Obj):
     def __init__(self, document, rng):
         self.document = document
         self.rng = rng
+        self.count = None
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
 
     def get_Count(self):
-        return len(self.rng.getString())
+        # The document is read-only: its text stays as counted.
+        if self.count is None:
+            self.count = len(self.rng.getString())
+        return self.count
 
     def call_Item(self, index):
         i = want_int(index)
@@ -1710,7 +1730,8 @@ class WordPageSetup(Obj):
         else:
             layout.visit(rng, False)
         name = layout.view.PageStyleName
-        self.style = document.live().getStyleFamilies().getByName("PageStyles").getByName(name)
+        document.live()
+        self.style = layout.style_object(name)
         self.columns = None
         if rng is not None:
             try:
