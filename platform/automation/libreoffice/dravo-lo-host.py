@@ -89,6 +89,10 @@ class Obj:
         are offered with the object (each with its own offers)."""
         return ()
 
+    # Members among the offered objects' that the caller calls (methods
+    # that change nothing): the offer answers those calls too.
+    OFFERED_CALLS = ()
+
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
         if fn is None and op == "call":
@@ -984,6 +988,14 @@ class WordParagraph(Obj):
 
     def get_Format(self):
         return WordParagraphFormat(self)
+
+    # The next paragraph comes with each paragraph of the document's list.
+    OFFERED_CALLS = ("Next",)
+
+    def offered_objects(self):
+        if self.index is None or self.index + 1 >= len(self.document.paragraphs()):
+            return ()
+        return (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
 
     def call_Next(self, count=1):
         if self.index is None:
@@ -2412,6 +2424,8 @@ def objects_of(obj):
             if not isinstance(value, Obj) or value is obj:
                 continue
             entry = {"m": member, "a": [wire(a) for a in args]}
+            if member in obj.OFFERED_CALLS:
+                entry["call"] = True
             offered = offers_of(value)
             if offered:
                 entry["offer"] = offered

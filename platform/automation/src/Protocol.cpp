@@ -208,6 +208,11 @@ void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t re
             DecodeOffers(o["offer"], member, offer.offers);
         if (o.contains("inert"))
             DecodeInert(o["inert"], member, offer.inert);
+        if (o.contains("call")) {
+            if (!o["call"].is_boolean())
+                Garbled(member, "offers an object of no known form");
+            offer.call = o["call"].get<bool>();
+        }
         out.push_back(std::move(offer));
     }
 }
@@ -363,6 +368,8 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
                     entry["offer"] = OffersJson(o.offers);
                 if (!o.inert.empty())
                     entry["inert"] = o.inert;
+                if (o.call)
+                    entry["call"] = true;
                 objects.push_back(std::move(entry));
             }
             j["objects"] = std::move(objects);

@@ -108,7 +108,13 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
         ++m_refs[object.object].offers;
         SetValues(object.object, object.offers);
         m_hints[object.object].inert.insert(object.inert.begin(), object.inert.end());
-        auto& slot = m_hints[id].objects[OfferKey(object.member, object.args)];
+        const std::string key = OfferKey(object.member, object.args);
+        Hints& parent = m_hints[id];
+        if (object.call)
+            parent.calls.insert(key);
+        else
+            parent.calls.erase(key);
+        auto& slot = parent.objects[key];
         const uint64_t replaced = slot;
         slot = object.object;
         if (replaced != 0) {
@@ -139,12 +145,15 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
         if (hints != m_hints.end()) {
             if (kind == InvokeKind::Put && hints->second.inert.count(member))
                 return AutoVariant();
-            if (kind == InvokeKind::Get) {
+            if (kind == InvokeKind::Get || kind == InvokeKind::Call) {
                 const std::string key = OfferKey(member, args);
-                const auto value = key.empty() ? hints->second.values.end() : hints->second.values.find(key);
+                const bool get = kind == InvokeKind::Get;
+                const auto value = key.empty() || !get ? hints->second.values.end() : hints->second.values.find(key);
                 if (value != hints->second.values.end())
                     return value->second;
-                const auto offered = key.empty() ? hints->second.objects.end() : hints->second.objects.find(key);
+                auto offered = key.empty() ? hints->second.objects.end() : hints->second.objects.find(key);
+                if (!get && offered != hints->second.objects.end() && !hints->second.calls.count(key))
+                    offered = hints->second.objects.end();
                 if (offered != hints->second.objects.end()) {
                     // Handed out as if the host had returned it again.
                     ++m_refs[offered->second].caller;

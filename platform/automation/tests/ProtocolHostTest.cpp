@@ -283,6 +283,44 @@ TEST(AutomationBatching, OfferedObjectsAreHandedOutAndReleasedWhenNothingHoldsTh
         << "each reference the host counted is released once";
 }
 
+// A paragraph (6) offers the next one (7) for its method Next(1); a get
+// offer answers gets only.
+TEST(AutomationBatching, OfferedObjectsMarkedSoAnswerCallsToo)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [](const Json& request) {
+        if (request["member"] == "Next" && request["object"] == 1) {
+            Json reply = Object(6);
+            reply["objects"] = Json::array(
+                {Json{{"m", "Next"}, {"a", Json::array({Json{{"t", "i4"}, {"v", 1}}})}, {"v", {{"t", "obj"}, {"v", 7}}},
+                      {"call", true}, {"offer", Json::array({Json{{"m", "OutlineLevel"}, {"v", {{"t", "i4"}, {"v", 2}}}}})}},
+                 Json{{"m", "Range"}, {"v", {{"t", "obj"}, {"v", 8}}}}});
+            return reply;
+        }
+        return OfferingRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> one{AutoArg{int32_t(1), false}};
+    host.Invoke(app, InvokeKind::Call, 0, "Next", one);
+    ASSERT_EQ(seen.size(), 2u);
+    const AutoVariant next = host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", one);
+    EXPECT_EQ(std::get<ObjectHandle>(next.Raw()).id, 7u);
+    EXPECT_EQ(Get(host, 7, "OutlineLevel"), AutoVariant(int32_t(2)));
+    EXPECT_EQ(seen.size(), 2u) << "the next paragraph came with the first";
+    // Other arguments, arguments by reference, and a call of a get offer
+    // are asked for.
+    std::vector<AutoArg> two{AutoArg{int32_t(2), false}};
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", two);
+    std::vector<AutoArg> byRef{AutoArg{int32_t(1), true}};
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", byRef);
+    std::vector<AutoArg> none;
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Range", none);
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 6, "Range").Raw()).id, 8u);
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -321,7 +359,8 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.edited = true;
     hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}});
     hints.also.push_back({11, {}});
-    hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}});
+    hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}, false});
+    hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 7, {}, {}, true});
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -336,7 +375,10 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
     EXPECT_EQ(back.also[1].object, 11u);
     EXPECT_TRUE(back.also[1].offers.empty());
-    ASSERT_EQ(back.objects.size(), 1u);
+    ASSERT_EQ(back.objects.size(), 2u);
+    EXPECT_FALSE(back.objects[0].call);
+    EXPECT_TRUE(back.objects[1].call);
+    EXPECT_EQ(back.objects[1].args, std::vector<AutoVariant>{AutoVariant(int32_t(1))});
     EXPECT_EQ(back.objects[0].member, "Characters");
     EXPECT_EQ(back.objects[0].object, 6u);
     ASSERT_EQ(back.objects[0].offers.size(), 1u);
@@ -373,6 +415,8 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"too many objects offered", manyObjects},
         {"objects offered without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"objects":[{"m":"A","v":{"t":"obj","v":6}}]})"},
         {"an offered object that is none", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"i4","v":6}}]})"},
+        {"an offered call that is no boolean",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"call":1}]})"},
         {"an offered object 0", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":0}}]})"},
         {"the result offered as its own", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":5}}]})"},
         {"an offered object of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"","v":{"t":"obj","v":6}}]})"},

@@ -9,7 +9,7 @@
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
-//                         "offer":[...],"inert":[...]}],
+//                         "offer":[...],"inert":[...],"call":true}],
 //             "edited":true,"also":[{"o":H,"offer":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
@@ -22,7 +22,9 @@
 // that return an object, with that object's own offers: each holds one
 // reference of the offered object, which the caller releases when it no
 // longer needs the offer (its object was released, or the value it offered
-// handed out and released). "also" (with any reply) gives the
+// handed out and released); with "call" a call of that member with those
+// arguments is answered too (a method that changes nothing, such as a
+// paragraph's Next). "also" (with any reply) gives the
 // values of other objects afresh, replacing what was offered with them: a
 // call that moved the selection gives the selection's.
 //
@@ -84,6 +86,7 @@ struct WireObjectOffer {
     uint64_t object = 0;
     std::vector<WireOffer> offers;
     std::vector<std::string> inert;
+    bool call = false;  // answers a call of the member too
 };
 
 // The values of another object, given afresh.

@@ -48,6 +48,7 @@ private:
         std::map<std::string, AutoVariant> values;  // by member and encoded arguments
         std::set<std::string> inert;
         std::map<std::string, uint64_t> objects;  // offered objects, by member and encoded arguments
+        std::set<std::string> calls;              // those of them that answer calls too
     };
     // References of one object: the host's count of those this side holds,
     // those held by offers, those handed out to the caller.
