@@ -1,6 +1,7 @@
 // The Word structure file run (`docinfo-tool extract`) of a 100-page .docx
-// through the LibreOffice host, next to `soffice --headless --convert-to pdf`
-// of the same file. Both are whole processes that start a headless office
+// through the LibreOffice host, and the logged run with the paragraph
+// structure (`extract-logged ... 1`), next to `soffice --headless
+// --convert-to pdf` of the same file. Both are whole processes that start a headless office
 // on a fresh profile. The document is the host tests' HTML fixture repeated
 // (headings, links, bookmarks, a table, a page break each time), converted
 // by the office. Target: the extraction no slower than the export.
@@ -82,7 +83,7 @@ const Document& HundredPages()
     return d;
 }
 
-void BM_ExtractThroughLibreOffice(benchmark::State& state)
+void Extract(benchmark::State& state, bool structure)
 {
     const Document& d = HundredPages();
     if (d.pages < 100) {
@@ -92,13 +93,26 @@ void BM_ExtractThroughLibreOffice(benchmark::State& state)
     std::ofstream(d.folder + "/registry.ini")
         << "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Automation]\nHost=libreoffice\n";
     const std::string tool = platform::InstallFolder() + "/docinfo-tool";
+    std::vector<std::string> argv = {tool, "extract", d.docx, d.folder + "/out.xml"};
+    if (structure)
+        argv = {tool, "extract-logged", d.docx, d.folder + "/out.xml", "1"};
     for (auto _ : state)
-        if (!Run({tool, "extract", d.docx, d.folder + "/out.xml"}, d.folder,
+        if (!Run(argv, d.folder,
                  {"DRAVO_REGISTRY=" + d.folder + "/registry.ini", "XDG_CONFIG_HOME=" + d.folder + "/config"})) {
             state.SkipWithError("the extraction failed");
             break;
         }
     state.counters["pages"] = d.pages;
+}
+
+void BM_ExtractThroughLibreOffice(benchmark::State& state)
+{
+    Extract(state, false);
+}
+
+void BM_ExtractWithStructureThroughLibreOffice(benchmark::State& state)
+{
+    Extract(state, true);
 }
 
 void BM_SofficeConvertToPdf(benchmark::State& state)
@@ -125,6 +139,7 @@ void BM_SofficeConvertToPdf(benchmark::State& state)
 }
 
 BENCHMARK(BM_ExtractThroughLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ExtractWithStructureThroughLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_SofficeConvertToPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

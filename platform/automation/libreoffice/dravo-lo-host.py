@@ -99,6 +99,15 @@ class Obj:
         """(member, arguments, value) of the gets answered with the object."""
         return ()
 
+    def offered_objects(self):
+        """(member, arguments, object) of the gets returning objects that
+        are offered with the object (each with its own offers)."""
+        return ()
+
+    # Members among the offered objects' that the caller calls (methods
+    # that change nothing): the offer answers those calls too.
+    OFFERED_CALLS = ()
+
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
         if fn is None and op == "call":
@@ -495,6 +504,8 @@ class TextLayout:
         self.view = self.controller.getViewCursor()
         self.pages = {}
         self.styles = {}
+        self.style_objects = {}
+        self.style_columns = {}
         self.last = None
 
     def page_of(self, point):
@@ -524,11 +535,27 @@ class TextLayout:
         name = self.view.PageStyleName
         found = self.styles.get(name)
         if found is None:
-            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            style = self.style_object(name)
             found = (style.LeftMargin, style.TopMargin, style.Width - style.RightMargin,
                      style.Height - style.BottomMargin)
             self.styles[name] = found
         return found
+
+    def style_object(self, name):
+        """The page style of that name (looked up once)."""
+        style = self.style_objects.get(name)
+        if style is None:
+            style = self.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
+            self.style_objects[name] = style
+        return style
+
+    def page_columns(self, name):
+        """The text columns of the page style of that name, None without
+        columns (looked up once)."""
+        if name not in self.style_columns:
+            columns = self.style_object(name).TextColumns
+            self.style_columns[name] = columns if columns is not None and columns.getColumnCount() >= 2 else None
+        return self.style_columns[name]
 
     def page_origin(self, page):
         """The top left of a page in the view's coordinates (1/100 mm): the
@@ -627,10 +654,8 @@ def text_columns_of(rng, layout):
                 inner = inner.ParentSection
             return columns, left + margin_left, right - left - margin_left - margin_right
         section = section.ParentSection
-    name = layout.view.PageStyleName
-    style = layout.doc.getStyleFamilies().getByName("PageStyles").getByName(name)
-    columns = style.TextColumns
-    if columns is not None and columns.getColumnCount() >= 2:
+    columns = layout.page_columns(layout.view.PageStyleName)
+    if columns is not None:
         return columns, left, right - left
     return None
 
@@ -723,7 +748,10 @@ class WordApp(Obj):
         return live[-1]
 
     def get_Selection(self):
-        return WordSelection(self.get_ActiveDocument())
+        document = self.get_ActiveDocument()
+        if document.selection is None:
+            document.selection = WordSelection(document)
+        return document.selection
 
     def close_all(self):
         for d in self.docs:
@@ -771,6 +799,10 @@ class WordDocument(Obj):
         self.link_list = None
         self.selected = None
         self.selected_single = False
+        # The selection object (one a document) and the count of the moves
+        # of the selection and of the edits that can move what it measures.
+        self.selection = None
+        self.selection_moves = 0
         self.saved_alignments = []
         self.markers = 0
 
@@ -778,6 +810,18 @@ class WordDocument(Obj):
         if self.doc is None:
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
+
+    def select(self, rng, single):
+        self.selected = rng
+        self.selected_single = single
+        self.moved()
+
+    def moved(self):
+        """The selection, or the layout under it, changed: what its object
+        offered is given afresh with the reply."""
+        self.selection_moves += 1
+        if self.selection is not None and self not in MOVED:
+            MOVED.append(self)
 
     def close(self):
         if self.doc is not None:
@@ -1026,6 +1070,17 @@ class WordParagraphs(Obj):
         v = want_int(value)
         if v not in OFFICE_ALIGNMENT and v != UNDEFINED:
             raise AutoError(DISP_EXCEPTION, "no paragraph alignment %d" % v)
+        try:
+            self.put_each(v)
+        finally:
+            self.document.layout.last = None
+            # An edit: what was offered of paragraphs may have changed, and
+            # the lines may have moved under the selection.
+            EDITED.append(self.document)
+            self.document.moved()
+        return None
+
+    def put_each(self, v):
         saved = self.document.saved_alignments
         for p, _ in self.items():
             key = p
@@ -1040,8 +1095,6 @@ class WordParagraphs(Obj):
                 p.ParaAdjust, p.ParaLastLineAdjust = original
             else:
                 p.ParaAdjust = OFFICE_ALIGNMENT[v]
-        self.document.layout.last = None
-        return None
 
 
 class WordParagraph(Obj):
@@ -1080,6 +1133,14 @@ class WordParagraph(Obj):
     def get_Format(self):
         return WordParagraphFormat(self)
 
+    # The next paragraph comes with each paragraph of the document's list.
+    OFFERED_CALLS = ("Next",)
+
+    def offered_objects(self):
+        if self.index is None or self.index + 1 >= len(self.document.paragraphs()):
+            return ()
+        return (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
+
     def call_Next(self, count=1):
         if self.index is None:
             no_member(self, "Next")
@@ -1095,6 +1156,13 @@ class WordParagraphFormat(Obj):
     def __init__(self, paragraph):
         self.paragraph = paragraph
         self.element = paragraph.element
+
+    def offers(self):
+        # What the paragraph pass reads of every paragraph (an alignment put
+        # tells an edit, which drops these).
+        return tuple((name, (), getattr(self, "get_" + name)()) for name in self.OFFERED)
+
+    OFFERED = ("Alignment", "OutlineLevel", "CharacterUnitFirstLineIndent", "FirstLineIndent", "SpaceBefore")
 
     def get_Alignment(self):
         return self.paragraph.get_Alignment()
@@ -1154,6 +1222,13 @@ class WordRange(Obj):
             return ()
         return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
 
+    def offered_objects(self):
+        # What the passes read of each paragraph's range.
+        if self.in_table_known is None:
+            return ()
+        return (("ListFormat", (), self.get_ListFormat()), ("Characters", (), self.get_Characters()),
+                ("OMaths", (), self.get_OMaths()))
+
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
         return text + self.mark
@@ -1167,8 +1242,7 @@ class WordRange(Obj):
     def call_Select(self):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
-        self.document.selected = self.rng
-        self.document.selected_single = self.single
+        self.document.select(self.rng, self.single)
         return None
 
     def call_Information(self, what):
@@ -1206,6 +1280,9 @@ class WordMaths(Obj):
     def __init__(self, rng):
         self.rng = rng
         self.found = None
+
+    def offers(self):
+        return (("Count", (), len(self.items())),)
 
     def items(self):
         if self.found is None:
@@ -1302,12 +1379,16 @@ class WordCharacters(Obj):
     def __init__(self, document, rng):
         self.document = document
         self.rng = rng
+        self.count = None
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
 
     def get_Count(self):
-        return len(self.rng.getString())
+        # The document is read-only: its text stays as counted.
+        if self.count is None:
+            self.count = len(self.rng.getString())
+        return self.count
 
     def call_Item(self, index):
         i = want_int(index)
@@ -1333,9 +1414,43 @@ class WordCharacters(Obj):
 
 
 class WordSelection(Obj):
-    """The selection: the view cursor's range of the active document."""
+    """The selection: the view cursor's range of the active document. Once a
+    range is selected, its place is measured once a move of the selection
+    (with the object, and afresh with each move while the caller holds it)
+    and its page when first asked; the replies give what was measured."""
+    START = (5, 6, 12)
+    END = (3, 1)
+
     def __init__(self, document):
         self.document = document
+        self.measured = (None, {})
+
+    def measure(self, kinds):
+        """The Information values measured since the selection last moved,
+        with those of these kinds (one that fails is left out); None
+        without a selected range."""
+        if self.document.selected is None or self.document.doc is None:
+            return None
+        moves, values = self.measured
+        if moves != self.document.selection_moves:
+            values = {}
+            self.measured = (self.document.selection_moves, values)
+        added = False
+        for what in kinds:
+            if what in values:
+                continue
+            try:
+                values[what] = values[3] if what == 1 and 3 in values else self.information(what)
+                added = True
+            except Exception:
+                pass
+        if added and self not in MEASURED_NOW:
+            MEASURED_NOW.append(self)
+        return values
+
+    def offers(self):
+        values = self.measure(self.START)
+        return tuple(("Information", (what,), value) for what, value in (values or {}).items())
 
     def current(self):
         if self.document.selected is not None:
@@ -1347,6 +1462,14 @@ class WordSelection(Obj):
         return self.current()
 
     def call_Information(self, what):
+        what = want_int(what)
+        if what in self.START or what in self.END:
+            values = self.measure(self.START if what in self.START else self.END)
+            if values is not None and what in values:
+                return values[what]
+        return self.information(what)
+
+    def information(self, what):
         rng = self.current()
         in_table = False
         try:
@@ -1763,7 +1886,8 @@ class WordPageSetup(Obj):
         else:
             layout.visit(rng, False)
         name = layout.view.PageStyleName
-        self.style = document.live().getStyleFamilies().getByName("PageStyles").getByName(name)
+        document.live()
+        self.style = layout.style_object(name)
         self.columns = None
         if rng is not None:
             try:
@@ -1910,8 +2034,7 @@ class WordShape(Obj):
 
     def call_Select(self, replace=None):
         # The selection is the shape's anchor (its page is the shape's).
-        self.document.selected = self.anchor()
-        self.document.selected_single = True
+        self.document.select(self.anchor(), True)
         return None
 
     def text_range(self):
@@ -2407,6 +2530,13 @@ class Server:
 
 # The longest text offered with an object (a longer one is asked for).
 OFFER_TEXT_LIMIT = 4096
+# Documents whose selection moved while serving a request, and the most
+# objects one reply gives values afresh for (past it, everything is asked).
+MOVED = []
+ALSO_LIMIT = 8
+# Documents edited while serving a request, and selections measured.
+EDITED = []
+MEASURED_NOW = []
 
 
 def offers_of(obj):
@@ -2425,6 +2555,32 @@ def offers_of(obj):
     return found
 
 
+# The most objects offered with one object.
+OFFERED_OBJECTS_LIMIT = 16
+
+
+def objects_of(obj):
+    """The offered objects as wire entries (without their handles), with
+    the objects; one that fails is left out."""
+    found = []
+    try:
+        for member, args, value in obj.offered_objects()[:OFFERED_OBJECTS_LIMIT]:
+            if not isinstance(value, Obj) or value is obj:
+                continue
+            entry = {"m": member, "a": [wire(a) for a in args]}
+            if member in obj.OFFERED_CALLS:
+                entry["call"] = True
+            offered = offers_of(value)
+            if offered:
+                entry["offer"] = offered
+            if value.INERT:
+                entry["inert"] = list(value.INERT)
+            found.append((entry, value))
+    except Exception:
+        return []
+    return found
+
+
 def answer(server, raw):
     """The reply line to one request line."""
     try:
@@ -2434,6 +2590,9 @@ def answer(server, raw):
     except Exception:
         request = {"id": 0}
     rid = request.get("id", 0)
+    del MOVED[:]
+    del EDITED[:]
+    del MEASURED_NOW[:]
     try:
         result, written = server.serve(request)
         reply = {"id": rid, "ok": True, "result": wire(result)}
@@ -2445,6 +2604,26 @@ def answer(server, raw):
                 reply["offer"] = offered
             if result.INERT:
                 reply["inert"] = list(result.INERT)
+            objects = objects_of(result)
+            if objects:
+                # Each offered object is one reference the caller holds.
+                for entry, obj in objects:
+                    entry["v"] = {"t": "obj", "v": server.handle(obj)}
+                reply["objects"] = [entry for entry, _ in objects]
+        also = []
+        # A selection the caller holds: measured afresh when it moved, and
+        # all that was measured when one value was asked.
+        for document in MOVED:
+            if id(document.selection) in server.ids:
+                document.selection.measure(WordSelection.START)
+        for selection in MEASURED_NOW + [d.selection for d in MOVED]:
+            held = server.ids.get(id(selection))
+            if held is not None and selection is not result and not any(a["o"] == held for a in also):
+                also.append({"o": held, "offer": offers_of(selection)})
+        if EDITED or len(also) > ALSO_LIMIT:
+            reply["edited"] = True
+        if also and len(also) <= ALSO_LIMIT:
+            reply["also"] = also
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:

@@ -128,52 +128,117 @@ bool JsonPlainVariant(const Json& j, AutoVariant& out)
     return JsonVariant(j, out) && out.Type() != VariantType::Object && out.Type() != VariantType::Missing;
 }
 
-// The values offered and the puts named inert with an object result.
+// The offered arguments of a get.
+void DecodeOfferArgs(const Json& o, const std::string& member, std::vector<AutoVariant>& out)
+{
+    if (!o.contains("a"))
+        return;
+    if (!o["a"].is_array() || o["a"].size() > 16)
+        Garbled(member, "offers a value for arguments of no known form");
+    for (const Json& a : o["a"]) {
+        AutoVariant arg;
+        if (!JsonPlainVariant(a, arg))
+            Garbled(member, "offers a value for arguments of no known form");
+        out.push_back(std::move(arg));
+    }
+}
+
+// A list of offered values (member, arguments, plain value).
+void DecodeOffers(const Json& list, const std::string& member, std::vector<WireOffer>& out)
+{
+    if (!list.is_array() || list.size() > kMaxOffers)
+        Garbled(member, "offers no list of values");
+    for (const Json& o : list) {
+        WireOffer offer;
+        if (!o.is_object() || !o.contains("m") || !IsMemberName(o["m"]) || !o.contains("v") ||
+            !JsonPlainVariant(o["v"], offer.value))
+            Garbled(member, "offers a value of no known form");
+        offer.member = o["m"].get<std::string>();
+        DecodeOfferArgs(o, member, offer.args);
+        out.push_back(std::move(offer));
+    }
+}
+
+// The values given afresh for other objects.
+void DecodeAlso(const Json& list, const std::string& member, std::vector<WireAlso>& out)
+{
+    if (!list.is_array() || list.size() > kMaxAlsoObjects)
+        Garbled(member, "gives values afresh in no list");
+    for (const Json& a : list) {
+        if (!a.is_object() || !a.contains("o") || !a["o"].is_number_unsigned() || a["o"].get<uint64_t>() == 0 ||
+            !a.contains("offer"))
+            Garbled(member, "gives values afresh for no object");
+        WireAlso also;
+        also.object = a["o"].get<uint64_t>();
+        DecodeOffers(a["offer"], member, also.offers);
+        out.push_back(std::move(also));
+    }
+}
+
+// The names of inert puts.
+void DecodeInert(const Json& list, const std::string& member, std::vector<std::string>& out)
+{
+    if (!list.is_array() || list.size() > kMaxOffers)
+        Garbled(member, "names no list of inert puts");
+    for (const Json& name : list) {
+        if (!IsMemberName(name))
+            Garbled(member, "names an inert put of no known form");
+        out.push_back(name.get<std::string>());
+    }
+}
+
+// The gets of the result that return objects, with those objects' offers.
+void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t result,
+                        std::vector<WireObjectOffer>& out)
+{
+    if (!list.is_array() || list.size() > kMaxOfferedObjects)
+        Garbled(member, "offers no list of objects");
+    for (const Json& o : list) {
+        WireObjectOffer offer;
+        AutoVariant value;
+        if (!o.is_object() || !o.contains("m") || !IsMemberName(o["m"]) || !o.contains("v") ||
+            !JsonVariant(o["v"], value) || value.Type() != VariantType::Object)
+            Garbled(member, "offers an object of no known form");
+        offer.object = std::get<ObjectHandle>(value.Raw()).id;
+        if (offer.object == 0 || offer.object == result)
+            Garbled(member, "offers an object of no known form");
+        offer.member = o["m"].get<std::string>();
+        DecodeOfferArgs(o, member, offer.args);
+        if (o.contains("offer"))
+            DecodeOffers(o["offer"], member, offer.offers);
+        if (o.contains("inert"))
+            DecodeInert(o["inert"], member, offer.inert);
+        if (o.contains("call")) {
+            if (!o["call"].is_boolean())
+                Garbled(member, "offers an object of no known form");
+            offer.call = o["call"].get<bool>();
+        }
+        out.push_back(std::move(offer));
+    }
+}
+
+// The values offered and the puts named inert with an object result, and
+// the values of other objects given afresh.
 void DecodeHints(const Json& j, const std::string& member, const AutoVariant& result, WireHints& reply)
 {
-    const bool offers = j.contains("offer"), inert = j.contains("inert");
+    const bool offers = j.contains("offer"), inert = j.contains("inert"), objects = j.contains("objects");
     if (j.contains("edited")) {
         if (!j["edited"].is_boolean())
             Garbled(member, "tells no edit");
         reply.edited = j["edited"].get<bool>();
     }
-    if (!offers && !inert)
+    if (j.contains("also"))
+        DecodeAlso(j["also"], member, reply.also);
+    if (!offers && !inert && !objects)
         return;
     if (result.Type() != VariantType::Object)
         Garbled(member, "offers values without an object");
-    if (offers) {
-        const Json& list = j["offer"];
-        if (!list.is_array() || list.size() > kMaxOffers)
-            Garbled(member, "offers no list of values");
-        for (const Json& o : list) {
-            WireOffer offer;
-            if (!o.is_object() || !o.contains("m") || !IsMemberName(o["m"]) || !o.contains("v") ||
-                !JsonPlainVariant(o["v"], offer.value))
-                Garbled(member, "offers a value of no known form");
-            offer.member = o["m"].get<std::string>();
-            if (o.contains("a")) {
-                if (!o["a"].is_array() || o["a"].size() > 16)
-                    Garbled(member, "offers a value for arguments of no known form");
-                for (const Json& a : o["a"]) {
-                    AutoVariant arg;
-                    if (!JsonPlainVariant(a, arg))
-                        Garbled(member, "offers a value for arguments of no known form");
-                    offer.args.push_back(std::move(arg));
-                }
-            }
-            reply.offers.push_back(std::move(offer));
-        }
-    }
-    if (inert) {
-        const Json& list = j["inert"];
-        if (!list.is_array() || list.size() > kMaxOffers)
-            Garbled(member, "names no list of inert puts");
-        for (const Json& name : list) {
-            if (!IsMemberName(name))
-                Garbled(member, "names an inert put of no known form");
-            reply.inert.push_back(name.get<std::string>());
-        }
-    }
+    if (offers)
+        DecodeOffers(j["offer"], member, reply.offers);
+    if (inert)
+        DecodeInert(j["inert"], member, reply.inert);
+    if (objects)
+        DecodeObjectOffers(j["objects"], member, std::get<ObjectHandle>(result.Raw()).id, reply.objects);
 }
 
 }  // namespace
@@ -257,6 +322,22 @@ std::string EncodeReply(const WireReply& reply)
     return EncodeReply(reply, WireHints{});
 }
 
+namespace {
+
+Json OffersJson(const std::vector<WireOffer>& offers)
+{
+    Json list = Json::array();
+    for (const WireOffer& offer : offers) {
+        Json args = Json::array();
+        for (const AutoVariant& a : offer.args)
+            args.push_back(VariantJson(a));
+        list.push_back(Json{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}});
+    }
+    return list;
+}
+
+}  // namespace
+
 std::string EncodeReply(const WireReply& reply, const WireHints& hints)
 {
     Json j;
@@ -270,20 +351,35 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
                 out.push_back(Json{{"i", index}, {"v", VariantJson(value)}});
             j["out"] = std::move(out);
         }
-        if (!hints.offers.empty()) {
-            Json offers = Json::array();
-            for (const WireOffer& offer : hints.offers) {
-                Json args = Json::array();
-                for (const AutoVariant& a : offer.args)
-                    args.push_back(VariantJson(a));
-                offers.push_back(Json{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}});
-            }
-            j["offer"] = std::move(offers);
-        }
+        if (!hints.offers.empty())
+            j["offer"] = OffersJson(hints.offers);
         if (!hints.inert.empty())
             j["inert"] = hints.inert;
         if (hints.edited)
             j["edited"] = true;
+        if (!hints.objects.empty()) {
+            Json objects = Json::array();
+            for (const WireObjectOffer& o : hints.objects) {
+                Json args = Json::array();
+                for (const AutoVariant& a : o.args)
+                    args.push_back(VariantJson(a));
+                Json entry{{"m", o.member}, {"a", std::move(args)}, {"v", VariantJson(AutoVariant(ObjectHandle{o.object}))}};
+                if (!o.offers.empty())
+                    entry["offer"] = OffersJson(o.offers);
+                if (!o.inert.empty())
+                    entry["inert"] = o.inert;
+                if (o.call)
+                    entry["call"] = true;
+                objects.push_back(std::move(entry));
+            }
+            j["objects"] = std::move(objects);
+        }
+        if (!hints.also.empty()) {
+            Json also = Json::array();
+            for (const WireAlso& a : hints.also)
+                also.push_back(Json{{"o", a.object}, {"offer", OffersJson(a.offers)}});
+            j["also"] = std::move(also);
+        }
     } else {
         j["code"] = reply.code;
         j["text"] = reply.text;

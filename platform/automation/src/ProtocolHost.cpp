@@ -18,10 +18,10 @@ std::string OfferKey(const std::string& member, const std::vector<AutoArg>& args
     return key;
 }
 
-std::string OfferKey(const WireOffer& offer)
+std::string OfferKey(const std::string& member, const std::vector<AutoVariant>& args)
 {
-    std::string key = offer.member;
-    for (const AutoVariant& a : offer.args) {
+    std::string key = member;
+    for (const AutoVariant& a : args) {
         key += '\x1f';
         key += EncodeVariant(a);
     }
@@ -38,6 +38,43 @@ WireReply ProtocolHost::Send(WireRequest& request, WireHints& hints)
     return DecodeReply(m_transport->Exchange(EncodeRequest(request)), request, hints);
 }
 
+void ProtocolHost::SetValues(uint64_t id, const std::vector<WireOffer>& offers)
+{
+    Hints& hints = m_hints[id];
+    for (const WireOffer& offer : offers)
+        hints.values[OfferKey(offer.member, offer.args)] = offer.value;
+}
+
+void ProtocolHost::Balance(uint64_t id)
+{
+    Refs& refs = m_refs[id];
+    // A reference of the host's that neither an offer nor the caller holds
+    // goes back with the next request.
+    while (refs.host > refs.offers + refs.caller) {
+        --refs.host;
+        m_released.push_back(id);
+    }
+    if (refs.host == 0 && refs.caller == 0) {
+        m_refs.erase(id);
+        DropHints(id);
+    }
+}
+
+void ProtocolHost::DropHints(uint64_t id)
+{
+    const auto found = m_hints.find(id);
+    if (found == m_hints.end())
+        return;
+    std::vector<uint64_t> offered;
+    for (const auto& [key, object] : found->second.objects)
+        offered.push_back(object);
+    m_hints.erase(found);
+    for (uint64_t object : offered) {
+        --m_refs[object].offers;
+        Balance(object);
+    }
+}
+
 void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
 {
     if (!m_batching)
@@ -45,17 +82,46 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
     if (offered.edited)
         for (auto& [id, hints] : m_hints)
             hints.values.clear();
+    // Values afresh for objects held here (one released meanwhile, or
+    // never handed out, is no concern of the caller's).
+    for (const WireAlso& also : offered.also) {
+        if (!m_refs.count(also.object))
+            continue;
+        m_hints[also.object].values.clear();
+        SetValues(also.object, also.offers);
+    }
     if (reply.result.Type() != VariantType::Object)
         return;
     const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;
-    ++m_held[id];
+    Refs& refs = m_refs[id];
+    ++refs.host;
+    ++refs.caller;
     ++m_heldTotal;
-    if (offered.offers.empty() && offered.inert.empty())
+    if (offered.offers.empty() && offered.inert.empty() && offered.objects.empty())
         return;
+    SetValues(id, offered.offers);
     Hints& hints = m_hints[id];
-    for (const WireOffer& offer : offered.offers)
-        hints.values[OfferKey(offer)] = offer.value;
     hints.inert.insert(offered.inert.begin(), offered.inert.end());
+    for (const WireObjectOffer& object : offered.objects) {
+        // Each offered object comes with a reference, held by the offer.
+        ++m_refs[object.object].host;
+        ++m_refs[object.object].offers;
+        SetValues(object.object, object.offers);
+        m_hints[object.object].inert.insert(object.inert.begin(), object.inert.end());
+        const std::string key = OfferKey(object.member, object.args);
+        Hints& parent = m_hints[id];
+        if (object.call)
+            parent.calls.insert(key);
+        else
+            parent.calls.erase(key);
+        auto& slot = parent.objects[key];
+        const uint64_t replaced = slot;
+        slot = object.object;
+        if (replaced != 0) {
+            --m_refs[replaced].offers;
+            Balance(replaced);
+        }
+    }
 }
 
 ObjectHandle ProtocolHost::Create(const std::u16string& progId)
@@ -79,11 +145,21 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
         if (hints != m_hints.end()) {
             if (kind == InvokeKind::Put && hints->second.inert.count(member))
                 return AutoVariant();
-            if (kind == InvokeKind::Get) {
+            if (kind == InvokeKind::Get || kind == InvokeKind::Call) {
                 const std::string key = OfferKey(member, args);
-                const auto value = key.empty() ? hints->second.values.end() : hints->second.values.find(key);
+                const bool get = kind == InvokeKind::Get;
+                const auto value = key.empty() || !get ? hints->second.values.end() : hints->second.values.find(key);
                 if (value != hints->second.values.end())
                     return value->second;
+                auto offered = key.empty() ? hints->second.objects.end() : hints->second.objects.find(key);
+                if (!get && offered != hints->second.objects.end() && !hints->second.calls.count(key))
+                    offered = hints->second.objects.end();
+                if (offered != hints->second.objects.end()) {
+                    // Handed out as if the host had returned it again.
+                    ++m_refs[offered->second].caller;
+                    ++m_heldTotal;
+                    return AutoVariant(ObjectHandle{offered->second});
+                }
             }
         }
     }
@@ -113,18 +189,33 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
 void ProtocolHost::Release(ObjectHandle object)
 {
     if (m_batching) {
-        m_hints.erase(object.id);
-        const auto held = m_held.find(object.id);
-        if (held != m_held.end()) {
-            --m_heldTotal;
-            if (--held->second == 0)
-                m_held.erase(held);
-        }
-        // While other objects live, the release goes with the next request.
-        if (m_heldTotal > 0) {
+        const auto found = m_refs.find(object.id);
+        if (found == m_refs.end() || found->second.caller == 0) {
+            // Not handed out here: the host is told as it is.
             m_released.push_back(object.id);
-            return;
+        } else {
+            --found->second.caller;
+            --m_heldTotal;
+            // Its offers, and what they hold, go when the host's last
+            // reference does (an offer of another object may hold it).
+            Balance(object.id);
         }
+        // While other objects live, the releases go with the next request.
+        if (m_heldTotal > 0)
+            return;
+        // The last one: everything offered goes back too, at once.
+        while (!m_hints.empty())
+            DropHints(m_hints.begin()->first);
+        if (m_released.empty())
+            return;
+        WireRequest request;
+        request.op = "release";
+        request.member = "Release";
+        request.object = m_released.back();
+        m_released.pop_back();
+        WireHints hints;
+        Send(request, hints);
+        return;
     }
     WireRequest request;
     request.op = "release";

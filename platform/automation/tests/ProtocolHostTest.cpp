@@ -1,8 +1,11 @@
 // The line protocol's batching: releases sent with the next request, the
 // gets a host offered with an object answered without an exchange, inert
-// puts not sent, and offered values dropped after an edit or a failed call.
+// puts not sent, offered values dropped after an edit or a failed call, the
+// values a reply gives afresh for another object held, and offered objects
+// handed out here and released when nothing holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -163,6 +166,161 @@ TEST(AutomationBatching, EditsAndFailedCallsDropOfferedValues)
     EXPECT_EQ(seen.size(), now);
 }
 
+// The selection (7) offers its page; each Select of a range (3) moves it and
+// gives its values afresh, for the selection and for an object never handed
+// out (8), which is no concern here.
+TEST(AutomationBatching, ValuesGivenAfreshReplaceWhatWasOffered)
+{
+    std::vector<Json> seen;
+    int page = 1;
+    auto information = [&page] {
+        return Json::array({Json{{"m", "Information"},
+                                 {"a", Json::array({Json{{"t", "i4"}, {"v", 3}}})},
+                                 {"v", {{"t", "i4"}, {"v", page}}}}});
+    };
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [&](const Json& request) {
+        const std::string member = request["member"];
+        if (member == "Selection") {
+            Json reply = Object(7);
+            reply["offer"] = information();
+            return reply;
+        }
+        if (member == "Select") {
+            ++page;
+            return Json{{"ok", true},
+                        {"result", {{"t", "empty"}}},
+                        {"also", Json::array({Json{{"o", 7}, {"offer", information()}},
+                                              Json{{"o", 8}, {"offer", information()}}})}};
+        }
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Invoke(app, InvokeKind::Get, 0, "Selection", none);
+    const std::vector<AutoArg> three{AutoArg{int32_t(3), false}};
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(1)));
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(2)));
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(3)));
+    EXPECT_EQ(seen.size(), 5u) << "the pages came with the replies";
+    // What was given afresh replaces every value: one not given is asked for.
+    EXPECT_EQ(Get(host, 7, "Information", {AutoArg{int32_t(5), false}}), AutoVariant(int32_t(7)));
+    // An object never handed out keeps nothing; a released one neither.
+    EXPECT_EQ(Get(host, 8, "Information", three), AutoVariant(int32_t(7)));
+    host.Release(ObjectHandle{7, nullptr});
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(7)));
+    EXPECT_EQ(seen.size(), 9u);
+}
+
+// A paragraph range (3) offers its characters (4, offering their count) and
+// its list format (5); the application offers nothing.
+Json OfferingRule(const Json& request)
+{
+    if (request["member"] == "Range") {
+        Json reply = Object(3);
+        reply["objects"] = Json::array(
+            {Json{{"m", "Characters"}, {"v", {{"t", "obj"}, {"v", 4}}}, {"offer", Json::array({Json{{"m", "Count"}, {"v", {{"t", "i4"}, {"v", 14}}}}})}},
+             Json{{"m", "ListFormat"}, {"a", Json::array()}, {"v", {{"t", "obj"}, {"v", 5}}}, {"inert", Json::array({"Percentage"})}}});
+        return reply;
+    }
+    return WordRule(request);
+}
+
+std::vector<uint64_t> Released(const std::vector<Json>& seen)
+{
+    std::vector<uint64_t> all;
+    for (const Json& request : seen) {
+        if (request["op"] == "release")
+            all.push_back(request["object"].get<uint64_t>());
+        if (request.contains("release"))
+            for (const Json& h : request["release"])
+                all.push_back(h.get<uint64_t>());
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST(AutomationBatching, OfferedObjectsAreHandedOutAndReleasedWhenNothingHoldsThem)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, OfferingRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    ASSERT_EQ(seen.size(), 2u);
+    const AutoVariant characters = Get(host, 3, "Characters");
+    ASSERT_EQ(characters.Type(), platform::automation::VariantType::Object);
+    EXPECT_EQ(std::get<ObjectHandle>(characters.Raw()).id, 4u);
+    EXPECT_EQ(Get(host, 4, "Count"), AutoVariant(int32_t(14)));
+    std::vector<AutoArg> zoom{AutoArg{int32_t(100), false}};
+    host.Invoke(ObjectHandle{5, nullptr}, InvokeKind::Put, 0, "Percentage", zoom);
+    EXPECT_EQ(seen.size(), 2u) << "the offered objects and their offers came with the range";
+    // Asked twice, handed out twice: both are released before the host hears.
+    Get(host, 3, "Characters");
+    host.Release(ObjectHandle{4, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_FALSE(seen.back().contains("release")) << "the range's offer still holds the characters";
+    // The range goes: its unasked list format with it; the characters stay
+    // while the caller holds them, and keep their offers.
+    host.Release(ObjectHandle{3, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({3, 5}));
+    EXPECT_EQ(Get(host, 4, "Count"), AutoVariant(int32_t(14)));
+    host.Release(ObjectHandle{4, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({4}));
+    // Once more: the last release takes back every reference at once.
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Release(ObjectHandle{3, nullptr});
+    host.Release(app);
+    EXPECT_EQ(seen.back()["op"], "release");
+    EXPECT_EQ(Released(seen), (std::vector<uint64_t>{1, 3, 3, 4, 4, 5, 5}))
+        << "each reference the host counted is released once";
+}
+
+// A paragraph (6) offers the next one (7) for its method Next(1); a get
+// offer answers gets only.
+TEST(AutomationBatching, OfferedObjectsMarkedSoAnswerCallsToo)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [](const Json& request) {
+        if (request["member"] == "Next" && request["object"] == 1) {
+            Json reply = Object(6);
+            reply["objects"] = Json::array(
+                {Json{{"m", "Next"}, {"a", Json::array({Json{{"t", "i4"}, {"v", 1}}})}, {"v", {{"t", "obj"}, {"v", 7}}},
+                      {"call", true}, {"offer", Json::array({Json{{"m", "OutlineLevel"}, {"v", {{"t", "i4"}, {"v", 2}}}}})}},
+                 Json{{"m", "Range"}, {"v", {{"t", "obj"}, {"v", 8}}}}});
+            return reply;
+        }
+        return OfferingRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> one{AutoArg{int32_t(1), false}};
+    host.Invoke(app, InvokeKind::Call, 0, "Next", one);
+    ASSERT_EQ(seen.size(), 2u);
+    const AutoVariant next = host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", one);
+    EXPECT_EQ(std::get<ObjectHandle>(next.Raw()).id, 7u);
+    EXPECT_EQ(Get(host, 7, "OutlineLevel"), AutoVariant(int32_t(2)));
+    EXPECT_EQ(seen.size(), 2u) << "the next paragraph came with the first";
+    // Other arguments, arguments by reference, and a call of a get offer
+    // are asked for.
+    std::vector<AutoArg> two{AutoArg{int32_t(2), false}};
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", two);
+    std::vector<AutoArg> byRef{AutoArg{int32_t(1), true}};
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", byRef);
+    std::vector<AutoArg> none;
+    host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Range", none);
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 6, "Range").Raw()).id, 8u);
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -199,6 +357,10 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.offers.push_back({"Text", {}, AutoVariant(u"码头")});
     hints.inert = {"Percentage"};
     hints.edited = true;
+    hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}});
+    hints.also.push_back({11, {}});
+    hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}, false});
+    hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 7, {}, {}, true});
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -207,11 +369,34 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.offers[1].value, AutoVariant(u"码头"));
     EXPECT_EQ(back.inert, std::vector<std::string>{"Percentage"});
     EXPECT_TRUE(back.edited);
+    ASSERT_EQ(back.also.size(), 2u);
+    EXPECT_EQ(back.also[0].object, 9u);
+    ASSERT_EQ(back.also[0].offers.size(), 1u);
+    EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
+    EXPECT_EQ(back.also[1].object, 11u);
+    EXPECT_TRUE(back.also[1].offers.empty());
+    ASSERT_EQ(back.objects.size(), 2u);
+    EXPECT_FALSE(back.objects[0].call);
+    EXPECT_TRUE(back.objects[1].call);
+    EXPECT_EQ(back.objects[1].args, std::vector<AutoVariant>{AutoVariant(int32_t(1))});
+    EXPECT_EQ(back.objects[0].member, "Characters");
+    EXPECT_EQ(back.objects[0].object, 6u);
+    ASSERT_EQ(back.objects[0].offers.size(), 1u);
+    EXPECT_EQ(back.objects[0].offers[0].value, AutoVariant(int32_t(3)));
+    EXPECT_EQ(back.objects[0].inert, std::vector<std::string>{"Percentage"});
 
     std::string many = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[)";
     for (size_t k = 0; k <= platform::automation::kMaxOffers; ++k)
         many += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"i4","v":1}})";
     many += "]}";
+    std::string manyAlso = R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxAlsoObjects; ++k)
+        manyAlso += std::string(k ? "," : "") + R"({"o":)" + std::to_string(k + 1) + R"(,"offer":[]})";
+    manyAlso += "]}";
+    std::string manyObjects = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxOfferedObjects; ++k)
+        manyObjects += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"obj","v":)" + std::to_string(k + 10) + "}}";
+    manyObjects += "]}";
     const struct {
         const char* name;
         std::string line;
@@ -226,6 +411,23 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"no list", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":{"m":"A"}})"},
         {"an edit that is no boolean", R"({"id":4,"ok":true,"result":{"t":"empty"},"edited":1})"},
         {"too many offers", many},
+        {"afresh for too many objects", manyAlso},
+        {"too many objects offered", manyObjects},
+        {"objects offered without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"objects":[{"m":"A","v":{"t":"obj","v":6}}]})"},
+        {"an offered object that is none", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"i4","v":6}}]})"},
+        {"an offered call that is no boolean",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"call":1}]})"},
+        {"an offered object 0", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":0}}]})"},
+        {"the result offered as its own", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":5}}]})"},
+        {"an offered object of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"","v":{"t":"obj","v":6}}]})"},
+        {"an offered object offering an object",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"offer":[{"m":"B","v":{"t":"obj","v":7}}]}]})"},
+        {"afresh for no object", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"offer":[]}]})"},
+        {"afresh for object 0", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":0,"offer":[]}]})"},
+        {"afresh without values", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2}]})"},
+        {"afresh in no list", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":{"o":2,"offer":[]}})"},
+        {"an object afresh",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[{"m":"A","v":{"t":"obj","v":6}}]}]})"},
     };
     for (const auto& c : cases) {
         platform::automation::WireHints ignored;

@@ -160,6 +160,18 @@ protected:
         ASSERT_TRUE(columnsBox);
         columnsWords = PdfWords(*columnsBox);
         columnsBytes = ReadAll(columnsDocx);
+        // An upright page and a landscape one with two shapes, one placed by
+        // offsets and one centred on the page.
+        fs::copy_file(DRAVO_TEST_DATA "/landscape.fodt", folder + "/landscape.fodt");
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "docx:MS Word 2007 XML",
+                            "landscape.fodt"},
+                           folder));
+        landscapeDocx = folder + "/landscape.docx";
+        ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "pdf", "landscape.docx"}, folder));
+        const auto landscapeBox = Output({"pdftotext", "-bbox-layout", "landscape.pdf", "-"}, folder);
+        ASSERT_TRUE(landscapeBox);
+        landscapeWords = PdfWords(*landscapeBox);
+        landscapeBytes = ReadAll(landscapeDocx);
         for (const char* name : {"depths.csv", "slides.fodp"})
             fs::copy_file(std::string(DRAVO_TEST_DATA "/") + name, folder + "/" + name);
         ASSERT_TRUE(Output({"soffice", profile, "--headless", "--convert-to", "xlsx", "depths.csv"}, folder));
@@ -228,8 +240,9 @@ protected:
         return out;
     }
 
-    static inline std::string folder, docx, docxBytes, officeFolder, columnsDocx, columnsBytes;
-    static inline std::vector<std::vector<WordBox>> pdfWords, columnsWords;
+    static inline std::string folder, docx, docxBytes, officeFolder, columnsDocx, columnsBytes, landscapeDocx,
+        landscapeBytes;
+    static inline std::vector<std::vector<WordBox>> pdfWords, columnsWords, landscapeWords;
     static inline std::vector<std::string> pdfPages;
     static inline std::shared_ptr<LibreOfficeHost> host;
     static inline pid_t helper = -1;
@@ -769,6 +782,78 @@ TEST_F(LibreOfficeHostTest, SpreadsheetsAndPresentations)
     const DispatchLite size = show.GetObject(2013, "PageSetup");
     EXPECT_GT(size.Get(2004, "SlideWidth").AsDouble("SlideWidth"), size.Get(2005, "SlideHeight").AsDouble("SlideHeight"));
     show.Call(2018, "Close");
+}
+
+// Shapes on a landscape page after an upright one, one placed by offsets
+// from its paragraph and one centred on the page: each is on the page of its
+// selection and its rectangle holds its words as the office's PDF shows
+// them; the page setup of each page tells its orientation; the structure
+// pass makes an item of each.
+TEST_F(LibreOfficeHostTest, ShapesOnALandscapePageByOffsetsAndByOrientation)
+{
+    const DispatchLite documents = app.GetObject(6, "Documents");
+    std::vector<AutoArg> open = {{AutoVariant(std::u16string(landscapeDocx.begin(), landscapeDocx.end())), false},
+                                 {AutoVariant(false), false},
+                                 {AutoVariant(true), false}};
+    DispatchLite doc = documents.Wrap(documents.Call(19, "Open", open), "Open");
+    ASSERT_EQ(landscapeWords.size(), 2u);
+    const DispatchLite window = doc.GetObject(42, "ActiveWindow");
+    const DispatchLite shapes = doc.GetObject(62, "Shapes");
+    ASSERT_EQ(shapes.Get(2, "Count").AsInt32("Count"), 2);
+    const char* const texts[] = {"Lantern gallery", "Compass rose"};
+    for (int32_t k = 1; k <= 2; ++k) {
+        const DispatchLite shape = shapes.CallObject(0, "Item", {k});
+        std::vector<AutoArg> select = {{AutoVariant::MissingArgument(), true}};
+        shape.Call(21, "Select", select);
+        const DispatchLite selection = app.GetObject(5, "Selection");
+        EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 2);
+        const std::vector<WordBox> words = RunOf(landscapeWords[1], texts[k - 1]);
+        ASSERT_EQ(words.size(), 2u) << texts[k - 1];
+        const PointRect r = PointsOf(window, shape);
+        for (const WordBox& w : words)
+            EXPECT_TRUE(r.Holds(w)) << w.text << " " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    }
+    {
+        // 6 cm wide, centred on the 29.7 cm page.
+        const PointRect r = PointsOf(window, shapes.CallObject(0, "Item", {int32_t(2)}));
+        EXPECT_NEAR(r.right - r.left, 170.1, 1.5);
+        EXPECT_NEAR((r.left + r.right) / 2, 841.9 / 2, 1.5);
+    }
+    const DispatchLite paragraphs = doc.GetObject(16, "Paragraphs");
+    const struct {
+        int32_t paragraph, orientation;
+        double width, height;
+    } pages[] = {{1, 0, 595.3, 841.9}, {2, 1, 841.9, 595.3}};
+    for (const auto& p : pages) {
+        const DispatchLite range = paragraphs.CallObject(0, "Item", {p.paragraph}).GetObject(0, "Range");
+        const DispatchLite setup = range.GetObject(1101, "PageSetup");
+        EXPECT_EQ(setup.Get(107, "Orientation").AsInt32("Orientation"), p.orientation) << p.paragraph;
+        EXPECT_NEAR(setup.Get(105, "PageWidth").AsDouble("PageWidth"), p.width, 0.5);
+        EXPECT_NEAR(setup.Get(106, "PageHeight").AsDouble("PageHeight"), p.height, 0.5);
+    }
+    doc.Call(1105, "Close", {false});
+
+    std::string info;
+    const std::vector<std::vector<StructureItem>> items = StructureItems(folder, landscapeDocx, info);
+    ASSERT_EQ(items.size(), 2u) << info;
+    ExpectWordsHeld(landscapeWords, items);
+    int shapeItems = 0;
+    for (const StructureItem& i : items[1])
+        if (i.type == 4) {
+            ++shapeItems;
+            bool holdsOne = false;
+            for (const char* text : texts) {
+                bool all = true;
+                for (const WordBox& w : RunOf(landscapeWords[1], text))
+                    all = all && i.r.Holds(w);
+                holdsOne = holdsOne || all;
+            }
+            EXPECT_TRUE(holdsOne) << i.r.left << "," << i.r.top << " " << i.r.right << "," << i.r.bottom;
+        }
+    EXPECT_EQ(shapeItems, 2);
+    for (const StructureItem& i : items[0])
+        EXPECT_NE(i.type, 4);
+    EXPECT_EQ(ReadAll(landscapeDocx), landscapeBytes);
 }
 
 // A helper whose model cannot be loaded into the office serves it through

@@ -8,7 +8,9 @@
 //             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...]}
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
-//             "edited":true}
+//             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
+//                         "offer":[...],"inert":[...],"call":true}],
+//             "edited":true,"also":[{"o":H,"offer":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
 // "release" (optional) lists objects released since the last request; the
@@ -16,7 +18,15 @@
 // may offer the values of some of that object's gets (by member and
 // arguments) and name the puts that change nothing ("inert"); the caller
 // answers those itself until a reply says "edited" (the host changed
-// something an offered value may show).
+// something an offered value may show). "objects" offers gets of the result
+// that return an object, with that object's own offers: each holds one
+// reference of the offered object, which the caller releases when it no
+// longer needs the offer (its object was released, or the value it offered
+// handed out and released); with "call" a call of that member with those
+// arguments is answered too (a method that changes nothing, such as a
+// paragraph's Next). "also" (with any reply) gives the
+// values of other objects afresh, replacing what was offered with them: a
+// call that moved the selection gives the selection's.
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -36,6 +46,10 @@ namespace platform::automation {
 inline constexpr size_t kMaxReplyBytes = size_t(1) << 20;
 // The most values offered, or puts named inert, with one object.
 inline constexpr size_t kMaxOffers = 64;
+// The most other objects whose values one reply gives afresh, and the most
+// objects offered with one object.
+inline constexpr size_t kMaxAlsoObjects = 8;
+inline constexpr size_t kMaxOfferedObjects = 16;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -64,11 +78,30 @@ struct WireReply {
     std::string text;
 };
 
+// A get of the result object that returns another object, offered with
+// that object's own offers.
+struct WireObjectOffer {
+    std::string member;
+    std::vector<AutoVariant> args;
+    uint64_t object = 0;
+    std::vector<WireOffer> offers;
+    std::vector<std::string> inert;
+    bool call = false;  // answers a call of the member too
+};
+
+// The values of another object, given afresh.
+struct WireAlso {
+    uint64_t object = 0;
+    std::vector<WireOffer> offers;
+};
+
 // What a reply offers with its object result, and whether the host edited.
 struct WireHints {
     std::vector<WireOffer> offers;
     std::vector<std::string> inert;
     bool edited = false;
+    std::vector<WireAlso> also;
+    std::vector<WireObjectOffer> objects;
 };
 
 const char* OpName(InvokeKind kind);
@@ -83,7 +116,10 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // The reply to that request: a line too long, not JSON, for another call,
 // with a value of no known type, writing an argument that is not by
 // reference, or offering values other than with an object result (more than
-// kMaxOffers, objects among them) raises an AutomationError (kHostFailed); a
+// kMaxOffers, objects among them; more than kMaxOfferedObjects objects
+// offered, or one offered that is no object or is the result itself; values
+// afresh for more than kMaxAlsoObjects objects or for none) raises an
+// AutomationError (kHostFailed); a
 // reply that reports the host's error raises it with the host's code.
 WireReply DecodeReply(std::string_view line, const WireRequest& request);
 // The same, with what the reply offers.

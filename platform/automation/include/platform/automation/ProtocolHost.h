@@ -33,10 +33,12 @@ public:
     void Release(ObjectHandle object) override;
 
     // Fewer exchanges with a host out of process: a release goes with the
-    // next request while other objects live (the last one is sent at once),
-    // and the gets a host offered with an object, and its inert puts, are
-    // answered here. An offered value holds until a reply tells an edit or
-    // a put or call fails. Off by default (every call is an exchange).
+    // next request while other objects live (the last one is sent at once,
+    // with every reference still held), and the gets a host offered with an
+    // object (values, and objects with their own offers), and its inert
+    // puts, are answered here. An offered value holds until a reply tells an edit,
+    // gives the object's values afresh, or a put or call fails. Off by
+    // default (every call is an exchange).
     void SetBatching(bool on) { m_batching = on; }
     // Exchanges made so far (for tests and measurements).
     uint64_t Exchanges() const { return m_nextId - 1; }
@@ -45,15 +47,27 @@ private:
     struct Hints {
         std::map<std::string, AutoVariant> values;  // by member and encoded arguments
         std::set<std::string> inert;
+        std::map<std::string, uint64_t> objects;  // offered objects, by member and encoded arguments
+        std::set<std::string> calls;              // those of them that answer calls too
+    };
+    // References of one object: the host's count of those this side holds,
+    // those held by offers, those handed out to the caller.
+    struct Refs {
+        size_t host = 0, offers = 0, caller = 0;
     };
     WireReply Send(WireRequest& request, WireHints& hints);
     void Keep(const WireReply& reply, const WireHints& hints);
+    void SetValues(uint64_t id, const std::vector<WireOffer>& offers);
+    // Releases the host's references that nothing holds any more.
+    void Balance(uint64_t id);
+    // Forgets an object's offers, and the references its offered objects held.
+    void DropHints(uint64_t id);
     std::unique_ptr<ILineTransport> m_transport;
     uint64_t m_nextId = 1;
     bool m_batching = false;
     std::unordered_map<uint64_t, Hints> m_hints;
-    std::unordered_map<uint64_t, size_t> m_held;  // references handed out, by object
-    size_t m_heldTotal = 0;
+    std::unordered_map<uint64_t, Refs> m_refs;
+    size_t m_heldTotal = 0;  // references handed out to the caller
     std::vector<uint64_t> m_released;
 };
 
