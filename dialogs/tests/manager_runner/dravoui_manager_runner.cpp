@@ -70,6 +70,8 @@ int main(int argc, char** argv)
     wxTimer timer(&handler);
     wxUIActionSimulator simulator;
     int step = 0;
+    wxCheckBox* clicked = nullptr;
+    bool valueBefore = false;
     handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxDialog* dialog = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
@@ -80,16 +82,24 @@ int main(int argc, char** argv)
         })) : nullptr;
         switch (step) {
         case 0: {  // a value of the page shown: its first enabled check box
-            if (!tree)
+            if (!tree || !dialog->IsShownOnScreen())
                 return;
-            wxWindow* box = FindFirst(dialog, [](wxWindow* w) {
+            auto* box = static_cast<wxCheckBox*>(FindFirst(dialog, [](wxWindow* w) {
                 return dynamic_cast<wxCheckBox*>(w) && w->IsShownOnScreen() && w->IsEnabled();
-            });
+            }));
             if (!box)
                 return;
+            // A click that reached the box changed its value; on a busy
+            // machine the first can come before the window takes input, and
+            // the box is clicked again.
+            if (clicked == box && box->GetValue() != valueBefore) {
+                ::chmod(file.c_str(), 0444);
+                break;
+            }
+            clicked = box;
+            valueBefore = box->GetValue();
             ClickAt(simulator, box->GetScreenRect());
-            ::chmod(file.c_str(), 0444);
-            break;
+            return;
         }
         case 1: {  // another template clicked in the tree
             wxTreeItemId item = FindItem(tree, other);

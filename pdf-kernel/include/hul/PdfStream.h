@@ -381,6 +381,10 @@ private:
 using CPDFPredictor = CPdfPredictor;
 using CPDFReaderStream = CPDFSubStream;
 
+// A stream dictionary's filters and their parameters, under their full names
+// or the inline image's short ones (F, DP); null where the dictionary has none.
+void PdfStreamFilters(const CHULObjectHandle& dict, CHULObjectHandle& filters, CHULObjectHandle& params);
+
 int32_t PdfGetFilterKind(CILXRefTable* document, PdfNameAtom name);
 // One decoder over source (the source gains a reference).
 CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDFStream* source,

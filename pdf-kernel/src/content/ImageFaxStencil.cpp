@@ -72,12 +72,8 @@ void CSLImage::NoteFaxCoding(const CHULObjectHandle& dict, CILXRefTable* xref, i
         return;
     // One filter, as the decode chain reads it: a name with its parameters,
     // or an array of one with the first of an array of parameters.
-    CHULObjectHandle filters = dict.DictGet(PdfNames::Filter);
-    if (filters.IsNull())
-        filters = dict.DictGet(PdfNames::F);
-    CHULObjectHandle params = dict.DictGet(PdfNames::DecodeParms);
-    if (params.IsNull())
-        params = dict.DictGet(PdfNames::DP);
+    CHULObjectHandle filters, params;
+    PdfStreamFilters(dict, filters, params);
     CHULObjectHandle filter;
     if (filters.GetType() == PDFOBJ_NAME) {
         filter = filters;

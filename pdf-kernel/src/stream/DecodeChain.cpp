@@ -188,15 +188,21 @@ CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDF
     return new CPDFEmptyStream(source);
 }
 
+void PdfStreamFilters(const CHULObjectHandle& dict, CHULObjectHandle& filters, CHULObjectHandle& params)
+{
+    filters = dict.DictGet(PdfNames::Filter);
+    if (filters.IsNull())
+        filters = dict.DictGet(PdfNames::F);
+    params = dict.DictGet(PdfNames::DecodeParms);
+    if (params.IsNull())
+        params = dict.DictGet(PdfNames::DP);
+}
+
 CPDFStream* PdfBuildDecodeChain(CPDFStream* raw, CILXRefTable* document, const CHULObjectHandle& dict,
                                 int32_t number, int32_t generation, int32_t dctOption)
 {
-    CHULObjectHandle filters = dict.DictGet(PdfNames::Filter);
-    if (filters.IsNull())
-        filters = dict.DictGet(PdfNames::F);
-    CHULObjectHandle params = dict.DictGet(PdfNames::DecodeParms);
-    if (params.IsNull())
-        params = dict.DictGet(PdfNames::DP);
+    CHULObjectHandle filters, params;
+    PdfStreamFilters(dict, filters, params);
 
     CPdfStreamRef chain(raw);
     switch (filters.GetType()) {

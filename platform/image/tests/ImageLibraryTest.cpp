@@ -116,6 +116,21 @@ TEST(ImageLibrary, CodesBitmapBytesAndReadsTheSizeBack)
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
+// A bitmap information header of 40 bytes (one plane), followed by room for
+// `palette` colour entries of four bytes.
+std::vector<uint8_t> InfoHeader(int32_t width, int32_t height, uint16_t bits, size_t palette = 0)
+{
+    std::vector<uint8_t> header(40 + 4 * palette, 0);
+    const uint32_t size = 40;
+    const uint16_t planes = 1;
+    std::memcpy(&header[0], &size, 4);
+    std::memcpy(&header[4], &width, 4);
+    std::memcpy(&header[8], &height, 4);
+    std::memcpy(&header[12], &planes, 2);
+    std::memcpy(&header[14], &bits, 2);
+    return header;
+}
+
 }  // namespace
 
 TEST(ImageLibrary, DecodedBitmapsCodeIntoMemory)
@@ -161,14 +176,7 @@ TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
         const int32_t width = 37, height = 11;
         const size_t stride = (size_t(width) * bits + 31) / 32 * 4;
         const uint32_t colours = bits <= 8 ? 2 : 0;  // fewer entries than the depth holds
-        std::vector<uint8_t> header(40 + 4 * colours, 0);
-        const uint32_t size = 40;
-        const uint16_t planes = 1;
-        std::memcpy(&header[0], &size, 4);
-        std::memcpy(&header[4], &width, 4);
-        std::memcpy(&header[8], &height, 4);
-        std::memcpy(&header[12], &planes, 2);
-        std::memcpy(&header[14], &bits, 2);
+        std::vector<uint8_t> header = InfoHeader(width, height, bits, colours);
         std::memcpy(&header[32], &colours, 4);
         if (colours) {
             header[40] = 10, header[41] = 20, header[42] = 30;
@@ -203,15 +211,7 @@ TEST(ImageLibrary, BitmapsUsedInPlaceCodeAsTheirCopies)
         // Coding leaves the rows as they were.
         EXPECT_EQ(std::memcmp(copied->Rows(a), rows.data(), rows.size()), 0) << bits;
     }
-    std::vector<uint8_t> top(40, 0);
-    const uint32_t size = 40;
-    const int32_t width = 4, height = -2;
-    const uint16_t planes = 1, bits = 24;
-    std::memcpy(&top[0], &size, 4);
-    std::memcpy(&top[4], &width, 4);
-    std::memcpy(&top[8], &height, 4);
-    std::memcpy(&top[12], &planes, 2);
-    std::memcpy(&top[14], &bits, 2);
+    std::vector<uint8_t> top = InfoHeader(4, -2, 24);
     const uint8_t rows[32] = {};
     EXPECT_FALSE(platform::DecodedImage::FromBitmapRows(top.data(), rows));
     const int32_t up = 2;
@@ -263,15 +263,8 @@ TEST(ImageLibrary, JpegsOfTwentyFourBitsAreTheLibrarysBytes)
     for (int32_t width : {1, 17, 640})
         for (int32_t height : {1, 9, 480}) {
             const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
-            std::vector<uint8_t> header(40, 0);
-            const uint32_t size = 40;
-            const uint16_t planes = 1, bits = 24;
+            std::vector<uint8_t> header = InfoHeader(width, height, 24);
             const int32_t perMeter = 11811;  // 300 dpi
-            std::memcpy(&header[0], &size, 4);
-            std::memcpy(&header[4], &width, 4);
-            std::memcpy(&header[8], &height, 4);
-            std::memcpy(&header[12], &planes, 2);
-            std::memcpy(&header[14], &bits, 2);
             std::memcpy(&header[24], &perMeter, 4);
             std::memcpy(&header[28], &perMeter, 4);
             std::vector<uint8_t> rows(stride * size_t(height));
@@ -331,15 +324,7 @@ TEST(ImageLibrary, BitmapsInMemoryKeepTheirRowsAndPalette)
     for (int y = 0; y < 4; ++y)
         EXPECT_EQ(std::memcmp(turned + y * 32, rows + (3 - y) * 32, 30), 0) << y;
     // A palette of two entries on one bit a pixel.
-    std::vector<uint8_t> mono(40 + 8, 0);
-    const uint32_t size = 40;
-    const int32_t width = 9, height = 2;
-    const uint16_t planes = 1, bits = 1;
-    std::memcpy(&mono[0], &size, 4);
-    std::memcpy(&mono[4], &width, 4);
-    std::memcpy(&mono[8], &height, 4);
-    std::memcpy(&mono[12], &planes, 2);
-    std::memcpy(&mono[14], &bits, 2);
+    std::vector<uint8_t> mono = InfoHeader(9, 2, 1, 2);
     mono[44] = mono[45] = mono[46] = 255;
     const uint8_t monoRows[8] = {0xAA, 0x80, 0, 0, 0x55, 0, 0, 0};
     auto picture = platform::DecodedImage::FromBitmap(mono.data(), monoRows);
@@ -366,14 +351,8 @@ TEST(ImageLibrary, SavedFilesHoldNothingTheCoderDidNotWrite)
     for (int32_t width : {64, 100, 333, 800})
         for (int32_t height : {10, 77, 300}) {
             const size_t stride = (size_t(width) + 31) / 32 * 4;
-            std::vector<uint8_t> header(40 + 8, 0);
-            const uint32_t size = 40, colours = 2;
-            const uint16_t planes = 1, bits = 1;
-            std::memcpy(&header[0], &size, 4);
-            std::memcpy(&header[4], &width, 4);
-            std::memcpy(&header[8], &height, 4);
-            std::memcpy(&header[12], &planes, 2);
-            std::memcpy(&header[14], &bits, 2);
+            std::vector<uint8_t> header = InfoHeader(width, height, 1, 2);
+            const uint32_t colours = 2;
             std::memcpy(&header[32], &colours, 4);
             header[44] = header[45] = header[46] = 0xFF;
             std::vector<uint8_t> rows(stride * size_t(height));

@@ -64,6 +64,14 @@ protected:
         std::system(("rm -rf '" + m_folder + "'").c_str());
     }
     std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+    // The book's pictures as the independent reader lists them (their files go to "images").
+    std::string ImageListing(const std::string& book, int& status) const
+    {
+        return dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
+                                 "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
+                                 "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
+                                 &status);
+    }
     static printjob::PrintConfig Config(const std::string& output)
     {
         printjob::PrintConfig config;
@@ -361,10 +369,7 @@ TEST_F(PrinterSideTest, PrintedImagesAreStoredOncePerBook)
     const std::string book = Path("images.quir");
     const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
     ASSERT_EQ(outcome.code, 0) << outcome.message;
-    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
-                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
-                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
-                                         &status);
+    const std::string listing = ImageListing(book, status);
     ASSERT_EQ(status, 0) << listing;
     auto count = [&](const std::string& what) {
         size_t n = 0;
@@ -417,10 +422,7 @@ TEST_F(PrinterSideTest, LargePrintedImagesAreToldApartByEveryRow)
     const std::string book = Path("large.quir");
     const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
     ASSERT_EQ(outcome.code, 0) << outcome.message;
-    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
-                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
-                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
-                                         &status);
+    const std::string listing = ImageListing(book, status);
     ASSERT_EQ(status, 0) << listing;
     auto count = [&](const std::string& what) {
         size_t n = 0;
@@ -512,10 +514,7 @@ TEST_F(PrinterSideTest, AnImageDrawnTwiceOnAPageIsHandedOverOnce)
     const std::string book = Path("twice.quir");
     const printerside::JobOutcome outcome = printerside::PrintPdf(Path("job.pdf"), Config(book));
     ASSERT_EQ(outcome.code, 0) << outcome.message;
-    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/print-path/capture/tests/print_images.py' --reader '" DRAVO_SOURCE_DIR
-                                         "/builder-kernel/package/tests/xda_reader.py' --decoder '" DRAVO_BIN_DIR
-                                         "/qob_sxc_decode' '" + book + "' '" + Path("images") + "'",
-                                         &status);
+    const std::string listing = ImageListing(book, status);
     ASSERT_EQ(status, 0) << listing;
     std::vector<std::vector<std::string>> refs;
     size_t images = 0;
