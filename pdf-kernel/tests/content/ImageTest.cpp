@@ -324,8 +324,9 @@ TEST(PdfImage, FaxStencilsDecodeTheirPixelsWhenNeeded)
         EXPECT_EQ(deferred->m_pData[0], 0x0F) << c.label;
         EXPECT_EQ(deferred->m_pData[4], 0x0F) << c.label;
         EXPECT_EQ(deferred->m_pData[8], 0xFF) << c.label;
-        if (!c.complete)
+        if (!c.complete) {
             EXPECT_EQ(deferred->m_pData[4 * 5], inverted ? 0x00 : 0xFF) << c.label;
+        }
         EXPECT_FALSE(deferred->IsLess(direct.Get()) || direct->IsLess(deferred.Get())) << c.label;
     }
 }
