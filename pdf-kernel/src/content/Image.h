@@ -9,7 +9,9 @@
 // drawn, at the drawn size when that is much smaller. The object owns every
 // buffer it holds; the mask of a soft-masked image belongs to its soft-mask
 // image. Reference counted like every graphic object.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "content/GraphicObject.h"
@@ -74,6 +76,9 @@ public:
     // Brings the mask bitmap up to date (a soft mask converted at full size,
     // a colour key's mask built from the samples once).
     virtual void PrepareMask() {}
+    // Decodes pixels left for later (a stencil printed from its own coded
+    // bytes needs none); false when they cannot be had.
+    virtual bool LoadPendingPixels() { return true; }
 
     PdfDibHeader* m_pBmpInfo = nullptr;
     uint8_t* m_pData = nullptr;
@@ -168,6 +173,7 @@ public:
     bool FlipImage();
     bool DecodeToBitmap() override;
     void PrepareMask() override;
+    bool LoadPendingPixels() override;
     // A stencil of fax data that decoded whole, handed as it is to a device
     // that passes it on (IHULFaxStencilTarget); false when the ordinary
     // drawing must run.
@@ -187,6 +193,14 @@ private:
     bool NewMaskBitmap(int32_t width, int32_t height, PdfDibHeader** header, uint8_t** bits) const;
     void AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits);
     bool BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
+    // The 1-bit rows of a mask's data into bits (rows of the padded stride,
+    // unreached stencil rows unpainted), or only counted when bits is null;
+    // the rows read, -1 when the data cannot be read.
+    int32_t ReadMaskRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert,
+                         uint8_t* bits) const;
+    // A fax stencil's header, palette and complete-rows flag from counting
+    // its rows; its pixels wait for LoadPendingPixels.
+    bool NoteFaxStencilRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
     // The colour-key mask from the raw samples: 1 bit, white where every
     // component lies in its key range (not painted).
     bool BuildColorKeyMask();
@@ -206,6 +220,9 @@ private:
     HULFaxStencil m_fax;
     // Whether a stencil's data gave every row.
     bool m_stencilRowsComplete = false;
+    // Pixels not decoded yet (a fax stencil's), made once under the lock.
+    std::atomic<bool> m_pixelsPending{false};
+    std::mutex m_pixelsLock;
     int32_t m_size[3] = {};
     CPdfColorSpace* m_colorSpace = nullptr;
     bool m_parsed = false;

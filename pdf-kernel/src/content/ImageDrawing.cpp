@@ -248,7 +248,7 @@ void CFPPImage::Draw(IHULRenderDevice* device, void* context, const double matri
         };
         DoColorMap(target(box[2] - box[0]), target(box[3] - box[1]));
     }
-    if (m_pData == nullptr)
+    if (!LoadPendingPixels() || m_pData == nullptr)
         return;
     uint32_t rop = kSourceCopy;
     bool transform = true;
@@ -486,7 +486,7 @@ bool CSLImage::FlipImage()
         m_decoded.Free();
         return ok;
     }
-    if (m_pBmpInfo == nullptr || m_pData == nullptr)
+    if (m_pBmpInfo == nullptr || !LoadPendingPixels() || m_pData == nullptr)
         return false;
     return DibFlipVertical(m_pBmpInfo, m_pData, &m_flippedImage.header, &m_flippedImage.bits);
 }

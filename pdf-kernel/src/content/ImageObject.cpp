@@ -415,6 +415,8 @@ bool CSLImage::IsLess(CSLImage* other)
     const int cmp = std::memcmp(a, b, static_cast<size_t>(lengthA));
     if (cmp != 0)
         return cmp < 0;
+    LoadPendingPixels();
+    other->LoadPendingPixels();
     const PdfDibHeader* h = m_pBmpInfo;
     const int64_t bytes = (int64_t(h->bitCount) * h->width + 31) / 32 * 4 * std::llabs(h->height);
     if (m_pData == nullptr || other->m_pData == nullptr || m_encodedData || other->m_encodedData)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -419,33 +420,58 @@ void CSLImage::AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits)
     m_maskShared = false;
 }
 
-bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
+int32_t CSLImage::ReadMaskRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert,
+                               uint8_t* bits) const
 {
     CPdfStreamRef data(stream.GetStream(), false);
     if (!data)
-        return false;
+        return -1;
     const int64_t rowBytes = (int64_t(width) + 7) / 8;
     const int64_t stride = PaddedStride(rowBytes);
     CPDFImageLineReader reader(data.Get(), width, 1, 1);
-    if (!reader.IsValid())
-        return false;
-    // Rows the data do not reach stay zero (a stencil's: not painted).
-    PdfDibHeader* header = nullptr;
-    uint8_t* bits = nullptr;
-    if (!NewMaskBitmap(width, height, &header, &bits))
-        return false;
+    if (!reader.IsValid() || reader.RawRowBytes() > stride)
+        return -1;
     reader.Reset();
     int32_t rowsRead = 0;
+    if (bits == nullptr) {
+        // Counted only: every row goes through one row's room.
+        std::vector<uint8_t> row;
+        try {
+            row.assign(static_cast<size_t>(stride), 0);
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        while (rowsRead < height && reader.ReadRawLine(row.data()))
+            ++rowsRead;
+        return rowsRead;
+    }
+    // Rows the data do not reach stay zero (a stencil's: not painted).
     while (rowsRead < height && reader.ReadRawLine(bits + int64_t(rowsRead) * stride))
         ++rowsRead;
     if (m_stencil) {
-        m_stencilRowsComplete = rowsRead == height;
         // Rows a stencil's data does not reach paint nothing.
         std::memset(bits + int64_t(rowsRead) * stride, invert ? 0x00 : 0xFF,
                     static_cast<size_t>(int64_t(height - rowsRead) * stride));
     }
     for (int32_t row = 0; row < height; ++row)
         std::memset(bits + row * stride + rowBytes, 0, static_cast<size_t>(stride - rowBytes));
+    return rowsRead;
+}
+
+bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
+{
+    PdfDibHeader* header = nullptr;
+    uint8_t* bits = nullptr;
+    if (!NewMaskBitmap(width, height, &header, &bits))
+        return false;
+    const int32_t rowsRead = ReadMaskRows(stream, width, height, invert, bits);
+    if (rowsRead < 0) {
+        std::free(header);
+        std::free(bits);
+        return false;
+    }
+    if (m_stencil)
+        m_stencilRowsComplete = rowsRead == height;
     SetPaletteEntry(header, 0, invert ? 255 : 0, invert ? 255 : 0, invert ? 255 : 0);
     SetPaletteEntry(header, 1, invert ? 0 : 255, invert ? 0 : 255, invert ? 0 : 255);
     if (m_stencil) {
@@ -453,7 +479,7 @@ bool CSLImage::BuildMaskBitmap(const CHULObjectHandle& stream, int32_t width, in
         std::free(m_pData);
         m_pBmpInfo = header;
         m_pData = bits;
-        m_dataSize = static_cast<int32_t>(ImageBytes(stride, height));
+        m_dataSize = static_cast<int32_t>(ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height));
     } else {
         AdoptMaskBitmap(header, bits);
     }
@@ -517,10 +543,59 @@ bool CSLImage::BuildColorKeyMask()
     return true;
 }
 
+bool CSLImage::NoteFaxStencilRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
+{
+    if (ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height) < 0)
+        return false;
+    const int32_t rowsRead = ReadMaskRows(stream, width, height, invert, nullptr);
+    PdfDibHeader* header = rowsRead >= 0 ? MakeHeader(width, height, 1, 2) : nullptr;
+    if (header == nullptr)
+        return false;
+    m_stencilRowsComplete = rowsRead == height;
+    SetPaletteEntry(header, 0, invert ? 255 : 0, invert ? 255 : 0, invert ? 255 : 0);
+    SetPaletteEntry(header, 1, invert ? 0 : 255, invert ? 0 : 255, invert ? 0 : 255);
+    std::free(m_pBmpInfo);
+    std::free(m_pData);
+    m_pBmpInfo = header;
+    m_pData = nullptr;
+    m_dataSize = static_cast<int32_t>(ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height));
+    if (invert)
+        SetKeyColors(0, 255, 0, 255, 0, 255);
+    else
+        SetKeyColors(255, 0, 255, 0, 255, 0);
+    m_invert = invert;
+    m_pixelsPending.store(true, std::memory_order_release);
+    return true;
+}
+
+bool CSLImage::LoadPendingPixels()
+{
+    if (!m_pixelsPending.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard guard(m_pixelsLock);
+    if (!m_pixelsPending.load(std::memory_order_relaxed))
+        return m_pData != nullptr;
+    const int32_t width = m_pBmpInfo->width, height = m_pBmpInfo->height;
+    const int64_t bytes = ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height);
+    auto* bits = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(bytes, 1)), 1));
+    if (bits != nullptr && ReadMaskRows(m_stream, width, height, m_invert, bits) < 0) {
+        std::free(bits);
+        bits = nullptr;
+    }
+    // The header (and the palette a drawing set in it) stays.
+    m_pData = bits;
+    m_pixelsPending.store(false, std::memory_order_release);
+    return bits != nullptr;
+}
+
 bool CSLImage::BuildStencilBitmap(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert)
 {
     m_stencil = true;
-    if (!BuildMaskBitmap(stream, width, height, invert))
+    // A fax stencil a printer may take as its own bytes: its rows are only
+    // counted now, its pixels decoded when a drawing needs them.
+    const bool built = m_faxCoded && !m_isSoftMask ? NoteFaxStencilRows(stream, width, height, invert)
+                                                   : BuildMaskBitmap(stream, width, height, invert);
+    if (!built)
         return false;
     const size_t headerBytes = sizeof(PdfDibHeader) + 8;
     m_pSourceHeader = static_cast<PdfDibHeader*>(std::malloc(headerBytes));

@@ -278,6 +278,59 @@ TEST(PdfImage, RowsTheDataDoNotReachAreWhiteAndStencilsUnpainted)
     EXPECT_EQ(whole->m_pData[8], 0x5A);
 }
 
+// A Group 4 stencil keeps no pixels when parsed: its rows are counted, its
+// bitmap decoded on the first drawing that needs it, the same as the one the
+// data makes under two filters (which always decode at once).
+TEST(PdfImage, FaxStencilsDecodeTheirPixelsWhenNeeded)
+{
+    // 16 columns: black 0-3 twice, then white rows (horizontal, V0 x3, pass, V0).
+    const std::string fax = "\x26\xAF\xC7";
+    const std::string hex = "26AFC7>";
+    struct Case {
+        const char* label;
+        int32_t height;
+        const char* decode;
+        bool complete;
+    };
+    const std::vector<Case> cases = {
+        {"whole", 4, "", true},
+        {"whole, inverted", 4, " /Decode [1 0]", true},
+        {"cut rows paint nothing", 6, "", false},
+        {"cut rows inverted", 6, " /Decode [1 0]", false},
+    };
+    for (const Case& c : cases) {
+        const std::string size = "/Width 16 /Height " + std::to_string(c.height) + " /ImageMask true" + c.decode;
+        const std::string parms = "<< /K -1 /Columns 16 /Rows " + std::to_string(c.height) + " >>";
+        ImageDoc deferred(Stream(size + " /Filter /CCITTFaxDecode /DecodeParms " + parms, fax));
+        ImageDoc direct(
+            Stream(size + " /Filter [/ASCIIHexDecode /CCITTFaxDecode] /DecodeParms [null " + parms + "]", hex));
+        ASSERT_TRUE(deferred.Parsed()) << c.label;
+        ASSERT_TRUE(direct.Parsed()) << c.label;
+        EXPECT_EQ(deferred->m_pData, nullptr) << c.label;
+        ASSERT_NE(direct->m_pData, nullptr) << c.label;
+        EXPECT_EQ(deferred->HasAllStencilRows(), c.complete) << c.label;
+        EXPECT_EQ(direct->HasAllStencilRows(), c.complete) << c.label;
+        ASSERT_NE(deferred->m_pBmpInfo, nullptr) << c.label;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(deferred->m_pBmpInfo), sizeof(PdfDibHeader) + 8),
+                  std::string(reinterpret_cast<const char*>(direct->m_pBmpInfo), sizeof(PdfDibHeader) + 8))
+            << c.label;
+        EXPECT_TRUE(deferred->FlipImage()) << c.label;
+        ASSERT_NE(deferred->m_pData, nullptr) << c.label;
+        const size_t bytes = size_t(4 * c.height);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(deferred->m_pData), bytes),
+                  std::string(reinterpret_cast<const char*>(direct->m_pData), bytes))
+            << c.label;
+        const bool inverted = c.decode[0] != 0;
+        EXPECT_EQ(deferred->m_pData[0], 0x0F) << c.label;
+        EXPECT_EQ(deferred->m_pData[4], 0x0F) << c.label;
+        EXPECT_EQ(deferred->m_pData[8], 0xFF) << c.label;
+        if (!c.complete) {
+            EXPECT_EQ(deferred->m_pData[4 * 5], inverted ? 0x00 : 0xFF) << c.label;
+        }
+        EXPECT_FALSE(deferred->IsLess(direct.Get()) || direct->IsLess(deferred.Get())) << c.label;
+    }
+}
+
 TEST(PdfImage, ImagesPastThirtyOneBitsAreRefused)
 {
     ImageDoc huge(Stream("/Width 100000 /Height 100000 /ColorSpace /DeviceRGB /BitsPerComponent 8", Bytes(30, 1)));
