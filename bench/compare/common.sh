@@ -9,6 +9,11 @@ runs=${RUNS:-3}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR=$scratch XDG_RUNTIME_DIR=$scratch
+# A private registry naming a free progress port: the runs never report to
+# whatever listens on the fixed one (another program's progress window).
+progress_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf '[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = %s\n' "$progress_port" > "$scratch/registry.ini"
+export DRAVO_REGISTRY=$scratch/registry.ini
 
 # need PACKAGE...: installs those not installed yet (apt-get, as root).
 need() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engines/DjvuMessages.h"
+#include "platform/ImageLibrary.h"
 #include "qob/QOBEstimate.h"
 #include "quircore/ResultCodes.h"
 
@@ -153,6 +154,7 @@ bool CDDjVu::DoPage(int32_t pageNumber)
         return Fail(Formatted("Cannot access page %ld.", pageNumber));
 
     if (!m_tiff) {
+        platform::QuietTiffMessages();
         m_tiff = TIFFOpen(m_output.c_str(), "w");
         if (!m_tiff)
             return Fail(Formatted("Cannot open output tiff file '%s'.", m_output));

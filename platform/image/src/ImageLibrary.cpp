@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,9 +52,22 @@ void StartMappedImageLibrary()
 {
     if (!g_started)
         return;
+    // The image library brings libtiff with it.
+    QuietTiffMessages();
     fi::Initialise(FALSE);
     // After the image library's start, which may install handlers of its own.
     fi::SetOutputMessage(DropImageLibraryMessage);
+}
+
+void QuietTiffMessages()
+{
+    // libtiff is loaded by its first call, so its handlers are set by the
+    // first user that needs it rather than at start.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetWarningHandler(DropTiffMessage);
+        TIFFSetErrorHandler(DropTiffMessage);
+    });
 }
 
 bool StartImageLibrary()
@@ -64,8 +78,6 @@ bool StartImageLibrary()
     // The library itself is mapped and started by its first call.
     if (fi::IsMapped())
         StartMappedImageLibrary();
-    TIFFSetWarningHandler(DropTiffMessage);
-    TIFFSetErrorHandler(DropTiffMessage);
     return true;
 }
 

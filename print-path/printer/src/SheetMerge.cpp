@@ -9,9 +9,9 @@
 
 #include "FileFilter.h"
 #include "printquir/PrintQUIR.h"
+#include "quircore/ZemKernelLoader.h"
 #include "zem/QuirDocument.h"
 #include "zem/QuirFile.h"
-#include "zem/ZEMKernel.h"
 
 namespace printquir {
 
@@ -20,24 +20,31 @@ namespace {
 constexpr int32_t kDocumentEdit = 108;
 constexpr int32_t kNoEditor = 8;
 
+// The document kernel is loaded on the first merge: a conversion that
+// merges no sheets never maps it.
 struct KernelScope {
-    KernelScope() : ok(ZEM_Initialize(nullptr, nullptr) == 0) {}
+    KernelScope()
+        : kernel(quircore::LoadZemKernel()),
+          ok(kernel != nullptr && kernel->initialize(kernel->folder.c_str(), nullptr) == 0)
+    {
+    }
     ~KernelScope()
     {
         if (ok)
-            ZEM_Destroy();
+            kernel->destroy();
     }
     KernelScope(const KernelScope&) = delete;
     KernelScope& operator=(const KernelScope&) = delete;
+    const quircore::ZemKernelExports* kernel;
     bool ok;
 };
 
 // One opened book with its first document.
 class OpenedBook {
 public:
-    explicit OpenedBook(const std::u16string& path)
+    explicit OpenedBook(const std::u16string& path) : m_kernel(quircore::LoadZemKernel())
     {
-        if (ZEM_CreateQUIRFile(&m_file) != 0 || !m_file)
+        if (!m_kernel || m_kernel->createFile(&m_file) != 0 || !m_file)
             return;
         if (m_file->Open(path.c_str(), 0) != 0)
             return;
@@ -52,7 +59,7 @@ public:
         if (m_file) {
             if (m_opened)
                 m_file->Close();
-            ZEM_DestoryQUIRFile(m_file);
+            m_kernel->destroyFile(m_file);
         }
     }
     OpenedBook(const OpenedBook&) = delete;
@@ -62,6 +69,7 @@ public:
     int32_t Pages() const { return m_document ? m_document->PageCount() : 0; }
 
 private:
+    const quircore::ZemKernelExports* m_kernel;
     IQuirFile* m_file = nullptr;
     IQuirDocument* m_document = nullptr;
     bool m_opened = false;

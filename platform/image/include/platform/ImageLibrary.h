@@ -16,6 +16,9 @@ bool StartImageLibrary();
 // Stops it when it was started; true when this call stopped it.
 bool StopImageLibrary();
 bool IsImageLibraryStarted();
+// libtiff's warning and error lines dropped (they say nothing to a user);
+// called before the first direct use of libtiff, once per process.
+void QuietTiffMessages();
 
 // Pixel size of an image file read in the format (image library number).
 bool ReadImageSize(const char16_t* path, int32_t format, int32_t& width, int32_t& height);
