@@ -18,6 +18,7 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -179,13 +180,22 @@ int main(int argc, char** argv)
         wxTimer timer(&dialog);
         std::size_t step = 0;
         wxUIActionSimulator simulator;
+        // With clicks, each click and then OK go out 400 ms after the one
+        // before (the window placed, the last click handled); without clicks
+        // OK is pressed once the dialog is on the screen.
+        wxStopWatch sinceLast;
         dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             // A dialog the page opened (add font, substitutes) is answered by
             // the test first.
             for (wxWindow* w : wxTopLevelWindows)
                 if (w != &dialog && w->IsShown())
                     return;
+            if (!dialog.IsShownOnScreen())
+                return;
+            if (!clicks.empty() && sinceLast.Time() < 400)
+                return;
             if (step < clicks.size()) {
+                sinceLast.Start();
                 if (wxWindow* w = host.Find(clicks[step].first)) {
                     wxRect r = w->GetScreenRect();
                     int share = clicks[step].second;
@@ -206,8 +216,10 @@ int main(int argc, char** argv)
             ForEachShown(panel, shown);
             std::printf("%s\n", shown.c_str());
             std::fflush(stdout);
-            if (mode == "save")
-                timer.Start(400);
+            if (mode == "save") {
+                sinceLast.Start();
+                timer.Start(25);
+            }
         });
         int answer = dialog.ShowModal();
         if (answer == wxID_OK) {
