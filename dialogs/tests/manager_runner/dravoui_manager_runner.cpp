@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     wxTimer timer(&handler);
     wxUIActionSimulator simulator;
     int step = 0;
+    wxRect boxRect;
     handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxDialog* dialog = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
@@ -87,7 +88,14 @@ int main(int argc, char** argv)
             });
             if (!box)
                 return;
-            ClickAt(simulator, box->GetScreenRect());
+            // Clicked once the dialog is realised and placed: the box's place
+            // on the screen is the same on two ticks.
+            wxRect rect = box->GetScreenRect();
+            if (rect != boxRect) {
+                boxRect = rect;
+                return;
+            }
+            ClickAt(simulator, rect);
             ::chmod(file.c_str(), 0444);
             break;
         }

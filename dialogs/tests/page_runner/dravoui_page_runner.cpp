@@ -23,6 +23,7 @@
 #include <wx/uiaction.h>
 
 #include "GeneralPages.h"
+#include "LibraryFrame.h"
 #include "ImagePages.h"
 #include "NormalPage.h"
 #include "PageBinding.h"
@@ -133,6 +134,19 @@ int main(int argc, char** argv)
         std::size_t at = a.find('@');
         clicks.emplace_back(std::atoi(a.c_str() + 6), at == std::string::npos ? -1 : std::atoi(a.c_str() + at + 1));
     }
+    CParaTPLX quir;
+    CParaTPL tpl;
+    if (mode == "resave") {
+        // The template class alone: the toolkit is not started.
+        if (!dravoui::LanguageLoaded()) {
+            std::fprintf(stderr, "no language library\n");
+            return 1;
+        }
+        int loaded = kind == "quir" ? quir.LoadFromFile(Widen(argv[3])) : tpl.LoadFromFile(Widen(argv[3]));
+        int saved = kind == "quir" ? quir.SaveToFile(nullptr) : tpl.SaveToFile(nullptr);
+        std::printf("page resave %d %d\n", loaded, saved);
+        return 0;
+    }
     if (!EnsureWxRuntime()) {
         std::fprintf(stderr, "no display or no language library\n");
         return 1;
@@ -140,14 +154,6 @@ int main(int argc, char** argv)
     // Errors of the toolkit (a description it refuses) go to stderr, where
     // the tests look for them, not into a box that waits for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    CParaTPLX quir;
-    CParaTPL tpl;
-    if (mode == "resave") {
-        int loaded = kind == "quir" ? quir.LoadFromFile(Widen(argv[3])) : tpl.LoadFromFile(Widen(argv[3]));
-        int saved = kind == "quir" ? quir.SaveToFile(nullptr) : tpl.SaveToFile(nullptr);
-        std::printf("page resave %d %d\n", loaded, saved);
-        return 0;
-    }
     HostedPage hosted;
     if (kind == "quir") {
         quir.LoadFromFile(Widen(argv[3]));
