@@ -47,9 +47,11 @@ RunResult RunDialog(const dravo::guitest::Sandbox& sandbox, const std::vector<st
     std::this_thread::sleep_for(300ms);
     if (!shotName.empty())
         result.screenshot = dravo::guitest::Screenshot(window, shotName);
-    for (const std::string& keys : keyGroups) {
-        dravo::guitest::RunCommand("xdotool key --clearmodifiers --delay 120 " + keys);
-        std::this_thread::sleep_for(400ms);
+    // A pause between key groups; after the last one the wait for the end is enough.
+    for (std::size_t i = 0; i < keyGroups.size(); ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(400ms);
+        dravo::guitest::RunCommand("xdotool key --clearmodifiers --delay 120 " + keyGroups[i]);
     }
     auto status = runner.Wait(20s);
     result.closed = status.has_value();

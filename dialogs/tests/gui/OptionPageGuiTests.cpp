@@ -54,9 +54,11 @@ PageRun RunPage(const Sandbox& sandbox, const std::vector<std::string>& args, co
         dravo::guitest::RunCommand("xdotool windowactivate --sync " + windows[0] + " 2>/dev/null");
         std::this_thread::sleep_for(400ms);
         result.screenshot = dravo::guitest::Screenshot(windows[0], shotName);
-        for (const std::string& k : keys) {
-            dravo::guitest::RunCommand("xdotool key --clearmodifiers --delay 120 " + k);
-            std::this_thread::sleep_for(300ms);
+        // A pause between key groups; after the last one the wait for the end is enough.
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(300ms);
+            dravo::guitest::RunCommand("xdotool key --clearmodifiers --delay 120 " + keys[i]);
         }
     }
     auto status = runner.Wait(30s);

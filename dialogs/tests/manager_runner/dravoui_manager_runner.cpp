@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     int step = 0;
     wxCheckBox* clicked = nullptr;
     bool valueBefore = false;
+    wxRect boxRect;
     handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxDialog* dialog = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
@@ -89,16 +90,22 @@ int main(int argc, char** argv)
             }));
             if (!box)
                 return;
-            // A click that reached the box changed its value; on a busy
-            // machine the first can come before the window takes input, and
-            // the box is clicked again.
+            // A click that reached the box changed its value.
             if (clicked == box && box->GetValue() != valueBefore) {
                 ::chmod(file.c_str(), 0444);
                 break;
             }
+            // Clicked once the dialog is realised and placed (the box's place
+            // on the screen the same on two ticks), and again when a first
+            // click came before the window took input.
+            wxRect rect = box->GetScreenRect();
+            if (rect != boxRect) {
+                boxRect = rect;
+                return;
+            }
             clicked = box;
             valueBefore = box->GetValue();
-            ClickAt(simulator, box->GetScreenRect());
+            ClickAt(simulator, rect);
             return;
         }
         case 1: {  // another template clicked in the tree

@@ -18,10 +18,12 @@
 #include <vector>
 #include <wx/app.h>
 #include <wx/log.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include "GeneralPages.h"
+#include "LibraryFrame.h"
 #include "ImagePages.h"
 #include "NormalPage.h"
 #include "PageBinding.h"
@@ -132,6 +134,19 @@ int main(int argc, char** argv)
         std::size_t at = a.find('@');
         clicks.emplace_back(std::atoi(a.c_str() + 6), at == std::string::npos ? -1 : std::atoi(a.c_str() + at + 1));
     }
+    CParaTPLX quir;
+    CParaTPL tpl;
+    if (mode == "resave") {
+        // The template class alone: the toolkit is not started.
+        if (!dravoui::LanguageLoaded()) {
+            std::fprintf(stderr, "no language library\n");
+            return 1;
+        }
+        int loaded = kind == "quir" ? quir.LoadFromFile(Widen(argv[3])) : tpl.LoadFromFile(Widen(argv[3]));
+        int saved = kind == "quir" ? quir.SaveToFile(nullptr) : tpl.SaveToFile(nullptr);
+        std::printf("page resave %d %d\n", loaded, saved);
+        return 0;
+    }
     if (!EnsureWxRuntime()) {
         std::fprintf(stderr, "no display or no language library\n");
         return 1;
@@ -139,14 +154,6 @@ int main(int argc, char** argv)
     // Errors of the toolkit (a description it refuses) go to stderr, where
     // the tests look for them, not into a box that waits for a click.
     delete wxLog::SetActiveTarget(new wxLogStderr);
-    CParaTPLX quir;
-    CParaTPL tpl;
-    if (mode == "resave") {
-        int loaded = kind == "quir" ? quir.LoadFromFile(Widen(argv[3])) : tpl.LoadFromFile(Widen(argv[3]));
-        int saved = kind == "quir" ? quir.SaveToFile(nullptr) : tpl.SaveToFile(nullptr);
-        std::printf("page resave %d %d\n", loaded, saved);
-        return 0;
-    }
     HostedPage hosted;
     if (kind == "quir") {
         quir.LoadFromFile(Widen(argv[3]));
@@ -179,13 +186,22 @@ int main(int argc, char** argv)
         wxTimer timer(&dialog);
         std::size_t step = 0;
         wxUIActionSimulator simulator;
+        // With clicks, each click and then OK go out 400 ms after the one
+        // before (the window placed, the last click handled); without clicks
+        // OK is pressed once the dialog is on the screen.
+        wxStopWatch sinceLast;
         dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             // A dialog the page opened (add font, substitutes) is answered by
             // the test first.
             for (wxWindow* w : wxTopLevelWindows)
                 if (w != &dialog && w->IsShown())
                     return;
+            if (!dialog.IsShownOnScreen())
+                return;
+            if (!clicks.empty() && sinceLast.Time() < 400)
+                return;
             if (step < clicks.size()) {
+                sinceLast.Start();
                 if (wxWindow* w = host.Find(clicks[step].first)) {
                     wxRect r = w->GetScreenRect();
                     int share = clicks[step].second;
@@ -206,8 +222,10 @@ int main(int argc, char** argv)
             ForEachShown(panel, shown);
             std::printf("%s\n", shown.c_str());
             std::fflush(stdout);
-            if (mode == "save")
-                timer.Start(400);
+            if (mode == "save") {
+                sinceLast.Start();
+                timer.Start(25);
+            }
         });
         int answer = dialog.ShowModal();
         if (answer == wxID_OK) {

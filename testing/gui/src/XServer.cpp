@@ -126,6 +126,11 @@ void XServer::Start(bool windowManager)
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
     ::unsetenv("WAYLAND_DISPLAY");
+    // tesseract and ImageMagick spread one small picture over every core with
+    // OpenMP and spin while they wait: four times the CPU for the same text
+    // (and the same pixels), and slower on a loaded machine. One thread each.
+    ::setenv("OMP_THREAD_LIMIT", "1", 0);
+    ::setenv("MAGICK_THREAD_LIMIT", "1", 0);
     if (windowManager)
         StartWindowManager();
 }
