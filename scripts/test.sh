@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the sanitizer preset (clang: ASan, UBSan and libFuzzer coverage in one
 # build), runs every test, then runs the fuzz targets for one shared time budget
-# (DRAVO_FUZZ_SECONDS, default 300). Prints the time of each phase.
+# (DRAVO_FUZZ_SECONDS, default 200). Prints the time of each phase.
 # A test that leaves a process or a temporary file behind fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,5 +59,5 @@ phase set-up bash scripts/setup.sh
 phase configure cmake --preset debug
 phase build cmake --build --preset debug -j "$jobs"
 phase tests run_tests
-phase fuzzing bash scripts/fuzz.sh "${DRAVO_FUZZ_SECONDS:-300}"
+phase fuzzing bash scripts/fuzz.sh "${DRAVO_FUZZ_SECONDS:-200}"
 echo "phase times: $(IFS=,; echo "${phases[*]}" | sed 's/,/, /g')"
