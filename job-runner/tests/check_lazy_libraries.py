@@ -16,49 +16,8 @@ import subprocess
 import sys
 import tempfile
 
-import pikepdf
-
-
-def read_list(path):
-    libraries = {}
-    current = None
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            m = re.match(r"^\[(.+)\]$", line)
-            if m:
-                current = m.group(1)
-                libraries[current] = []
-            else:
-                libraries[current].append(line)
-    return libraries
-
-
-def exported_functions(soname):
-    path = os.path.join("/lib/x86_64-linux-gnu", soname)
-    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
-    names = set()
-    for row in out.splitlines():
-        parts = row.split()
-        if len(parts) == 3 and parts[1] in ("T", "i", "W"):
-            names.add(parts[2].split("@")[0])
-    return names
-
-
-def check_list(binary, libraries, failures):
-    dynamic = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
-    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-    for soname, functions in libraries.items():
-        if soname in needed:
-            failures.append("%s links %s at start (a function it is called for is missing from the list)"
-                            % (os.path.basename(binary), soname))
-        exported = exported_functions(soname)
-        for name in functions:
-            if name not in exported:
-                failures.append("%s: %s is not a function of it" % (soname, name))
-    return needed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from lazy_libraries import check_list, read_list, text_page_pdf  # noqa: E402
 
 
 def grey_tiff(path, width, height, pages):
@@ -123,14 +82,8 @@ def main():
             os.environ[name] = os.path.join(folder, name.lower())
             os.mkdir(os.environ[name], 0o700)
 
-        pdf = pikepdf.new()
-        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
-        pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
-            Type=pikepdf.Name.Page, MediaBox=[0, 0, 300, 200],
-            Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),
-            Contents=pdf.make_stream(b"BT /F1 24 Tf 20 100 Td (One page) Tj ET"))))
         source = os.path.join(folder, "one.pdf")
-        pdf.save(source)
+        text_page_pdf(source, 300, 200, b"BT /F1 24 Tf 20 100 Td (One page) Tj ET")
         book = os.path.join(folder, "one.quir")
         code, console, mapped = convert(jobrunner, source, book, folder)
         if code != 0 or not os.path.exists(book):

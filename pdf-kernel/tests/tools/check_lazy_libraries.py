@@ -14,35 +14,8 @@ import subprocess
 import sys
 import tempfile
 
-import pikepdf
-
-
-def read_list(path):
-    libraries = {}
-    current = None
-    with open(path) as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            m = re.match(r"^\[(.+)\]$", line)
-            if m:
-                current = m.group(1)
-                libraries[current] = []
-            else:
-                libraries[current].append(line)
-    return libraries
-
-
-def exported_functions(soname):
-    path = os.path.join("/lib/x86_64-linux-gnu", soname)
-    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
-    names = set()
-    for row in out.splitlines():
-        parts = row.split()
-        if len(parts) == 3 and parts[1] in ("T", "i", "W"):
-            names.add(parts[2].split("@")[0])
-    return names
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
+from lazy_libraries import check_list, read_list, text_page_pdf  # noqa: E402
 
 
 def opened_libraries(command, env):
@@ -59,24 +32,10 @@ def main():
     kernel, list_path, hul_pdf = sys.argv[1:]
     failures = []
     libraries = read_list(list_path)
-    dynamic = subprocess.run(["readelf", "-d", kernel], capture_output=True, text=True, check=True).stdout
-    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-    for soname, functions in libraries.items():
-        if soname in needed:
-            failures.append("%s is linked at start (a function it is called for is missing from the list)" % soname)
-        exported = exported_functions(soname)
-        for name in functions:
-            if name not in exported:
-                failures.append("%s: %s is not a function of it" % (soname, name))
+    check_list(kernel, libraries, failures)
     with tempfile.TemporaryDirectory() as folder:
-        pdf = pikepdf.new()
-        font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
-        pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
-            Type=pikepdf.Name.Page, MediaBox=[0, 0, 200, 100],
-            Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),
-            Contents=pdf.make_stream(b"BT /F1 24 Tf 10 50 Td (Loaded) Tj ET 4 w 10 20 m 190 20 l S"))))
         source = os.path.join(folder, "text.pdf")
-        pdf.save(source)
+        text_page_pdf(source, 200, 100, b"BT /F1 24 Tf 10 50 Td (Loaded) Tj ET 4 w 10 20 m 190 20 l S")
         spool = os.path.join(folder, "text.ps")
         opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "100"],
                                      os.environ)

@@ -1,0 +1,66 @@
+"""What the checks of libraries loaded on first use share: the lists that
+dravo_lazy_libraries reads ("[soname]" lines, each followed by the functions
+called in that library), the functions a library exports, the check of one
+binary against its list, and a one-page PDF of text to convert or print."""
+import os
+import re
+import subprocess
+
+import pikepdf
+
+
+def read_list(path):
+    """{soname: [function, ...]} in the list's order."""
+    libraries = {}
+    current = None
+    with open(path) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            m = re.match(r"^\[(.+)\]$", line)
+            if m:
+                current = m.group(1)
+                libraries[current] = []
+            else:
+                libraries[current].append(line)
+    return libraries
+
+
+def exported_functions(soname):
+    path = os.path.join("/lib/x86_64-linux-gnu", soname)
+    out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
+    names = set()
+    for row in out.splitlines():
+        parts = row.split()
+        if len(parts) == 3 and parts[1] in ("T", "i", "W"):
+            names.add(parts[2].split("@")[0])
+    return names
+
+
+def check_list(binary, libraries, failures):
+    """None of the list's libraries among the binary's NEEDED entries (so
+    every function called there is listed), and each listed name a function
+    of its library; returns the binary's NEEDED entries."""
+    dynamic = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+    needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
+    for soname, functions in libraries.items():
+        if soname in needed:
+            failures.append("%s links %s at start (a function it is called for is missing from the list)"
+                            % (os.path.basename(binary), soname))
+        exported = exported_functions(soname)
+        for name in functions:
+            if name not in exported:
+                failures.append("%s: %s is not a function of it" % (soname, name))
+    return needed
+
+
+def text_page_pdf(path, width, height, contents):
+    """A one-page PDF with Helvetica as /F1 and the given content stream."""
+    pdf = pikepdf.new()
+    font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, width, height],
+        Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),
+        Contents=pdf.make_stream(contents))))
+    pdf.save(path)
