@@ -76,6 +76,15 @@ public:
     bool Ready() const { return m_server && !m_document.empty(); }
     const std::string& Root() const { return m_root; }
     const std::string& Document() const { return m_document; }
+    // The document through the print path: `JobRunner -j` on its job script.
+    bool RunJob() const { return Run(Quote(ProgramFolder() + "/JobRunner") + " -j " + Quote(m_root + "/job.xml")); }
+    // The peer: the office's own PDF export, then `JobRunner -c` on that PDF.
+    bool ExportThenConvert() const
+    {
+        return Office("--convert-to pdf", m_document) &&
+               Run(Quote(ProgramFolder() + "/JobRunner") + " -c -i " + Quote(m_root + "/report.pdf") + " -o " +
+                   Quote(m_root + "/converted.quir"));
+    }
 
 private:
     std::string m_root;
@@ -96,9 +105,8 @@ void BM_PrintPathJob(benchmark::State& state)
         state.SkipWithError("no print server or no LibreOffice");
         return;
     }
-    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
     for (auto _ : state) {
-        if (!Run(runner + " -j " + Quote(bench.Root() + "/job.xml"))) {
+        if (!bench.RunJob()) {
             state.SkipWithError("the job failed");
             return;
         }
@@ -112,10 +120,8 @@ void BM_ExportThenConvert(benchmark::State& state)
         state.SkipWithError("no print server or no LibreOffice");
         return;
     }
-    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
     for (auto _ : state) {
-        if (!bench.Office("--convert-to pdf", bench.Document()) ||
-            !Run(runner + " -c -i " + Quote(bench.Root() + "/report.pdf") + " -o " + Quote(bench.Root() + "/converted.quir"))) {
+        if (!bench.ExportThenConvert()) {
             state.SkipWithError("the export or the conversion failed");
             return;
         }
@@ -132,13 +138,8 @@ void BM_AlternatedPairs(benchmark::State& state)
         state.SkipWithError("no print server or no LibreOffice");
         return;
     }
-    const std::string runner = Quote(ProgramFolder() + "/JobRunner");
-    auto job = [&] { return Run(runner + " -j " + Quote(bench.Root() + "/job.xml")); };
-    auto peer = [&] {
-        return bench.Office("--convert-to pdf", bench.Document()) &&
-               Run(runner + " -c -i " + Quote(bench.Root() + "/report.pdf") + " -o " +
-                   Quote(bench.Root() + "/converted.quir"));
-    };
+    auto job = [&] { return bench.RunJob(); };
+    auto peer = [&] { return bench.ExportThenConvert(); };
     // Seconds of one whole run, negative when it failed.
     auto timed = [](const auto& command) {
         const auto start = std::chrono::steady_clock::now();
