@@ -209,12 +209,16 @@ void CTovikMainFrame::FixSize()
 namespace {
 
 // Another client destroyed the frame's window (a window manager's or a
-// tool's close): the frame closes as if the user had closed it.
+// tool's close): the frame closes at once, as on the window manager's close
+// request. The event counts as handled: left to itself, GTK would free the
+// frame's whole widget tree, which the toolkit's windows (and the job updates
+// still on their way to them) go on using until the frame is deleted.
 int OnForeignDestroy(void* widget, void* event, void* frame)
 {
     auto* self = static_cast<CTovikMainFrame*>(frame);
-    self->CallAfter([self] { self->Close(true); });
-    return 0;  // GTK goes on and forgets the window
+    if (!self->IsBeingDeleted())
+        self->Close(true);
+    return 1;
 }
 
 }  // namespace

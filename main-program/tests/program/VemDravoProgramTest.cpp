@@ -53,6 +53,18 @@ protected:
         EXPECT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
         return windows.empty() ? std::string() : windows[0];
     }
+    // The application logs of the data folder, as UTF-8.
+    std::string AppLog()
+    {
+        namespace fs = std::filesystem;
+        std::string log;
+        std::error_code ec;
+        if (!fs::exists(sandbox->DataFolder() + "log", ec))
+            return log;
+        for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log", ec))
+            log += RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
+        return log;
+    }
     std::string Crudini(const std::string& file, const std::string& section, const std::string& key)
     {
         return RunCommand("crudini --get '" + file + "' " + section + " " + key + " 2>/dev/null").output;
@@ -150,9 +162,7 @@ TEST_F(VemDravoProgram, ClosingLogsClearsThePrivateFolderAndKeepsTheHistory)
     std::string map = sandbox->DataFolder() + "ParamTPL/dirtpl.map";
     EXPECT_EQ(Crudini(map, "FileHistory", "Directory"), "/src\n");
     EXPECT_EQ(Crudini(map, "FileHistory", "ResetFontDir"), "C:\\ResetFont\\\n");
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log"))
-        log = RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
+    const std::string log = AppLog();
     EXPECT_NE(log.find("启动 Vemra Dravo 5.1"), std::string::npos) << log;
     EXPECT_NE(log.find("关闭 Vemra Dravo 5.1"), std::string::npos) << log;
     EXPECT_NE(log.find("成功转换0个，转换失败0个"), std::string::npos) << log;
@@ -208,7 +218,13 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
                         env, sandbox->Root() + "/first.log");
     auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
     ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(book) && !fs::exists(sandbox->Root() + "/a picture.log"); }, 120s));
+    // The job has ended once the program logged its success (the runner may
+    // still be on its way out after the book was written).
+    std::string log;
+    EXPECT_TRUE(WaitUntil([&] { return (log = AppLog()).find(" is successful, spend") != std::string::npos; }, 120s))
+        << log;
+    EXPECT_TRUE(fs::exists(book));
+    EXPECT_FALSE(fs::exists(sandbox->Root() + "/a picture.log"));
     RunCommand("xdotool windowclose " + windows[0]);
     // The program ends with the window (strace ends with it, with its status);
     // traced and checked on a loaded two-core machine, it may take a while.
@@ -247,16 +263,7 @@ TEST_F(VemDravoProgram, WithoutAJobRunnerTheJobFailsWithItsReason)
     auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
     ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     std::string log;
-    const bool logged = WaitUntil(
-        [&] {
-            log.clear();
-            if (!fs::exists(sandbox->DataFolder() + "log"))
-                return false;
-            for (const auto& entry : fs::directory_iterator(sandbox->DataFolder() + "log"))
-                log += RunCommand("iconv -f GBK -t UTF-8 '" + entry.path().string() + "'").output;
-            return log.find("failed, spend") != std::string::npos;
-        },
-        30s);
+    const bool logged = WaitUntil([&] { return (log = AppLog()).find("failed, spend") != std::string::npos; }, 30s);
     EXPECT_TRUE(logged) << log;
     EXPECT_NE(log.find("JobRunner cannot be started: " + alone + "/JobRunner"), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(sandbox->Root() + "/a.quir"));
