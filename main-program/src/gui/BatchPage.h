@@ -27,7 +27,9 @@ IBatchPage* BatchPageOf(CTovikMainFrame& frame);
 class CTaskDispatcher;
 // At close: when jobs wait or were stopped, the kept answer of dirtpl.map or
 // the end-of-run question decides whether they go into the job history.
-void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue);
+// At the close: the unfinished jobs are kept for the next start, as the user
+// answers (or answered for good). Without a window to ask over, they are kept.
+void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue, bool mayAsk);
 // At start, after the splash: when the job history lists jobs, the kept
 // answer or the start-of-run question decides whether they run (state 0) or
 // are listed as stopped (4); the batch page queues them.

@@ -104,7 +104,7 @@ std::unique_ptr<IPageFactory> MakeBatchPageFactory(std::unique_ptr<IPageFactory>
 
 IBatchPage* BatchPageOf(CTovikMainFrame& frame) { return dynamic_cast<IBatchPage*>(frame.Page(PageIndex::Batch)); }
 
-void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue)
+void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue, bool mayAsk)
 {
     if (queue.CountUnfinishedJobs() == 0)
         return;
@@ -112,6 +112,8 @@ void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue)
     bool keep;
     if (kept.kept) {
         keep = !kept.value;
+    } else if (!mayAsk) {
+        keep = true;
     } else {
         CDlgConvetJob dialog(&frame, kIdConfirmJobDialog, "Vemra Dravo", wxDefaultPosition, wxSize(405, 166),
                              wxDEFAULT_DIALOG_STYLE, "dialog", kConfirmAtClose);
@@ -121,7 +123,11 @@ void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue)
     if (!keep)
         return;
     const JobHistoryWrite written = WriteJobHistory(queue, JobHistoryPath(), DefaultJobHistoryFolders());
-    if (!written.refused.empty()) {
+    if (!written.refused.empty() && !mayAsk) {
+        for (const auto& what : written.refused)
+            if (frame.Log() != nullptr)
+                frame.Log()->WriteLogLine(what + u" " + LoadUIText(581), 0);
+    } else if (!written.refused.empty()) {
         wxString text;
         for (const auto& what : written.refused)
             text += ToWx(what) + "\n";

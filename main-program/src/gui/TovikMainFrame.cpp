@@ -216,8 +216,10 @@ namespace {
 int OnForeignDestroy(void* widget, void* event, void* frame)
 {
     auto* self = static_cast<CTovikMainFrame*>(frame);
-    if (!self->IsBeingDeleted())
+    if (!self->IsBeingDeleted()) {
+        self->NoteWindowGone();
         self->Close(true);
+    }
     return 1;
 }
 
@@ -578,8 +580,17 @@ void CTovikMainFrame::OnClose(wxCloseEvent&)
 {
     if (m_dispatcherThread != nullptr)
         m_dispatcherThread->Loop().Stop();
+    if (m_windowGone) {
+        // Nothing may draw on a window that is gone: the task list (its
+        // timer, the job updates still on their way) goes first, and no
+        // question is asked.
+        m_endTimer.Stop();
+        if (g_estimateDisplay == m_result.get())
+            g_estimateDisplay = nullptr;
+        m_result.reset();
+    }
     KillAllJobProcesses();
-    KeepUnfinishedJobs(*this, *m_dispatcher);
+    KeepUnfinishedJobs(*this, *m_dispatcher, !m_windowGone);
     Destroy();
 }
 

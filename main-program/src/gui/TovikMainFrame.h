@@ -111,6 +111,9 @@ public:
     // The application's log (job logs and their lines); none in window tests.
     void SetJobLog(JobLog* log) { m_log = log; }
     JobLog* Log() const { return m_log; }
+    // Another client destroyed the frame's window: the close that follows
+    // draws nothing and asks nothing.
+    void NoteWindowGone() { m_windowGone = true; }
     // A row of the task list for a queued job (after AddJob).
     void AddTaskRow(const TaskRowRequest& request)
     {
@@ -185,6 +188,7 @@ private:
     CJobExecuteThread* m_dispatcherThread = nullptr;
     JobEndTracker m_jobEnds;
     JobLog* m_log = nullptr;
+    bool m_windowGone = false;
     uint16_t m_progressPort = 0;
     std::unique_ptr<ProgressServer> m_progress;
     // The estimator of each running job (libZulEstimateTimeAndProgress).

@@ -158,6 +158,10 @@ int CTaskDispatcher::StopJobByProcessId(int pid, int state)
     std::lock_guard<std::mutex> lock(m_lock);
     for (const auto& r : m_records)
         if (r->ProcessId == pid) {
+            // A runner that already reported its job's end is only on its way
+            // out: the job keeps its result and is not stopped again.
+            if (r->State == kJobSucceeded || r->State == kJobFailed)
+                return 0;
             r->State = state;
             return r->JobId;
         }

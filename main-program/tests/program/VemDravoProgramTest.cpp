@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 #include "dravo_gui/GuiTestSupport.h"
 #include "platform/LoopbackClient.h"
@@ -245,6 +246,30 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
 }  // namespace
 
 namespace {
+
+// Another client destroys the window while a job waits (no runner may
+// start): the program ends at once, asks nothing, and keeps the job for the
+// next start.
+TEST_F(VemDravoProgram, AWindowDestroyedWithAWaitingJobEndsTheProgramAndKeepsTheJob)
+{
+    sandbox->WriteFile(sandbox->DataFolder() + "Sysdata/SysParam.ini",
+                       "[LanguageVersion]\r\nLanguage=ENU\r\n[ConvertPrcoessInfo]\r\nProcessLimit=0\r\n");
+    const std::string source = sandbox->Root() + "/a.txt";
+    sandbox->WriteFile(source, "Some text.\n");
+    first = std::make_unique<ChildProgram>(
+        std::vector<std::string>{kProgram, "Convert", std::to_string(source.size()), source},
+        sandbox->Environment(), sandbox->Root() + "/first.log");
+    auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
+    ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    const std::string history = sandbox->DataFolder() + "Sysdata/BatchJob.ini";
+    // The job is queued once the task list shows it; the close follows.
+    std::this_thread::sleep_for(2s);
+    RunCommand("xdotool windowclose " + windows[0]);
+    EXPECT_EQ(first->Wait(60s), std::optional<int>(0)) << sandbox->ReadFile(sandbox->Root() + "/first.log");
+    EXPECT_TRUE(SearchWindows("^Vemra Dravo$").empty());
+    EXPECT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "1\n");
+    EXPECT_FALSE(std::filesystem::exists(sandbox->Root() + "/a.quir"));
+}
 
 // A program folder without JobRunner: the job fails with the reason in the
 // application log, and the program goes on.

@@ -153,6 +153,29 @@ TEST(TaskDispatcher, LookupsStopsAndRemoval)
     EXPECT_FALSE(queue.IsTargetQueued(u"/books/A.quir"));
 }
 
+TEST(TaskDispatcher, AJobThatReportedItsEndIsNotStoppedByItsRunnersKill)
+{
+    FakeProcesses processes;
+    CTaskDispatcher queue(processes, [](int) {});
+    // A runner reported its job's end and is still on its way out when the
+    // program stops every runner: the job keeps its result and is not
+    // counted as unfinished; a job still running is stopped.
+    for (const JobState ended : {kJobSucceeded, kJobFailed}) {
+        const int id = 20010 + ended;
+        queue.AddJob(MakeJob(id));
+        queue.SetJobProcessId(id, 5000 + ended);
+        queue.SetJobState(id, ended);
+        EXPECT_EQ(queue.StopJobByProcessId(5000 + ended, kJobStopped), 0);
+        EXPECT_EQ(queue.GetJobState(id), ended);
+    }
+    queue.AddJob(MakeJob(20020));
+    queue.SetJobProcessId(20020, 6000);
+    queue.SetJobState(20020, kJobStarted);
+    EXPECT_EQ(queue.CountUnfinishedJobs(), 0);
+    EXPECT_EQ(queue.StopJobByProcessId(6000, kJobStopped), 20020);
+    EXPECT_EQ(queue.CountUnfinishedJobs(), 1);
+}
+
 TEST(TaskDispatcher, RecordOwnsItsLists)
 {
     FakeProcesses processes;

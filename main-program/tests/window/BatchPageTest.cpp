@@ -477,7 +477,7 @@ TEST_F(BatchPage, UnfinishedJobsAreKeptAtCloseAndRunAgainAtTheNextStart)
     {
         DialogAnswer answer(kIdDialogNo, false);
         answer.Start(100);
-        KeepUnfinishedJobs(*frame, frame->Dispatcher());
+        KeepUnfinishedJobs(*frame, frame->Dispatcher(), true);
         EXPECT_EQ(answer.shownMode, kConfirmAtClose);
     }
     const std::string history = sandbox.DataFolder() + "Sysdata/BatchJob.ini";
@@ -519,8 +519,28 @@ TEST_F(BatchPage, UnfinishedJobsAreKeptAtCloseAndRunAgainAtTheNextStart)
 
     // A kept answer asks nothing: the close keeps them again without a dialog.
     ASSERT_TRUE(SaveConfirmOption(U(map), kConfirmAtClose, 0, true));
-    KeepUnfinishedJobs(*frame, frame->Dispatcher());
+    KeepUnfinishedJobs(*frame, frame->Dispatcher(), true);
     EXPECT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "2");
+}
+
+// A close after another client destroyed the window asks nothing (there is
+// no window to ask over) and keeps the unfinished jobs for the next start.
+TEST_F(BatchPage, WithoutAWindowToAskOverTheCloseKeepsTheUnfinishedJobs)
+{
+    Open("ENU", 0, Settings("ConvertFileCount=1\r\nConvertFile11=*.png\r\n", ""));
+    const std::string in = sandbox.Root() + "/in", out = sandbox.Root() + "/out";
+    MakePng(in + "/a.png");
+    fs::create_directories(out);
+    AddPair(in, out);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return seen.rows.size() == 1; }, 10));
+    DialogAnswer answer(kIdDialogYes, false);
+    answer.Start(50);
+    KeepUnfinishedJobs(*frame, frame->Dispatcher(), false);
+    PumpEvents(200);
+    EXPECT_EQ(answer.shownMode, -1);
+    const std::string history = sandbox.DataFolder() + "Sysdata/BatchJob.ini";
+    EXPECT_EQ(Crudini(history, "JobHistory", "JobHistoryCount"), "1");
 }
 
 }  // namespace
