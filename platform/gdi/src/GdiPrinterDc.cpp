@@ -190,6 +190,9 @@ void ScanRasterBand(CGdiBitmap& page, std::vector<int32_t>& spans, RasterBand& b
 {
     const size_t rowBytes = size_t(page.Width()) * 3;
     for (int32_t y = band.top; y < band.bottom; ++y) {
+        // A row nothing drew on is white (the raster is white when the page starts).
+        if (!page.RowReached(y))
+            continue;
         const uint8_t* row = page.Row(y);
         const size_t a = FirstNotWhite(row, 0, rowBytes);
         if (a == rowBytes)
@@ -409,6 +412,7 @@ int CGdiPrinterDc::StartPage()
         message_ = "no memory for the page raster";
         return GDI_SP_ERROR;
     }
+    page_->NoteReachedRows();
     passThrough_.clear();
     SelectBitmap(page_.get());
     SelectClipRegion(nullptr);

@@ -246,6 +246,33 @@ TEST(GdiSurface, DrawsIntoEveryFormat)
     }
 }
 
+TEST(GdiBitmap, RowsHandedOutAreNotedOnceAsked)
+{
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(6, 10, 24), 0xFF);
+    ASSERT_NE(b, nullptr);
+    // Without noting every row counts as reached.
+    EXPECT_TRUE(b->RowReached(3));
+    b->NoteReachedRows();
+    for (int32_t y = 0; y < 10; ++y)
+        EXPECT_FALSE(b->RowReached(y)) << y;
+    b->Row(2)[0] = 0;
+    b->SetRgb(1, 7, 0);
+    EXPECT_EQ(b->GetRgb(0, 5), 0xFFFFFFu);
+    std::vector<int32_t> reached;
+    for (int32_t y = 0; y < 10; ++y)
+        if (b->RowReached(y))
+            reached.push_back(y);
+    EXPECT_EQ(reached, (std::vector<int32_t>{2, 5, 7}));
+    // The bits reach every row.
+    GdiDibSection dib;
+    ASSERT_TRUE(b->GetDibSection(dib));
+    for (int32_t y = 0; y < 10; ++y)
+        EXPECT_TRUE(b->RowReached(y)) << y;
+    // Noting again starts afresh.
+    b->NoteReachedRows();
+    EXPECT_FALSE(b->RowReached(2));
+}
+
 TEST(GdiSurface, TheCopyIsItsOwnMemoryUntilCairoIsAsked)
 {
     auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(3, 2, 24));
