@@ -111,7 +111,7 @@ inline int32_t CCcittDecoder::ReadCode(int32_t table)
     return found.value - 1;
 }
 
-int32_t CCcittDecoder::ReadRun(bool black)
+inline int32_t CCcittDecoder::ReadRun(bool black)
 {
     int32_t run = 0;
     for (;;) {
@@ -126,7 +126,7 @@ int32_t CCcittDecoder::ReadRun(bool black)
     }
 }
 
-void CCcittDecoder::AddChange(int32_t position)
+inline void CCcittDecoder::AddChange(int32_t position)
 {
     position = std::clamp(position, 0, m_params.columns);
     if (!m_coding.empty() && position < m_coding.back())
@@ -155,19 +155,22 @@ bool CCcittDecoder::Decode2D()
     int32_t a0 = -1;
     bool black = false;
     size_t b = 0;  // index into the reference changes
+    // The reference row stays as it is while the row is decoded.
+    const int32_t* reference = m_reference.data();
+    const size_t references = m_reference.size();
     while (a0 < columns) {
         // b1: the first change of the reference row right of a0 to the other colour.
-        while (b < m_reference.size() && (m_reference[b] <= a0 || (b % 2 == 1) != black))
+        while (b < references && (reference[b] <= a0 || (b % 2 == 1) != black))
             ++b;
-        const int32_t b1 = b < m_reference.size() ? m_reference[b] : columns;
-        const int32_t b2 = b + 1 < m_reference.size() ? m_reference[b + 1] : columns;
+        const int32_t b1 = b < references ? reference[b] : columns;
+        const int32_t b2 = b + 1 < references ? reference[b + 1] : columns;
         const int32_t mode = ReadCode(2);
         if (mode < 0)
             return false;
         const int32_t start = std::max(a0, 0);
         if (mode == CCITT_PASS) {
             a0 = b2;
-            b = b + 1 < m_reference.size() ? b + 1 : b;
+            b = b + 1 < references ? b + 1 : b;
             // The colour stays; a0 moves to b2 without a change.
             if (a0 >= columns)
                 break;
@@ -186,7 +189,7 @@ bool CCcittDecoder::Decode2D()
         AddChange(b1 + (mode - CCITT_V0));
         a0 = m_coding.back();
         black = !black;
-        while (b > 0 && m_reference[b - 1] > a0)
+        while (b > 0 && reference[b - 1] > a0)
             --b;
     }
     return true;
