@@ -67,6 +67,7 @@ bool CCcittDecoder::Start(const void* params)
     m_row = 0;
     m_reference.assign({m_params.columns, m_params.columns});
     m_rowBytes.clear();
+    m_rowWritten = false;
     m_rowAt = 0;
     // Leading fill and an EOL before the first row.
     int32_t code;
@@ -202,7 +203,14 @@ bool CCcittDecoder::DecodeRow()
     bool ok = twoD ? Decode2D() : Decode1D();
     if (m_coding.empty() || m_coding.back() < m_params.columns)
         AddChange(m_params.columns);
-    WriteRow();
+    // A row that changes where the one before did has its bytes already (the
+    // reference row is the one before with two ends added).
+    const bool repeated = m_rowWritten && m_reference.size() == m_coding.size() + 2 &&
+                          std::equal(m_coding.begin(), m_coding.end(), m_reference.begin());
+    if (repeated)
+        m_rowAt = 0;
+    else
+        WriteRow();
     std::swap(m_reference, m_coding);
     m_reference.push_back(m_params.columns);
     m_reference.push_back(m_params.columns);
@@ -288,6 +296,7 @@ void CCcittDecoder::WriteRow()
     if (columns % 8)
         m_rowBytes.back() &= static_cast<uint8_t>(0xFF << (8 - columns % 8));
     m_rowAt = 0;
+    m_rowWritten = true;
 }
 
 int32_t CCcittDecoder::Produce(uint8_t* out, int32_t room, bool* ended, bool*)

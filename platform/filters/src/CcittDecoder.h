@@ -43,5 +43,6 @@ private:
     std::vector<int32_t> m_reference;  // changing elements of the previous row
     std::vector<int32_t> m_coding;     // of the current row
     std::vector<uint8_t> m_rowBytes;
+    bool m_rowWritten = false;  // m_rowBytes holds the row of the reference changes
     size_t m_rowAt = 0;
 };
