@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/KitMatrix.h"
+
 CKitCanvas::CKitCanvas(cairo_surface_t* surface)
 {
-    cairo_matrix_init_identity(&matrix_);
+    KitMatrixIdentity(matrix_);
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return;
     cairo_t* cr = cairo_create(surface);
@@ -18,6 +20,49 @@ CKitCanvas::CKitCanvas(cairo_surface_t* surface)
     width_ = cairo_image_surface_get_width(surface);
     height_ = cairo_image_surface_get_height(surface);
     clip_.SetRect(SurfaceBounds());
+}
+
+CKitCanvas::CKitCanvas(const KitPixels& pixels)
+{
+    KitMatrixIdentity(matrix_);
+    constexpr int32_t kLargest = 32767;
+    if (!pixels.data || pixels.width < 0 || pixels.height < 0 || pixels.width > kLargest ||
+        pixels.height > kLargest || pixels.stride % 4 != 0 || pixels.stride < int64_t(pixels.width) * 4 ||
+        (pixels.format != CAIRO_FORMAT_ARGB32 && pixels.format != CAIRO_FORMAT_RGB24))
+        return;
+    pixels_ = pixels;
+    width_ = pixels.width;
+    height_ = pixels.height;
+    clip_.SetRect(SurfaceBounds());
+}
+
+bool CKitCanvas::Open() const
+{
+    if (cr_)
+        return true;
+    if (!pixels_.data || surface_)
+        return false;  // never opened over pixels, or cairo refused them once
+    surface_ = cairo_image_surface_create_for_data(pixels_.data, pixels_.format, pixels_.width, pixels_.height,
+                                                   pixels_.stride);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_t* cr = cairo_create(surface_);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        return false;
+    }
+    cr_ = cr;
+    return true;
+}
+
+cairo_surface_t* CKitCanvas::Surface() const
+{
+    return Open() ? surface_ : nullptr;
+}
+
+void CKitCanvas::ResetMatrix()
+{
+    KitMatrixIdentity(matrix_);
 }
 
 CKitCanvas::~CKitCanvas()
@@ -46,22 +91,22 @@ void CKitCanvas::Restore()
 
 void CKitCanvas::Concat(const cairo_matrix_t& m)
 {
-    cairo_matrix_multiply(&matrix_, &m, &matrix_);
+    matrix_ = KitMatrixProduct(m, matrix_);
 }
 
 void CKitCanvas::Translate(double x, double y)
 {
-    cairo_matrix_translate(&matrix_, x, y);
+    KitMatrixTranslate(matrix_, x, y);
 }
 
 void CKitCanvas::Rotate(double degrees)
 {
-    cairo_matrix_rotate(&matrix_, degrees * 3.141592653589793 / 180.0);
+    KitMatrixRotate(matrix_, degrees * 3.141592653589793 / 180.0);
 }
 
 void CKitCanvas::Scale(double x, double y)
 {
-    cairo_matrix_scale(&matrix_, x, y);
+    KitMatrixScale(matrix_, x, y);
 }
 
 void CKitCanvas::SetClip(const CKitRegion& region)
@@ -92,8 +137,8 @@ void CKitCanvas::ClipRect(double x0, double y0, double x1, double y1, KitRegionO
     const cairo_matrix_t& m = matrix_;
     if (std::fabs(m.xy) < 1e-9 && std::fabs(m.yx) < 1e-9) {
         double ax = x0, ay = y0, bx = x1, by = y1;
-        cairo_matrix_transform_point(&m, &ax, &ay);
-        cairo_matrix_transform_point(&m, &bx, &by);
+        KitMatrixTransformPoint(m, ax, ay);
+        KitMatrixTransformPoint(m, bx, by);
         auto edge = [](double v) { return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0)); };
         KitIRect r{edge(std::min(ax, bx)), edge(std::min(ay, by)), edge(std::max(ax, bx)), edge(std::max(ay, by))};
         CKitRegion region;
@@ -133,7 +178,7 @@ void CKitCanvas::GetClipBounds(double out[4], double margin) const
 cairo_t* CKitCanvas::Begin()
 {
     cairo_matrix_t inverse = matrix_;
-    if (!cr_ || clip_.IsEmpty() || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
+    if (clip_.IsEmpty() || !Open() || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     if (clipDirty_) {
         cairo_identity_matrix(cr_);

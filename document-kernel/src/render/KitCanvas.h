@@ -2,25 +2,42 @@
 // CKitCanvas: a cairo context on a 32-bit image surface with the raster
 // kit's clip (a region of whole device pixels) and matrix. The clip starts as
 // the surface's bounds and never leaves them; Save and Restore keep matrix
-// and clip together.
+// and clip together. A canvas made over pixels opens its cairo surface and
+// context on the first drawing (or the first asking for its surface): a
+// canvas only moved and clipped never reaches cairo.
 #include <cairo.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "render/KitPaint.h"
 #include "render/KitPath.h"
 #include "render/KitRegion.h"
 
+// Pixels of 32 bits in rows of `stride` bytes (a multiple of 4, at least the
+// width's), at most 32767 a side, as cairo's image surfaces take them.
+struct KitPixels {
+    uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    cairo_format_t format = CAIRO_FORMAT_ARGB32;
+};
+
 class CKitCanvas {
 public:
     // Takes a reference to the surface; false from Valid() when cairo refuses it.
     explicit CKitCanvas(cairo_surface_t* surface);
+    // Over the caller's pixels, which outlive the canvas; false from Valid()
+    // when they are not as KitPixels says.
+    explicit CKitCanvas(const KitPixels& pixels);
     ~CKitCanvas();
     CKitCanvas(const CKitCanvas&) = delete;
     CKitCanvas& operator=(const CKitCanvas&) = delete;
 
-    bool Valid() const { return cr_ != nullptr; }
-    cairo_surface_t* Surface() const { return surface_; }
+    bool Valid() const { return cr_ != nullptr || pixels_.data != nullptr; }
+    // The canvas's cairo surface, opened now if it was not; null when cairo refuses it.
+    cairo_surface_t* Surface() const;
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
 
@@ -31,7 +48,7 @@ public:
     void Translate(double x, double y);
     void Rotate(double degrees);
     void Scale(double x, double y);
-    void ResetMatrix() { cairo_matrix_init_identity(&matrix_); }
+    void ResetMatrix();
 
     const CKitRegion& Clip() const { return clip_; }
     void ClipRegion(const CKitRegion& region, KitRegionOp op);
@@ -57,9 +74,12 @@ private:
     };
     KitIRect SurfaceBounds() const { return KitIRect{0, 0, width_, height_}; }
     void SetClip(const CKitRegion& region);
+    // Opens the surface and context over pixels_ when not yet open.
+    bool Open() const;
 
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
+    KitPixels pixels_;
+    mutable cairo_surface_t* surface_ = nullptr;
+    mutable cairo_t* cr_ = nullptr;
     int32_t width_ = 0, height_ = 0;
     cairo_matrix_t matrix_;
     CKitRegion clip_;

@@ -3,6 +3,7 @@
 // standard single-byte encodings and the metrics of the 14 standard fonts.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,17 +56,25 @@ struct PdfStdWidthPair {
 };
 
 // Widths of one standard font by glyph name, in 1/1000 of the text size.
+// The lookup is built on the first question (a document without standard
+// fonts never builds one).
 class CPdfStdFontWidthTable {
 public:
+    // The pairs are kept by address: they outlive the table.
     CPdfStdFontWidthTable(const PdfStdWidthPair* pairs, size_t count);
     virtual ~CPdfStdFontWidthTable() = default;
 
     // The width of a glyph, -1 when the font has none.
     int Width(std::string_view glyph) const;
-    size_t Count() const { return m_widths.size(); }
+    size_t Count() const { return Widths().size(); }
 
 private:
-    std::unordered_map<std::string_view, int16_t> m_widths;
+    const std::unordered_map<std::string_view, int16_t>& Widths() const;
+
+    const PdfStdWidthPair* m_pairs;
+    size_t m_count;
+    mutable std::once_flag m_built;
+    mutable std::unordered_map<std::string_view, int16_t> m_widths;
 };
 
 struct PdfStdFontRecord {

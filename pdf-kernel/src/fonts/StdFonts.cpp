@@ -28,16 +28,25 @@ PdfStdFontRecord g_stdFonts[14] = {
 }  // namespace
 
 CPdfStdFontWidthTable::CPdfStdFontWidthTable(const PdfStdWidthPair* pairs, size_t count)
+    : m_pairs(pairs), m_count(count)
 {
-    m_widths.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        m_widths.emplace(pairs[i].glyph, pairs[i].width);
+}
+
+const std::unordered_map<std::string_view, int16_t>& CPdfStdFontWidthTable::Widths() const
+{
+    std::call_once(m_built, [this] {
+        m_widths.reserve(m_count);
+        for (size_t i = 0; i < m_count; ++i)
+            m_widths.emplace(m_pairs[i].glyph, m_pairs[i].width);
+    });
+    return m_widths;
 }
 
 int CPdfStdFontWidthTable::Width(std::string_view glyph) const
 {
-    auto it = m_widths.find(glyph);
-    return it == m_widths.end() ? -1 : it->second;
+    const auto& widths = Widths();
+    auto it = widths.find(glyph);
+    return it == widths.end() ? -1 : it->second;
 }
 
 std::span<PdfStdFontRecord> PdfStdFonts() { return g_stdFonts; }

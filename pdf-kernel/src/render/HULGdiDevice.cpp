@@ -264,20 +264,19 @@ void* CHULGdiDevice::CreateContext(int32_t targetKind, void* target, double* dpi
     context->surface = CGdiSurface::Create(*dc, false);
     if (!context->surface)
         return nullptr;
-    cairo_surface_t* s = context->surface->Surface();
+    const CGdiSurface& s = *context->surface;
     RenderTarget buffer;
-    buffer.width = cairo_image_surface_get_width(s);
-    buffer.height = cairo_image_surface_get_height(s);
-    buffer.stride = cairo_image_surface_get_stride(s);
+    buffer.width = s.Width();
+    buffer.height = s.Height();
+    buffer.stride = s.Stride();
     buffer.pixelFormat = ZEM_PIXELS_ALPHA;
     buffer.dpi = dc->GetDeviceCaps(GDI_LOGPIXELSX);
-    buffer.pixels = cairo_image_surface_get_data(s);
+    buffer.pixels = s.Pixels();
     // The surface is read from the bitmap (opaque) before anything draws on it.
     auto* raster = dynamic_cast<CHULRasterDevice*>(inner_.get());
     context->inner = raster ? raster->CreateOpaqueContext(&buffer) : nullptr;
     if (!context->inner)
         return nullptr;
-    cairo_surface_mark_dirty(s);
     if (dpiX)
         *dpiX = dc->GetDeviceCaps(GDI_LOGPIXELSX);
     if (dpiY)

@@ -167,9 +167,9 @@ void* CHULRasterDevice::MakeContext(int32_t targetKind, void* target, double* dp
     for (int32_t y = 0; setAlpha && y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             pixels[int64_t(y) * stride + int64_t(x) * 4 + 3] = 255;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
-    auto* canvas = new (std::nothrow) CKitCanvas(surface);
-    cairo_surface_destroy(surface);
+    // cairo is reached on the first drawing, not here: a printed page that
+    // only passes PostScript through never loads it.
+    auto* canvas = new (std::nothrow) CKitCanvas(KitPixels{pixels, width, height, stride, CAIRO_FORMAT_ARGB32});
     if (!canvas || !canvas->Valid()) {
         delete canvas;
         return nullptr;

@@ -4,8 +4,11 @@ libraries of the list is among the kernel's NEEDED entries (readelf -d), so
 every function the kernel calls there is in the list; each listed name is a
 function its library exports (nm -D); and a host runs through the stubs: a
 page of text and a rule printed by hul_pdf to a spool file (FreeType,
-fontconfig, cairo, pixman on first use) renders with Ghostscript, and a
-process that calls none of them (an unknown command) never opens them.
+fontconfig, cairo, pixman on first use) renders with Ghostscript, a page of
+one Group 4 image mask printed with pass-through (its coded bytes go to the
+driver as they are, nothing is drawn) never opens cairo, FreeType or
+fontconfig, and a process that calls none of them (an unknown command) never
+opens them.
 
 usage: check_lazy_libraries.py KERNEL.so LIST HUL_PDF"""
 import os
@@ -14,8 +17,13 @@ import subprocess
 import sys
 import tempfile
 
+import pikepdf
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
 from lazy_libraries import check_list, read_list, text_page_pdf  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_print import fax_stream, group4  # noqa: E402
 
 
 def opened_libraries(command, env):
@@ -23,6 +31,24 @@ def opened_libraries(command, env):
     env = dict(env, LD_DEBUG="files")
     r = subprocess.run(command, capture_output=True, text=True, env=env, timeout=300)
     return set(re.findall(r"file=(\S+?)\s+\[", r.stderr)), r
+
+
+def fax_page_pdf(path):
+    """One page: a 400 x 300 Group 4 image mask over the whole page."""
+    pdf = pikepdf.new()
+    mask = fax_stream(pdf, group4(400, 300, 5), 400, 300, {"K": -1, "Columns": 400, "Rows": 300, "BlackIs1": True})
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, 96, 72],
+        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(M=mask)),
+        Contents=pdf.make_stream(b"0 g q 96 0 0 72 0 0 cm /M Do Q"))))
+    pdf.save(path)
+
+
+def render(spool, png, failures):
+    g = subprocess.run(["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pnggray", "-r100",
+                        "-sOutputFile=" + png, spool], capture_output=True, text=True, timeout=120)
+    if g.returncode != 0 or "Error" in g.stdout + g.stderr:
+        failures.append("Ghostscript: %s" % (g.stdout + g.stderr)[:400])
 
 
 def main():
@@ -45,11 +71,23 @@ def main():
             for soname in ("libfreetype.so.6", "libcairo.so.2"):
                 if not any(os.path.basename(p) == soname for p in opened):
                     failures.append("printing text never loaded %s" % soname)
-            png = os.path.join(folder, "text.png")
-            g = subprocess.run(["gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pnggray", "-r100",
-                                "-sOutputFile=" + png, spool], capture_output=True, text=True, timeout=120)
-            if g.returncode != 0 or "Error" in g.stdout + g.stderr:
-                failures.append("Ghostscript: %s" % (g.stdout + g.stderr)[:400])
+            render(spool, os.path.join(folder, "text.png"), failures)
+        source = os.path.join(folder, "fax.pdf")
+        fax_page_pdf(source)
+        spool = os.path.join(folder, "fax.ps")
+        opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "300",
+                                      "--stencil", "1"], os.environ)
+        if r.returncode != 0 or not os.path.exists(spool):
+            failures.append("hul_pdf print of the fax page failed: %s" % r.stderr[-400:])
+        else:
+            with open(spool, "rb") as f:
+                # The header of a mask passed on names the data's EndOfLine.
+                if f.read().count(b"/EndOfLine") != 1:
+                    failures.append("the fax page's mask did not go to the driver as its coded bytes")
+            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1"):
+                if any(os.path.basename(p) == soname for p in opened):
+                    failures.append("printing a fax mask passed on as it is loaded %s" % soname)
+            render(spool, os.path.join(folder, "fax.png"), failures)
         opened, r = opened_libraries([hul_pdf, "no-such-command"], os.environ)
         loaded = sorted(s for s in libraries if any(os.path.basename(p) == s for p in opened))
         if loaded:

@@ -2,7 +2,7 @@
 #include "CcittDecoder.h"
 
 #include <algorithm>
-#include <array>
+#include <utility>
 #include <cstring>
 
 #include "platform/CcittCodes.h"
@@ -12,32 +12,46 @@ namespace {
 constexpr int32_t kMaxCodeBits = 13;
 constexpr int32_t kEndOfInput = -2;
 
-// Codes by length and value: the value + 1, 0 for no code.
-struct CodeLookup {
-    std::array<std::vector<int16_t>, kMaxCodeBits + 1> byLength;
-    explicit CodeLookup(const CcittCode* codes, int32_t count)
+}  // namespace
+
+// Every code of a table found with one look at its longest code's bits: the
+// entry for those bits holds the value + 1 (0 for no code) and the length of
+// the code they begin with.
+struct CCcittDecoder::CodeTable {
+    struct Entry {
+        int16_t value = 0;
+        uint8_t length = 0;
+    };
+    int32_t width = 0;
+    std::vector<Entry> entries;
+
+    CodeTable(const CcittCode* codes, int32_t count, int32_t longest) : width(longest)
     {
-        for (int32_t length = 1; length <= kMaxCodeBits; ++length)
-            byLength[length].assign(size_t{1} << length, 0);
-        for (int32_t i = 0; i < count; ++i) {
-            const auto length = static_cast<int32_t>(std::strlen(codes[i].bits));
-            int32_t value = 0;
-            for (int32_t k = 0; k < length; ++k)
-                value = value << 1 | (codes[i].bits[k] == '1');
-            byLength[length][value] = static_cast<int16_t>(codes[i].value + 1);
+        entries.assign(size_t{1} << longest, Entry{});
+        // Longest codes first, so that a shorter code wins any bits two could share.
+        for (int32_t length = longest; length >= 1; --length) {
+            for (int32_t i = 0; i < count; ++i) {
+                if (static_cast<int32_t>(std::strlen(codes[i].bits)) != length)
+                    continue;
+                uint32_t value = 0;
+                for (int32_t k = 0; k < length; ++k)
+                    value = value << 1 | (codes[i].bits[k] == '1');
+                const uint32_t first = value << (longest - length), span = 1u << (longest - length);
+                for (uint32_t at = first; at < first + span; ++at)
+                    entries[at] = Entry{static_cast<int16_t>(codes[i].value + 1), static_cast<uint8_t>(length)};
+            }
         }
     }
 };
 
-const CodeLookup& Lookup(int32_t table)
+// White runs, black runs and the modes, made once.
+const CCcittDecoder::CodeTable* CCcittDecoder::Tables()
 {
-    static const CodeLookup white(kCcittWhiteCodes, kCcittWhiteCount);
-    static const CodeLookup black(kCcittBlackCodes, kCcittBlackCount);
-    static const CodeLookup modes(kCcittModeCodes, kCcittModeCount);
-    return table == 0 ? white : table == 1 ? black : modes;
+    static const CodeTable tables[3] = {{kCcittWhiteCodes, kCcittWhiteCount, kMaxCodeBits},
+                                        {kCcittBlackCodes, kCcittBlackCount, kMaxCodeBits},
+                                        {kCcittModeCodes, kCcittModeCount, 7}};
+    return tables;
 }
-
-}  // namespace
 
 bool CCcittDecoder::Start(const void* params)
 {
@@ -46,12 +60,14 @@ bool CCcittDecoder::Start(const void* params)
         std::memcpy(&m_params, params, sizeof(m_params));
     if (m_params.columns < 1 || m_params.columns > kMaxColumns || m_params.rows < 0)
         return false;
+    m_tables = Tables();
     m_bits = 0;
     m_bitCount = 0;
     m_inputEnded = m_eof = false;
     m_row = 0;
     m_reference.assign({m_params.columns, m_params.columns});
     m_rowBytes.clear();
+    m_rowWritten = false;
     m_rowAt = 0;
     // Leading fill and an EOL before the first row.
     int32_t code;
@@ -66,7 +82,7 @@ bool CCcittDecoder::Start(const void* params)
     return true;
 }
 
-int32_t CCcittDecoder::LookBits(int32_t n)
+inline int32_t CCcittDecoder::LookBits(int32_t n)
 {
     while (m_bitCount < n) {
         const int c = m_inputEnded ? -1 : m_input.Next();
@@ -82,26 +98,21 @@ int32_t CCcittDecoder::LookBits(int32_t n)
     return static_cast<int32_t>((m_bits >> (m_bitCount - n)) & ((1u << n) - 1));
 }
 
-int32_t CCcittDecoder::ReadCode(int32_t table)
+inline int32_t CCcittDecoder::ReadCode(int32_t table)
 {
-    const CodeLookup& lookup = Lookup(table);
-    const int32_t longest = table == 2 ? 7 : kMaxCodeBits;
-    for (int32_t length = 1; length <= longest; ++length) {
-        const int32_t bits = LookBits(length);
-        if (bits == kEndOfInput)
-            return -1;
-        if (length > m_bitCount && m_inputEnded)
-            return -1;
-        const int16_t found = lookup.byLength[length][bits];
-        if (found) {
-            EatBits(length);
-            return found - 1;
-        }
-    }
-    return -1;
+    const CodeTable& lookup = m_tables[table];
+    const int32_t bits = LookBits(lookup.width);
+    if (bits == kEndOfInput)
+        return -1;
+    const CodeTable::Entry found = lookup.entries[static_cast<size_t>(bits)];
+    // No code, or one that runs past the end of the data.
+    if (found.length == 0 || (found.length > m_bitCount && m_inputEnded))
+        return -1;
+    EatBits(found.length);
+    return found.value - 1;
 }
 
-int32_t CCcittDecoder::ReadRun(bool black)
+inline int32_t CCcittDecoder::ReadRun(bool black)
 {
     int32_t run = 0;
     for (;;) {
@@ -116,7 +127,7 @@ int32_t CCcittDecoder::ReadRun(bool black)
     }
 }
 
-void CCcittDecoder::AddChange(int32_t position)
+inline void CCcittDecoder::AddChange(int32_t position)
 {
     position = std::clamp(position, 0, m_params.columns);
     if (!m_coding.empty() && position < m_coding.back())
@@ -145,19 +156,22 @@ bool CCcittDecoder::Decode2D()
     int32_t a0 = -1;
     bool black = false;
     size_t b = 0;  // index into the reference changes
+    // The reference row stays as it is while the row is decoded.
+    const int32_t* reference = m_reference.data();
+    const size_t references = m_reference.size();
     while (a0 < columns) {
         // b1: the first change of the reference row right of a0 to the other colour.
-        while (b < m_reference.size() && (m_reference[b] <= a0 || (b % 2 == 1) != black))
+        while (b < references && (reference[b] <= a0 || (b % 2 == 1) != black))
             ++b;
-        const int32_t b1 = b < m_reference.size() ? m_reference[b] : columns;
-        const int32_t b2 = b + 1 < m_reference.size() ? m_reference[b + 1] : columns;
+        const int32_t b1 = b < references ? reference[b] : columns;
+        const int32_t b2 = b + 1 < references ? reference[b + 1] : columns;
         const int32_t mode = ReadCode(2);
         if (mode < 0)
             return false;
         const int32_t start = std::max(a0, 0);
         if (mode == CCITT_PASS) {
             a0 = b2;
-            b = b + 1 < m_reference.size() ? b + 1 : b;
+            b = b + 1 < references ? b + 1 : b;
             // The colour stays; a0 moves to b2 without a change.
             if (a0 >= columns)
                 break;
@@ -176,7 +190,7 @@ bool CCcittDecoder::Decode2D()
         AddChange(b1 + (mode - CCITT_V0));
         a0 = m_coding.back();
         black = !black;
-        while (b > 0 && m_reference[b - 1] > a0)
+        while (b > 0 && reference[b - 1] > a0)
             --b;
     }
     return true;
@@ -189,8 +203,15 @@ bool CCcittDecoder::DecodeRow()
     bool ok = twoD ? Decode2D() : Decode1D();
     if (m_coding.empty() || m_coding.back() < m_params.columns)
         AddChange(m_params.columns);
-    WriteRow();
-    m_reference = m_coding;
+    // A row that changes where the one before did has its bytes already (the
+    // reference row is the one before with two ends added).
+    const bool repeated = m_rowWritten && m_reference.size() == m_coding.size() + 2 &&
+                          std::equal(m_coding.begin(), m_coding.end(), m_reference.begin());
+    if (repeated)
+        m_rowAt = 0;
+    else
+        WriteRow();
+    std::swap(m_reference, m_coding);
     m_reference.push_back(m_params.columns);
     m_reference.push_back(m_params.columns);
     ++m_row;
@@ -239,37 +260,43 @@ bool CCcittDecoder::DecodeRow()
 void CCcittDecoder::WriteRow()
 {
     const int32_t columns = m_params.columns;
-    m_rowBytes.assign((static_cast<size_t>(columns) + 7) / 8, 0);
+    // White rows, black runs drawn on them: set bits with BlackIs1, else cleared.
+    const bool setBlack = m_params.blackIs1 != 0;
+    m_rowBytes.assign((static_cast<size_t>(columns) + 7) / 8, setBlack ? 0x00 : 0xFF);
+    uint8_t* row = m_rowBytes.data();
     int32_t position = 0;
     bool black = false;
     for (int32_t change : m_coding) {
         if (black) {
-            // Bits [position, end) set: the partial bytes at the ends, whole bytes between.
+            // Bits [position, end): the partial bytes at the ends, whole bytes between.
             const int32_t end = std::min(change, columns);
             if (position < end) {
-                uint8_t* row = m_rowBytes.data();
                 const int32_t first = position >> 3, last = (end - 1) >> 3;
-                const auto head = static_cast<uint8_t>(0xFF >> (position & 7));
+                auto head = static_cast<uint8_t>(0xFF >> (position & 7));
                 const auto tail = static_cast<uint8_t>(0xFF << (7 - ((end - 1) & 7)));
-                if (first == last) {
-                    row[first] |= static_cast<uint8_t>(head & tail);
-                } else {
+                if (first == last)
+                    head &= tail;
+                if (setBlack) {
                     row[first] |= head;
-                    if (last > first + 1)
-                        std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
-                    row[last] |= tail;
+                    if (last > first)
+                        row[last] |= tail;
+                } else {
+                    row[first] &= static_cast<uint8_t>(~head);
+                    if (last > first)
+                        row[last] &= static_cast<uint8_t>(~tail);
                 }
+                if (last > first + 1)
+                    std::memset(row + first + 1, setBlack ? 0xFF : 0x00, static_cast<size_t>(last - first - 1));
             }
         }
         position = std::max(position, change);
         black = !black;
     }
-    if (!m_params.blackIs1)
-        for (auto& byte : m_rowBytes)
-            byte = static_cast<uint8_t>(~byte);
-    if (columns % 8 && !m_params.blackIs1)
+    // The bits past the last column are clear.
+    if (columns % 8)
         m_rowBytes.back() &= static_cast<uint8_t>(0xFF << (8 - columns % 8));
     m_rowAt = 0;
+    m_rowWritten = true;
 }
 
 int32_t CCcittDecoder::Produce(uint8_t* out, int32_t room, bool* ended, bool*)

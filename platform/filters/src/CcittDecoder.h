@@ -18,6 +18,9 @@ protected:
     int32_t Produce(uint8_t* out, int32_t room, bool* ended, bool* failed) override;
 
 private:
+    struct CodeTable;
+    static const CodeTable* Tables();
+
     int32_t LookBits(int32_t n);
     void EatBits(int32_t n) { m_bitCount -= n; }
     // A run of the colour (make-up codes summed), or -1.
@@ -30,6 +33,7 @@ private:
     void WriteRow();
 
     FilterCcittParams m_params{};
+    const CodeTable* m_tables = nullptr;  // white runs, black runs, modes
     uint32_t m_bits = 0;
     int32_t m_bitCount = 0;
     bool m_inputEnded = false;
@@ -39,5 +43,6 @@ private:
     std::vector<int32_t> m_reference;  // changing elements of the previous row
     std::vector<int32_t> m_coding;     // of the current row
     std::vector<uint8_t> m_rowBytes;
+    bool m_rowWritten = false;  // m_rowBytes holds the row of the reference changes
     size_t m_rowAt = 0;
 };

@@ -208,6 +208,42 @@ TEST(FilterEncoders, FaxRowsDecodeBackThroughTheLayersDecoder)
     DestroyEncoder(&fax);
 }
 
+TEST(FilterEncoders, RepeatedFaxRowsDecodeAsTheRowBefore)
+{
+    // Rows like the one before (a scan's blocks, white margins) share the
+    // decoded bytes of their first: each row of FaxRows three times, after
+    // four white rows, read in pieces that end inside rows and across them.
+    for (int32_t columns : {13, 64, 1000}) {
+        const std::string once = FaxRows(columns, 20);
+        const size_t rowBytes = (size_t(columns) + 7) / 8;
+        std::string data(rowBytes * 4, '\0');
+        for (size_t at = 0; at < once.size(); at += rowBytes)
+            for (int k = 0; k < 3; ++k)
+                data.append(once, at, rowBytes);
+        const int32_t rows = int32_t(data.size() / rowBytes);
+        Collected out;
+        IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+        ASSERT_NE(fax, nullptr);
+        ASSERT_NE(fax->Chain(&out, Collect), 0);
+        ASSERT_EQ(fax->Begin(columns), 0);
+        EXPECT_EQ(fax->Write(reinterpret_cast<const uint8_t*>(data.data()), int32_t(data.size())), int32_t(data.size()));
+        EXPECT_EQ(fax->Close(), 0);
+        DestroyEncoder(&fax);
+        std::string inverted = data;
+        for (size_t i = 0; i < inverted.size(); ++i) {
+            inverted[i] = char(~uint8_t(inverted[i]));
+            if (columns % 8 && i % rowBytes == rowBytes - 1)
+                inverted[i] = char(uint8_t(inverted[i]) & uint8_t(0xFF << (8 - columns % 8)));
+        }
+        const FilterCcittParams blackIs1{0, -1, 0, 0, columns, rows, 1, 1};
+        const FilterCcittParams whiteIs1{0, -1, 0, 0, columns, 0, 1, 0};
+        for (int32_t piece : {1, 7, 4096}) {
+            EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &blackIs1, piece), data) << columns << " " << piece;
+            EXPECT_EQ(RunDecoder(FILTER_CCITTFAX, out.bytes, &whiteIs1, piece), inverted) << columns << " " << piece;
+        }
+    }
+}
+
 TEST(FilterEncoders, MisuseIsRefused)
 {
     EXPECT_EQ(CreateEncoder(7), nullptr);   // decoder numbers are not encoders

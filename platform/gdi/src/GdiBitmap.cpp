@@ -75,8 +75,19 @@ bool CGdiBitmap::GetDibSection(GdiDibSection& out) const
     out.rowBytes = rowBytes_;
     if (untouched_)
         FillBits();
+    // Every row may be reached through the bits.
+    if (reached_)
+        std::memset(reached_.get(), 1, size_t(height_));
     out.bits = bits_.get();
     return true;
+}
+
+void CGdiBitmap::NoteReachedRows()
+{
+    if (!reached_)
+        reached_.reset(new (std::nothrow) uint8_t[size_t(height_)]);
+    if (reached_)
+        std::memset(reached_.get(), 0, size_t(height_));
 }
 
 uint32_t CGdiBitmap::GetRgb(int32_t x, int32_t y)

@@ -127,6 +127,33 @@ void RedGreenBlue(const uint8_t* __restrict from, int32_t pixels, uint8_t* __res
     }
 }
 
+// Where a literal that starts at `from` ends: at the first later byte that
+// begins three equal bytes, at most 128 bytes on, or at the end. Eight
+// starts at a time: a byte of (x ^ y) | (y ^ z), the words at e, e + 1 and
+// e + 2, is zero where three equal bytes begin, and the lowest zero byte is
+// found exactly.
+size_t LiteralEnd(const uint8_t* data, size_t from, size_t length)
+{
+    const size_t limit = std::min(length, from + 128);
+    size_t end = from + 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        for (; end < limit && end + 10 <= length; end += 8) {
+            uint64_t x = 0, y = 0, z = 0;
+            std::memcpy(&x, data + end, 8);
+            std::memcpy(&y, data + end + 1, 8);
+            std::memcpy(&z, data + end + 2, 8);
+            const uint64_t v = (x ^ y) | (y ^ z);
+            if (const uint64_t zero = (v - kOnes) & ~v & kHighs; zero != 0)
+                return std::min(limit, end + size_t(std::countr_zero(zero) / 8));
+        }
+        end = std::min(end, limit);
+    }
+    while (end < limit && !(end + 2 < length && data[end] == data[end + 1] && data[end] == data[end + 2]))
+        ++end;
+    return end;
+}
+
 // The bytes as RunLengthDecode data (without its end byte): runs of 2 to 128
 // equal bytes as 257 - n and the byte, literals of 1 to 128 bytes as n - 1
 // and the bytes.
@@ -147,10 +174,7 @@ void PackRuns(const uint8_t* data, size_t length, std::vector<uint8_t>& out)
             continue;
         }
         // A literal up to the next run of at least three (or 128 bytes).
-        size_t end = i + 1;
-        while (end < length && end - i < 128 &&
-               !(end + 2 < length && data[end] == data[end + 1] && data[end] == data[end + 2]))
-            ++end;
+        const size_t end = LiteralEnd(data, i, length);
         *to++ = uint8_t(end - i - 1);
         std::memcpy(to, data + i, end - i);
         to += end - i;
@@ -190,6 +214,9 @@ void ScanRasterBand(CGdiBitmap& page, std::vector<int32_t>& spans, RasterBand& b
 {
     const size_t rowBytes = size_t(page.Width()) * 3;
     for (int32_t y = band.top; y < band.bottom; ++y) {
+        // A row nothing drew on is white (the raster is white when the page starts).
+        if (!page.RowReached(y))
+            continue;
         const uint8_t* row = page.Row(y);
         const size_t a = FirstNotWhite(row, 0, rowBytes);
         if (a == rowBytes)
@@ -409,6 +436,7 @@ int CGdiPrinterDc::StartPage()
         message_ = "no memory for the page raster";
         return GDI_SP_ERROR;
     }
+    page_->NoteReachedRows();
     passThrough_.clear();
     SelectBitmap(page_.get());
     SelectClipRegion(nullptr);

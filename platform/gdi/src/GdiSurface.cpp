@@ -1,18 +1,27 @@
 #include "platform/GdiSurface.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc, bool load)
 {
     CGdiBitmap* bitmap = dc.CurrentBitmap();
-    if (!bitmap)
+    // The sides cairo's image surfaces take.
+    constexpr int32_t kLargest = 32767;
+    if (!bitmap || bitmap->Width() < 0 || bitmap->Height() < 0 || bitmap->Width() > kLargest ||
+        bitmap->Height() > kLargest)
         return nullptr;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap->Width(), bitmap->Height());
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
+    const int32_t width = bitmap->Width(), height = bitmap->Height();
+    // Zeroed, as cairo's own surfaces start; pages of a large copy come as they are touched.
+    auto* pixels = static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t(width) * 4 * size_t(height), 1), 1));
+    if (!pixels)
+        return nullptr;
+    std::unique_ptr<CGdiSurface> surface(new (std::nothrow) CGdiSurface(dc, *bitmap, pixels, width, height));
+    if (!surface) {
+        std::free(pixels);
         return nullptr;
     }
-    std::unique_ptr<CGdiSurface> surface(new CGdiSurface(dc, *bitmap, s));
     if (load)
         surface->Load();
     return surface;
@@ -20,7 +29,16 @@ std::unique_ptr<CGdiSurface> CGdiSurface::Create(CGdiDc& dc, bool load)
 
 CGdiSurface::~CGdiSurface()
 {
-    cairo_surface_destroy(surface_);
+    if (surface_)
+        cairo_surface_destroy(surface_);
+    std::free(pixels_);
+}
+
+cairo_surface_t* CGdiSurface::Surface() const
+{
+    if (!surface_)
+        surface_ = cairo_image_surface_create_for_data(pixels_, CAIRO_FORMAT_RGB24, width_, height_, stride_);
+    return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS ? surface_ : nullptr;
 }
 
 namespace {
@@ -93,12 +111,13 @@ void CGdiSurface::Load(const int32_t* area)
         right = std::min(right, area[2]);
         bottom = std::min(bottom, area[3]);
     }
-    cairo_surface_flush(surface_);
-    uint8_t* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    if (surface_)
+        cairo_surface_flush(surface_);
     for (int32_t y = top; y < bottom && left < right; ++y)
-        ReadRun(bitmap_.Row(y), bitmap_.BitCount(), left, right, reinterpret_cast<uint32_t*>(data + int64_t(y) * stride));
-    cairo_surface_mark_dirty(surface_);
+        ReadRun(bitmap_.Row(y), bitmap_.BitCount(), left, right,
+                reinterpret_cast<uint32_t*>(pixels_ + int64_t(y) * stride_));
+    if (surface_)
+        cairo_surface_mark_dirty(surface_);
 }
 
 void CGdiSurface::Store(const int32_t* area)
@@ -112,9 +131,10 @@ void CGdiSurface::Store(const int32_t* area)
     }
     if (left >= right || top >= bottom)
         return;
-    cairo_surface_flush(surface_);
-    const uint8_t* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    if (surface_)
+        cairo_surface_flush(surface_);
+    const uint8_t* data = pixels_;
+    const int32_t stride = stride_;
     // The area within the DC's clip, box by box.
     CGdiRegion target(left, top, right, bottom);
     CGdiRegion clip;

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <fstream>
 #include <sstream>
@@ -461,6 +462,34 @@ TEST_F(PrinterDcTest, APageOfTheSameSizeStartsWhiteAfterTheOneBefore)
         {"gsave 5 5 translate 4 4"},
     };
     EXPECT_EQ(pages, expected);
+}
+
+TEST_F(PrinterDcTest, InkReachedThroughAPixelOrTheBitsIsSent)
+{
+    // Only rows handed out since the page began are scanned for ink: a pixel
+    // set on page 1, and bits written through the DIB section on page 2 (the
+    // raster of page 1 again), both go out.
+    auto dc = CGdiPrinterDc::Create({64, 600, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/reached.ps";
+    ASSERT_GT(dc->StartDoc("reached", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc->CurrentBitmap()->SetRgb(7, 300, 0);
+    EXPECT_GT(dc->EndPage(), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    GdiDibSection dib;
+    ASSERT_TRUE(dc->CurrentBitmap()->GetDibSection(dib));
+    // Bottom-up rows: row 40 from the top, pixels 3 and 4.
+    uint8_t* row = dib.bits + int64_t(dib.height > 0 ? dib.height - 1 - 40 : 40) * dib.rowBytes;
+    std::memset(row + 9, 0, 6);
+    EXPECT_GT(dc->EndPage(), 0);
+    EXPECT_EQ(dc->EndDoc(), 1);
+    const std::string ps = ReadAll(spool);
+    std::vector<std::string> images;
+    for (size_t at = ps.find("gsave "); at != std::string::npos; at = ps.find("gsave ", at + 1))
+        images.push_back(ps.substr(at, ps.find(" scale", at) - at));
+    const std::vector<std::string> expected = {"gsave 7 300 translate 1 1", "gsave 3 40 translate 2 1"};
+    EXPECT_EQ(images, expected);
 }
 
 TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)

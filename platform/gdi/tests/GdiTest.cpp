@@ -246,4 +246,59 @@ TEST(GdiSurface, DrawsIntoEveryFormat)
     }
 }
 
+TEST(GdiBitmap, RowsHandedOutAreNotedOnceAsked)
+{
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(6, 10, 24), 0xFF);
+    ASSERT_NE(b, nullptr);
+    // Without noting every row counts as reached.
+    EXPECT_TRUE(b->RowReached(3));
+    b->NoteReachedRows();
+    for (int32_t y = 0; y < 10; ++y)
+        EXPECT_FALSE(b->RowReached(y)) << y;
+    b->Row(2)[0] = 0;
+    b->SetRgb(1, 7, 0);
+    EXPECT_EQ(b->GetRgb(0, 5), 0xFFFFFFu);
+    std::vector<int32_t> reached;
+    for (int32_t y = 0; y < 10; ++y)
+        if (b->RowReached(y))
+            reached.push_back(y);
+    EXPECT_EQ(reached, (std::vector<int32_t>{2, 5, 7}));
+    // The bits reach every row.
+    GdiDibSection dib;
+    ASSERT_TRUE(b->GetDibSection(dib));
+    for (int32_t y = 0; y < 10; ++y)
+        EXPECT_TRUE(b->RowReached(y)) << y;
+    // Noting again starts afresh.
+    b->NoteReachedRows();
+    EXPECT_FALSE(b->RowReached(2));
+}
+
+TEST(GdiSurface, TheCopyIsItsOwnMemoryUntilCairoIsAsked)
+{
+    auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(3, 2, 24));
+    ASSERT_NE(b, nullptr);
+    b->SetRgb(2, 1, 0x123456);
+    CGdiDc dc;
+    dc.SelectBitmap(b.get());
+    auto surface = CGdiSurface::Create(dc);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->Width(), 3);
+    EXPECT_EQ(surface->Height(), 2);
+    EXPECT_EQ(surface->Stride(), 12);
+    uint32_t word = 0;
+    std::memcpy(&word, surface->Pixels() + 12 + 8, 4);
+    EXPECT_EQ(word, 0xFF123456u);
+    // Written into the copy without cairo, stored back, then seen by cairo.
+    const uint32_t green = 0xFF00FF00u;
+    std::memcpy(surface->Pixels(), &green, 4);
+    surface->Store();
+    EXPECT_EQ(b->GetRgb(0, 0), 0x00FF00u);
+    ASSERT_NE(surface->Surface(), nullptr);
+    EXPECT_EQ(cairo_image_surface_get_data(surface->Surface()), surface->Pixels());
+    EXPECT_EQ(cairo_image_surface_get_stride(surface->Surface()), 12);
+    // A DC without a bitmap has no surface.
+    CGdiDc empty;
+    EXPECT_EQ(CGdiSurface::Create(empty), nullptr);
+}
+
 }  // namespace

@@ -58,8 +58,16 @@ public:
     {
         if (untouched_)
             FillBits();
+        if (reached_)
+            reached_[y] = 1;
         return bits_.get() + int64_t(topDown_ ? y : height_ - 1 - y) * rowBytes_;
     }
+    // From now on the rows handed out are noted (by Row, and every row by
+    // GetDibSection), so that a reader of the whole picture can pass over the
+    // rows nothing reached: they hold what they held at this call.
+    void NoteReachedRows();
+    // Whether row y was handed out since NoteReachedRows; true when no rows are noted.
+    bool RowReached(int32_t y) const { return !reached_ || reached_[y] != 0; }
     // The bits are given their first value when first reached (GetDibSection,
     // Row, the pixels), so a bitmap nothing draws on costs no memory. True
     // while nothing has reached them: they all hold their first value.
@@ -72,6 +80,7 @@ private:
     CGdiBitmap() = default;
     void FillBits() const;
     std::unique_ptr<uint8_t[]> bits_;
+    std::unique_ptr<uint8_t[]> reached_;  // a byte a row while rows are noted
     mutable bool untouched_ = false;
     uint8_t fill_ = 0;
     int32_t width_ = 0, height_ = 0, bitCount_ = 32, rowBytes_ = 0;
