@@ -799,6 +799,7 @@ class WordDocument(Obj):
         self.link_list = None
         self.selected = None
         self.selected_single = False
+        self.selected_paged = False
         # The selection object (one a document) and the count of the moves
         # of the selection and of the edits that can move what it measures.
         self.selection = None
@@ -811,9 +812,14 @@ class WordDocument(Obj):
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
 
-    def select(self, rng, single):
+    def select(self, rng, single, paged=None):
+        """The selection becomes the range. single: it lies in one
+        paragraph; paged: the callers always ask its page, so the page is
+        measured with its place (a character, a link, a shape's anchor, a
+        bookmark)."""
         self.selected = rng
         self.selected_single = single
+        self.selected_paged = single if paged is None else paged
         self.moved()
 
     def moved(self):
@@ -1448,9 +1454,22 @@ class WordSelection(Obj):
             MEASURED_NOW.append(self)
         return values
 
+    def first_kinds(self):
+        """What is measured as soon as the selection moved: its place, and
+        its page too when the callers always ask it."""
+        return self.START + self.END if self.document.selected_paged else self.START
+
     def offers(self):
-        values = self.measure(self.START)
+        values = self.measure(self.first_kinds())
         return tuple(("Information", (what,), value) for what, value in (values or {}).items())
+
+    def offered_objects(self):
+        # The paragraphs of the place selected (the link passes count them).
+        # A move gives the selection's values afresh, which takes them back;
+        # with more documents than one reply gives afresh, they are asked.
+        if self.document.selected is None or len(self.document.app.docs) > ALSO_LIMIT:
+            return ()
+        return (("Paragraphs", (), self.get_Paragraphs()),)
 
     def current(self):
         if self.document.selected is not None:
@@ -1554,6 +1573,10 @@ class WordHyperlink(Obj):
     def offers(self):
         return (("Address", (), self.get_Address()), ("SubAddress", (), self.get_SubAddress()))
 
+    def offered_objects(self):
+        # The link passes select each link's text.
+        return (("Range", (), self.get_Range()),)
+
     def get_Address(self):
         return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
 
@@ -1616,7 +1639,8 @@ class WordBookmark(Obj):
         return WordRange(self.document, self.mark.getAnchor())
 
     def call_Select(self):
-        return self.get_Range().call_Select()
+        self.document.select(self.mark.getAnchor(), False, True)
+        return None
 
 
 class WordFields(Obj):
@@ -2555,27 +2579,39 @@ def offers_of(obj):
     return found
 
 
-# The most objects offered with one object.
+# The most objects offered with one object (those offered with them
+# included).
 OFFERED_OBJECTS_LIMIT = 16
 
 
 def objects_of(obj):
-    """The offered objects as wire entries (without their handles), with
-    the objects; one that fails is left out."""
+    """The offered objects as wire entries (without their handles, nor the
+    handle of the offered object each is offered with), with the objects
+    and those they are offered with (None: with obj); an offered object's
+    own offered objects follow it, the next paragraph's next and so on, up
+    to the limit. One that fails is left out."""
     found = []
+    parents = [(obj, None)]
+    seen = {id(obj)}
     try:
-        for member, args, value in obj.offered_objects()[:OFFERED_OBJECTS_LIMIT]:
-            if not isinstance(value, Obj) or value is obj:
-                continue
-            entry = {"m": member, "a": [wire(a) for a in args]}
-            if member in obj.OFFERED_CALLS:
-                entry["call"] = True
-            offered = offers_of(value)
-            if offered:
-                entry["offer"] = offered
-            if value.INERT:
-                entry["inert"] = list(value.INERT)
-            found.append((entry, value))
+        while parents and len(found) < OFFERED_OBJECTS_LIMIT:
+            parent, of = parents.pop(0)
+            for member, args, value in parent.offered_objects():
+                if len(found) >= OFFERED_OBJECTS_LIMIT:
+                    break
+                if not isinstance(value, Obj) or id(value) in seen:
+                    continue
+                entry = {"m": member, "a": [wire(a) for a in args]}
+                if member in parent.OFFERED_CALLS:
+                    entry["call"] = True
+                offered = offers_of(value)
+                if offered:
+                    entry["offer"] = offered
+                if value.INERT:
+                    entry["inert"] = list(value.INERT)
+                seen.add(id(value))
+                found.append((entry, value, of))
+                parents.append((value, value))
     except Exception:
         return []
     return found
@@ -2607,15 +2643,17 @@ def answer(server, raw):
             objects = objects_of(result)
             if objects:
                 # Each offered object is one reference the caller holds.
-                for entry, obj in objects:
+                for entry, obj, of in objects:
                     entry["v"] = {"t": "obj", "v": server.handle(obj)}
-                reply["objects"] = [entry for entry, _ in objects]
+                    if of is not None:
+                        entry["of"] = server.ids[id(of)]
+                reply["objects"] = [entry for entry, _, _ in objects]
         also = []
         # A selection the caller holds: measured afresh when it moved, and
         # all that was measured when one value was asked.
         for document in MOVED:
             if id(document.selection) in server.ids:
-                document.selection.measure(WordSelection.START)
+                document.selection.measure(document.selection.first_kinds())
         for selection in MEASURED_NOW + [d.selection for d in MOVED]:
             held = server.ids.get(id(selection))
             if held is not None and selection is not result and not any(a["o"] == held for a in also):
