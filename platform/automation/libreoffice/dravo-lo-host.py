@@ -800,6 +800,11 @@ class WordDocument(Obj):
         self.selected = None
         self.selected_single = False
         self.selected_paged = False
+        # What the caller was seen reading of each paragraph ("ends": a
+        # range's first and last characters, "page setup": a paragraph
+        # range's page setup, "format": a paragraph's format): from then on
+        # it comes along, offered.
+        self.reads = set()
         # The selection object (one a document) and the count of the moves
         # of the selection and of the edits that can move what it measures.
         self.selection = None
@@ -1137,15 +1142,22 @@ class WordParagraph(Obj):
         return points(self.element.ParaFirstLineIndent)
 
     def get_Format(self):
+        self.document.reads.add("format")
         return WordParagraphFormat(self)
 
-    # The next paragraph comes with each paragraph of the document's list.
+    # The next paragraph comes with each paragraph of the document's list,
+    # and its format once the caller was seen reading it.
     OFFERED_CALLS = ("Next",)
 
     def offered_objects(self):
-        if self.index is None or self.index + 1 >= len(self.document.paragraphs()):
+        if self.index is None:
             return ()
-        return (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
+        found = ()
+        if self.index + 1 < len(self.document.paragraphs()):
+            found = (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
+        if "format" in self.document.reads:
+            found += (("Format", (), WordParagraphFormat(self)),)
+        return found
 
     def call_Next(self, count=1):
         if self.index is None:
@@ -1229,11 +1241,17 @@ class WordRange(Obj):
         return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
 
     def offered_objects(self):
-        # What the passes read of each paragraph's range.
+        # What the passes read of each paragraph's range; its page setup
+        # (a move of the view cursor) once the caller was seen reading it.
+        # Not for a table's paragraphs and empty ones, which it passes by.
         if self.in_table_known is None:
             return ()
-        return (("ListFormat", (), self.get_ListFormat()), ("Characters", (), self.get_Characters()),
-                ("OMaths", (), self.get_OMaths()))
+        characters = WordCharacters(self.document, self.rng, not self.in_table_known)
+        found = (("ListFormat", (), self.get_ListFormat()), ("Characters", (), characters),
+                 ("OMaths", (), self.get_OMaths()))
+        if "page setup" in self.document.reads and not self.in_table_known and characters.get_Count() > 0:
+            found += (("PageSetup", (), WordPageSetup(self.document, self.rng)),)
+        return found
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -1278,6 +1296,8 @@ class WordRange(Obj):
         return WordMaths(self.rng)
 
     def get_PageSetup(self):
+        if self.in_table_known is not None:
+            self.document.reads.add("page setup")
         return WordPageSetup(self.document, self.rng)
 
 
@@ -1382,13 +1402,23 @@ class WordFont(Obj):
 
 
 class WordCharacters(Obj):
-    def __init__(self, document, rng):
+    # ends: the first and last characters may be offered.
+    def __init__(self, document, rng, ends=False):
         self.document = document
         self.rng = rng
         self.count = None
+        self.ends = ends
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
+
+    def offered_objects(self):
+        # Once the caller asked for a first or last character (the
+        # paragraph pass reads both of each paragraph), they come along.
+        count = self.get_Count()
+        if not self.ends or "ends" not in self.document.reads or count < 1:
+            return ()
+        return (("First", (), self.call_Item(1)), ("Last", (), self.call_Item(count)))
 
     def get_Count(self):
         # The document is read-only: its text stays as counted.
@@ -1413,9 +1443,11 @@ class WordCharacters(Obj):
         return WordRange(self.document, cursor, single=True)
 
     def get_First(self):
+        self.document.reads.add("ends")
         return self.call_Item(1)
 
     def get_Last(self):
+        self.document.reads.add("ends")
         return self.call_Item(self.get_Count())
 
 
@@ -1941,6 +1973,15 @@ class WordPageSetup(Obj):
 
     def get_Orientation(self):
         return 1 if self.style.IsLandscape else 0
+
+    def offered_objects(self):
+        # A range's text columns (the paragraph pass counts them).
+        if self.rng is None:
+            return ()
+        try:
+            return (("TextColumns", (), self.get_TextColumns()),)
+        except Exception:
+            return ()
 
     def get_TextColumns(self):
         if self.columns is not None:
