@@ -507,14 +507,20 @@ class TextLayout:
         self.style_objects = {}
         self.style_columns = {}
         self.last = None
+        self.last_end = None
+        # (range, end) the view cursor was moved to last; None after a move
+        # elsewhere.
+        self.at = None
 
     def page_of(self, point):
+        self.at = None
         self.view.gotoRange(point, False)
         return self.view.getPage()
 
     def visit(self, rng, end):
         """The view cursor to the range's start or end: over the range and
         collapsed, which spares making a text point (an office object)."""
+        self.at = None
         try:
             self.view.gotoRange(rng, False)
             if end:
@@ -523,9 +529,13 @@ class TextLayout:
                 self.view.collapseToStart()
         except Exception:
             self.view.gotoRange(rng.getEnd() if end else rng.getStart(), False)
+        self.at = (rng, end)
 
     def page_at(self, rng, end):
-        """The page of the range's start or end."""
+        """The page of the range's start or end (the end's with its place,
+        which a rectangle of the range then reuses)."""
+        if end:
+            return self.end_place(rng)[0]
         self.visit(rng, end)
         return self.view.getPage()
 
@@ -564,6 +574,7 @@ class TextLayout:
         view cursor the first time a page is asked for."""
         if page in self.pages:
             return self.pages[page]
+        self.at = None
         self.view.jumpToPage(page)
         self.view.jumpToStartOfPage()
         at = self.view.getPosition()
@@ -599,6 +610,17 @@ class TextLayout:
         self.last = (rng, found)
         return found
 
+    def end_place(self, rng):
+        """place() of the range's end, once for the range measured last
+        while the view cursor stays there (what is read at the cursor
+        then, a line's height or the page style, is the end's)."""
+        if self.last_end is not None and self.last_end[0] is rng and self.at is not None and \
+                self.at[0] is rng and self.at[1]:
+            return self.last_end[1]
+        found = self.place(rng, True)
+        self.last_end = (rng, found)
+        return found
+
     def line_height(self):
         """The height of a line at the view cursor."""
         try:
@@ -612,7 +634,7 @@ class TextLayout:
         Over lines it spans the text area's width, or in text columns the
         columns from the start's to the end's."""
         page, x0, y0 = self.start_place(rng)
-        page1, x1, y1 = self.place(rng, True)
+        page1, x1, y1 = self.end_place(rng)
         height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
             left, _, right, bottom = self.page_style()
@@ -1085,6 +1107,7 @@ class WordParagraphs(Obj):
             self.put_each(v)
         finally:
             self.document.layout.last = None
+            self.document.layout.last_end = None
             # An edit: what was offered of paragraphs may have changed, and
             # the lines may have moved under the selection.
             EDITED.append(self.document)
@@ -1349,6 +1372,7 @@ def information(document, rng, what, in_table):
     if what in (1, 3):
         return layout.page_at(rng, True)
     if what == 4:
+        layout.at = None
         layout.view.jumpToLastPage()
         return layout.view.getPage()
     if what in (5, 6):
@@ -1938,6 +1962,7 @@ class WordPageSetup(Obj):
         self.layout = layout
         self.rng = rng
         if rng is None:
+            layout.at = None
             layout.view.jumpToFirstPage()
         else:
             layout.visit(rng, False)
