@@ -507,14 +507,20 @@ class TextLayout:
         self.style_objects = {}
         self.style_columns = {}
         self.last = None
+        self.last_end = None
+        # (range, end) the view cursor was moved to last; None after a move
+        # elsewhere.
+        self.at = None
 
     def page_of(self, point):
+        self.at = None
         self.view.gotoRange(point, False)
         return self.view.getPage()
 
     def visit(self, rng, end):
         """The view cursor to the range's start or end: over the range and
         collapsed, which spares making a text point (an office object)."""
+        self.at = None
         try:
             self.view.gotoRange(rng, False)
             if end:
@@ -523,9 +529,13 @@ class TextLayout:
                 self.view.collapseToStart()
         except Exception:
             self.view.gotoRange(rng.getEnd() if end else rng.getStart(), False)
+        self.at = (rng, end)
 
     def page_at(self, rng, end):
-        """The page of the range's start or end."""
+        """The page of the range's start or end (the end's with its place,
+        which a rectangle of the range then reuses)."""
+        if end:
+            return self.end_place(rng)[0]
         self.visit(rng, end)
         return self.view.getPage()
 
@@ -564,6 +574,7 @@ class TextLayout:
         view cursor the first time a page is asked for."""
         if page in self.pages:
             return self.pages[page]
+        self.at = None
         self.view.jumpToPage(page)
         self.view.jumpToStartOfPage()
         at = self.view.getPosition()
@@ -599,6 +610,17 @@ class TextLayout:
         self.last = (rng, found)
         return found
 
+    def end_place(self, rng):
+        """place() of the range's end, once for the range measured last
+        while the view cursor stays there (what is read at the cursor
+        then, a line's height or the page style, is the end's)."""
+        if self.last_end is not None and self.last_end[0] is rng and self.at is not None and \
+                self.at[0] is rng and self.at[1]:
+            return self.last_end[1]
+        found = self.place(rng, True)
+        self.last_end = (rng, found)
+        return found
+
     def line_height(self):
         """The height of a line at the view cursor."""
         try:
@@ -612,7 +634,7 @@ class TextLayout:
         Over lines it spans the text area's width, or in text columns the
         columns from the start's to the end's."""
         page, x0, y0 = self.start_place(rng)
-        page1, x1, y1 = self.place(rng, True)
+        page1, x1, y1 = self.end_place(rng)
         height = self.line_height()
         if page1 != page or abs(y1 - y0) > 1:
             left, _, right, bottom = self.page_style()
@@ -799,6 +821,12 @@ class WordDocument(Obj):
         self.link_list = None
         self.selected = None
         self.selected_single = False
+        self.selected_paged = False
+        # What the caller was seen reading of each paragraph ("ends": a
+        # range's first and last characters, "page setup": a paragraph
+        # range's page setup, "format": a paragraph's format): from then on
+        # it comes along, offered.
+        self.reads = set()
         # The selection object (one a document) and the count of the moves
         # of the selection and of the edits that can move what it measures.
         self.selection = None
@@ -811,9 +839,14 @@ class WordDocument(Obj):
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
 
-    def select(self, rng, single):
+    def select(self, rng, single, paged=None):
+        """The selection becomes the range. single: it lies in one
+        paragraph; paged: the callers always ask its page, so the page is
+        measured with its place (a character, a link, a shape's anchor, a
+        bookmark)."""
         self.selected = rng
         self.selected_single = single
+        self.selected_paged = single if paged is None else paged
         self.moved()
 
     def moved(self):
@@ -1074,6 +1107,7 @@ class WordParagraphs(Obj):
             self.put_each(v)
         finally:
             self.document.layout.last = None
+            self.document.layout.last_end = None
             # An edit: what was offered of paragraphs may have changed, and
             # the lines may have moved under the selection.
             EDITED.append(self.document)
@@ -1131,15 +1165,22 @@ class WordParagraph(Obj):
         return points(self.element.ParaFirstLineIndent)
 
     def get_Format(self):
+        self.document.reads.add("format")
         return WordParagraphFormat(self)
 
-    # The next paragraph comes with each paragraph of the document's list.
+    # The next paragraph comes with each paragraph of the document's list,
+    # and its format once the caller was seen reading it.
     OFFERED_CALLS = ("Next",)
 
     def offered_objects(self):
-        if self.index is None or self.index + 1 >= len(self.document.paragraphs()):
+        if self.index is None:
             return ()
-        return (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
+        found = ()
+        if self.index + 1 < len(self.document.paragraphs()):
+            found = (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
+        if "format" in self.document.reads:
+            found += (("Format", (), WordParagraphFormat(self)),)
+        return found
 
     def call_Next(self, count=1):
         if self.index is None:
@@ -1223,11 +1264,17 @@ class WordRange(Obj):
         return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
 
     def offered_objects(self):
-        # What the passes read of each paragraph's range.
+        # What the passes read of each paragraph's range; its page setup
+        # (a move of the view cursor) once the caller was seen reading it.
+        # Not for a table's paragraphs and empty ones, which it passes by.
         if self.in_table_known is None:
             return ()
-        return (("ListFormat", (), self.get_ListFormat()), ("Characters", (), self.get_Characters()),
-                ("OMaths", (), self.get_OMaths()))
+        characters = WordCharacters(self.document, self.rng, not self.in_table_known)
+        found = (("ListFormat", (), self.get_ListFormat()), ("Characters", (), characters),
+                 ("OMaths", (), self.get_OMaths()))
+        if "page setup" in self.document.reads and not self.in_table_known and characters.get_Count() > 0:
+            found += (("PageSetup", (), WordPageSetup(self.document, self.rng)),)
+        return found
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -1272,6 +1319,8 @@ class WordRange(Obj):
         return WordMaths(self.rng)
 
     def get_PageSetup(self):
+        if self.in_table_known is not None:
+            self.document.reads.add("page setup")
         return WordPageSetup(self.document, self.rng)
 
 
@@ -1323,6 +1372,7 @@ def information(document, rng, what, in_table):
     if what in (1, 3):
         return layout.page_at(rng, True)
     if what == 4:
+        layout.at = None
         layout.view.jumpToLastPage()
         return layout.view.getPage()
     if what in (5, 6):
@@ -1376,13 +1426,23 @@ class WordFont(Obj):
 
 
 class WordCharacters(Obj):
-    def __init__(self, document, rng):
+    # ends: the first and last characters may be offered.
+    def __init__(self, document, rng, ends=False):
         self.document = document
         self.rng = rng
         self.count = None
+        self.ends = ends
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
+
+    def offered_objects(self):
+        # Once the caller asked for a first or last character (the
+        # paragraph pass reads both of each paragraph), they come along.
+        count = self.get_Count()
+        if not self.ends or "ends" not in self.document.reads or count < 1:
+            return ()
+        return (("First", (), self.call_Item(1)), ("Last", (), self.call_Item(count)))
 
     def get_Count(self):
         # The document is read-only: its text stays as counted.
@@ -1407,9 +1467,11 @@ class WordCharacters(Obj):
         return WordRange(self.document, cursor, single=True)
 
     def get_First(self):
+        self.document.reads.add("ends")
         return self.call_Item(1)
 
     def get_Last(self):
+        self.document.reads.add("ends")
         return self.call_Item(self.get_Count())
 
 
@@ -1448,9 +1510,22 @@ class WordSelection(Obj):
             MEASURED_NOW.append(self)
         return values
 
+    def first_kinds(self):
+        """What is measured as soon as the selection moved: its place, and
+        its page too when the callers always ask it."""
+        return self.START + self.END if self.document.selected_paged else self.START
+
     def offers(self):
-        values = self.measure(self.START)
+        values = self.measure(self.first_kinds())
         return tuple(("Information", (what,), value) for what, value in (values or {}).items())
+
+    def offered_objects(self):
+        # The paragraphs of the place selected (the link passes count them).
+        # A move gives the selection's values afresh, which takes them back;
+        # with more documents than one reply gives afresh, they are asked.
+        if self.document.selected is None or len(self.document.app.docs) > ALSO_LIMIT:
+            return ()
+        return (("Paragraphs", (), self.get_Paragraphs()),)
 
     def current(self):
         if self.document.selected is not None:
@@ -1554,6 +1629,10 @@ class WordHyperlink(Obj):
     def offers(self):
         return (("Address", (), self.get_Address()), ("SubAddress", (), self.get_SubAddress()))
 
+    def offered_objects(self):
+        # The link passes select each link's text.
+        return (("Range", (), self.get_Range()),)
+
     def get_Address(self):
         return "" if self.url.startswith("#") else self.url.split("#", 1)[0]
 
@@ -1616,7 +1695,8 @@ class WordBookmark(Obj):
         return WordRange(self.document, self.mark.getAnchor())
 
     def call_Select(self):
-        return self.get_Range().call_Select()
+        self.document.select(self.mark.getAnchor(), False, True)
+        return None
 
 
 class WordFields(Obj):
@@ -1882,6 +1962,7 @@ class WordPageSetup(Obj):
         self.layout = layout
         self.rng = rng
         if rng is None:
+            layout.at = None
             layout.view.jumpToFirstPage()
         else:
             layout.visit(rng, False)
@@ -1917,6 +1998,15 @@ class WordPageSetup(Obj):
 
     def get_Orientation(self):
         return 1 if self.style.IsLandscape else 0
+
+    def offered_objects(self):
+        # A range's text columns (the paragraph pass counts them).
+        if self.rng is None:
+            return ()
+        try:
+            return (("TextColumns", (), self.get_TextColumns()),)
+        except Exception:
+            return ()
 
     def get_TextColumns(self):
         if self.columns is not None:
@@ -2555,27 +2645,39 @@ def offers_of(obj):
     return found
 
 
-# The most objects offered with one object.
+# The most objects offered with one object (those offered with them
+# included).
 OFFERED_OBJECTS_LIMIT = 16
 
 
 def objects_of(obj):
-    """The offered objects as wire entries (without their handles), with
-    the objects; one that fails is left out."""
+    """The offered objects as wire entries (without their handles, nor the
+    handle of the offered object each is offered with), with the objects
+    and those they are offered with (None: with obj); an offered object's
+    own offered objects follow it, the next paragraph's next and so on, up
+    to the limit. One that fails is left out."""
     found = []
+    parents = [(obj, None)]
+    seen = {id(obj)}
     try:
-        for member, args, value in obj.offered_objects()[:OFFERED_OBJECTS_LIMIT]:
-            if not isinstance(value, Obj) or value is obj:
-                continue
-            entry = {"m": member, "a": [wire(a) for a in args]}
-            if member in obj.OFFERED_CALLS:
-                entry["call"] = True
-            offered = offers_of(value)
-            if offered:
-                entry["offer"] = offered
-            if value.INERT:
-                entry["inert"] = list(value.INERT)
-            found.append((entry, value))
+        while parents and len(found) < OFFERED_OBJECTS_LIMIT:
+            parent, of = parents.pop(0)
+            for member, args, value in parent.offered_objects():
+                if len(found) >= OFFERED_OBJECTS_LIMIT:
+                    break
+                if not isinstance(value, Obj) or id(value) in seen:
+                    continue
+                entry = {"m": member, "a": [wire(a) for a in args]}
+                if member in parent.OFFERED_CALLS:
+                    entry["call"] = True
+                offered = offers_of(value)
+                if offered:
+                    entry["offer"] = offered
+                if value.INERT:
+                    entry["inert"] = list(value.INERT)
+                seen.add(id(value))
+                found.append((entry, value, of))
+                parents.append((value, value))
     except Exception:
         return []
     return found
@@ -2607,15 +2709,17 @@ def answer(server, raw):
             objects = objects_of(result)
             if objects:
                 # Each offered object is one reference the caller holds.
-                for entry, obj in objects:
+                for entry, obj, of in objects:
                     entry["v"] = {"t": "obj", "v": server.handle(obj)}
-                reply["objects"] = [entry for entry, _ in objects]
+                    if of is not None:
+                        entry["of"] = server.ids[id(of)]
+                reply["objects"] = [entry for entry, _, _ in objects]
         also = []
         # A selection the caller holds: measured afresh when it moved, and
         # all that was measured when one value was asked.
         for document in MOVED:
             if id(document.selection) in server.ids:
-                document.selection.measure(WordSelection.START)
+                document.selection.measure(document.selection.first_kinds())
         for selection in MEASURED_NOW + [d.selection for d in MOVED]:
             held = server.ids.get(id(selection))
             if held is not None and selection is not result and not any(a["o"] == held for a in also):

@@ -193,6 +193,9 @@ void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t re
 {
     if (!list.is_array() || list.size() > kMaxOfferedObjects)
         Garbled(member, "offers no list of objects");
+    const auto offeredBefore = [&out](uint64_t object) {
+        return std::any_of(out.begin(), out.end(), [object](const WireObjectOffer& o) { return o.object == object; });
+    };
     for (const Json& o : list) {
         WireObjectOffer offer;
         AutoVariant value;
@@ -212,6 +215,13 @@ void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t re
             if (!o["call"].is_boolean())
                 Garbled(member, "offers an object of no known form");
             offer.call = o["call"].get<bool>();
+        }
+        if (o.contains("of")) {
+            // One of an object offered before it, and none offered before
+            // (no object is offered with itself, however far down).
+            if (!o["of"].is_number_unsigned() || !offeredBefore(o["of"].get<uint64_t>()) || offeredBefore(offer.object))
+                Garbled(member, "offers an object with no object offered before");
+            offer.of = o["of"].get<uint64_t>();
         }
         out.push_back(std::move(offer));
     }
@@ -370,6 +380,8 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
                     entry["inert"] = o.inert;
                 if (o.call)
                     entry["call"] = true;
+                if (o.of != 0)
+                    entry["of"] = o.of;
                 objects.push_back(std::move(entry));
             }
             j["objects"] = std::move(objects);

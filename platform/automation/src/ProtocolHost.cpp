@@ -75,6 +75,22 @@ void ProtocolHost::DropHints(uint64_t id)
     }
 }
 
+void ProtocolHost::DropOfferedObjects(uint64_t id)
+{
+    const auto found = m_hints.find(id);
+    if (found == m_hints.end() || found->second.objects.empty())
+        return;
+    std::vector<uint64_t> offered;
+    for (const auto& [key, object] : found->second.objects)
+        offered.push_back(object);
+    found->second.objects.clear();
+    found->second.calls.clear();
+    for (uint64_t object : offered) {
+        --m_refs[object].offers;
+        Balance(object);
+    }
+}
+
 void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
 {
     if (!m_batching)
@@ -87,6 +103,9 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
     for (const WireAlso& also : offered.also) {
         if (!m_refs.count(also.object))
             continue;
+        // What was offered for it goes, objects too (a moved selection's
+        // paragraphs are others).
+        DropOfferedObjects(also.object);
         m_hints[also.object].values.clear();
         SetValues(also.object, also.offers);
     }
@@ -109,7 +128,7 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
         SetValues(object.object, object.offers);
         m_hints[object.object].inert.insert(object.inert.begin(), object.inert.end());
         const std::string key = OfferKey(object.member, object.args);
-        Hints& parent = m_hints[id];
+        Hints& parent = m_hints[object.of != 0 ? object.of : id];
         if (object.call)
             parent.calls.insert(key);
         else

@@ -1,8 +1,9 @@
 // The line protocol's batching: releases sent with the next request, the
 // gets a host offered with an object answered without an exchange, inert
 // puts not sent, offered values dropped after an edit or a failed call, the
-// values a reply gives afresh for another object held, and offered objects
-// handed out here and released when nothing holds them.
+// values a reply gives afresh for another object held (taking back the
+// objects offered with it), and offered objects handed out here and released
+// when nothing holds them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -321,6 +322,106 @@ TEST(AutomationBatching, OfferedObjectsMarkedSoAnswerCallsToo)
     EXPECT_EQ(seen.size(), 5u);
 }
 
+// The selection (7) offers its paragraphs (20, then 21 after a move; 30
+// when asked); a Select of the range (3) gives its values afresh, which takes the
+// offered paragraphs back too: they were those of the place before.
+TEST(AutomationBatching, ValuesGivenAfreshDropTheObjectsOffered)
+{
+    std::vector<Json> seen;
+    uint64_t paragraphs = 20;
+    auto offered = [&paragraphs] {
+        return Json::array({Json{{"m", "Paragraphs"},
+                                 {"v", {{"t", "obj"}, {"v", paragraphs}}},
+                                 {"offer", Json::array({Json{{"m", "Count"}, {"v", {{"t", "i4"}, {"v", 1}}}}})}}});
+    };
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [&](const Json& request) {
+        const std::string member = request["member"];
+        if (member == "Selection") {
+            Json reply = Object(7);
+            reply["objects"] = offered();
+            return reply;
+        }
+        if (member == "Select") {
+            ++paragraphs;
+            return Json{{"ok", true}, {"result", {{"t", "empty"}}}, {"also", Json::array({Json{{"o", 7}, {"offer", Json::array()}}})}};
+        }
+        if (member == "Paragraphs")
+            return Object(30);
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    host.Invoke(app, InvokeKind::Get, 0, "Selection", none);
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 7, "Paragraphs").Raw()).id, 20u);
+    EXPECT_EQ(Get(host, 20, "Count"), AutoVariant(int32_t(1)));
+    ASSERT_EQ(seen.size(), 3u) << "the paragraphs came with the selection";
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 7, "Paragraphs").Raw()).id, 30u) << "asked afresh after the move";
+    ASSERT_EQ(seen.size(), 5u);
+    // Held by the caller, the paragraphs of before stay (with their offers)
+    // until released.
+    EXPECT_FALSE(seen.back().contains("release"));
+    EXPECT_EQ(Get(host, 20, "Count"), AutoVariant(int32_t(1)));
+    host.Release(ObjectHandle{20, nullptr});
+    Get(host, 1, "Version");
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen.back()["release"], Json::array({20}));
+    // Not held, an offer taken back goes back to the host.
+    host.Invoke(app, InvokeKind::Get, 0, "Selection", none);
+    host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Call, 0, "Select", none);
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({21}));
+}
+
+// A paragraph (6) offers the next one (7), and that one the one after it
+// (8): the caller walks both without an exchange, and each goes back once
+// nothing holds it.
+TEST(AutomationBatching, ObjectsOfferedWithOfferedObjects)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [](const Json& request) {
+        if (request["member"] == "Next" && request["object"] == 1) {
+            const Json one = Json::array({Json{{"t", "i4"}, {"v", 1}}});
+            Json reply = Object(6);
+            reply["objects"] = Json::array(
+                {Json{{"m", "Next"}, {"a", one}, {"v", {{"t", "obj"}, {"v", 7}}}, {"call", true}},
+                 Json{{"m", "Next"}, {"a", one}, {"v", {{"t", "obj"}, {"v", 8}}}, {"call", true}, {"of", 7},
+                      {"offer", Json::array({Json{{"m", "OutlineLevel"}, {"v", {{"t", "i4"}, {"v", 2}}}}})}}});
+            return reply;
+        }
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> one{AutoArg{int32_t(1), false}};
+    host.Invoke(app, InvokeKind::Call, 0, "Next", one);
+    const AutoVariant second = host.Invoke(ObjectHandle{6, nullptr}, InvokeKind::Call, 0, "Next", one);
+    EXPECT_EQ(std::get<ObjectHandle>(second.Raw()).id, 7u);
+    host.Release(ObjectHandle{6, nullptr});
+    const AutoVariant third = host.Invoke(ObjectHandle{7, nullptr}, InvokeKind::Call, 0, "Next", one);
+    EXPECT_EQ(std::get<ObjectHandle>(third.Raw()).id, 8u);
+    EXPECT_EQ(Get(host, 8, "OutlineLevel"), AutoVariant(int32_t(2)));
+    ASSERT_EQ(seen.size(), 2u) << "the paragraph after the next came with the first";
+    // The next paragraph's offer went with the first; 7 goes when released,
+    // 8 only when the caller lets go of it too.
+    host.Release(ObjectHandle{7, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({6, 7}));
+    EXPECT_EQ(Get(host, 8, "OutlineLevel"), AutoVariant(int32_t(2)));
+    host.Release(ObjectHandle{8, nullptr});
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({8}));
+    // Unasked, the chain goes back with the paragraph that offered it.
+    host.Invoke(app, InvokeKind::Call, 0, "Next", one);
+    host.Release(ObjectHandle{6, nullptr});
+    Get(host, 1, "Version");
+    std::vector<uint64_t> back = seen.back()["release"].get<std::vector<uint64_t>>();
+    std::sort(back.begin(), back.end());
+    EXPECT_EQ(back, (std::vector<uint64_t>{6, 7, 8}));
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -361,6 +462,7 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.also.push_back({11, {}});
     hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}, false});
     hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 7, {}, {}, true});
+    hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 8, {}, {}, true, 7});
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -375,7 +477,9 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
     EXPECT_EQ(back.also[1].object, 11u);
     EXPECT_TRUE(back.also[1].offers.empty());
-    ASSERT_EQ(back.objects.size(), 2u);
+    ASSERT_EQ(back.objects.size(), 3u);
+    EXPECT_EQ(back.objects[1].of, 0u);
+    EXPECT_EQ(back.objects[2].of, 7u);
     EXPECT_FALSE(back.objects[0].call);
     EXPECT_TRUE(back.objects[1].call);
     EXPECT_EQ(back.objects[1].args, std::vector<AutoVariant>{AutoVariant(int32_t(1))});
@@ -418,6 +522,14 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"an offered call that is no boolean",
          R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"call":1}]})"},
         {"an offered object 0", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":0}}]})"},
+        {"offered with an object not offered before",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"of":7},{"m":"A","v":{"t":"obj","v":7}}]})"},
+        {"offered with the result by name",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"of":5}]})"},
+        {"offered with an object of no number",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6}},{"m":"A","v":{"t":"obj","v":7},"of":"6"}]})"},
+        {"offered with itself further down",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6}},{"m":"A","v":{"t":"obj","v":7},"of":6},{"m":"A","v":{"t":"obj","v":6},"of":7}]})"},
         {"the result offered as its own", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":5}}]})"},
         {"an offered object of no name", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"","v":{"t":"obj","v":6}}]})"},
         {"an offered object offering an object",

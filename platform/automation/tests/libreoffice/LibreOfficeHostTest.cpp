@@ -365,6 +365,31 @@ TEST_F(LibreOfficeHostTest, LinksAndBookmarksAreCountedAsInTheDocument)
     EXPECT_THROW(bookmarks.CallObject(0, "Item", {std::u16string(u"no such mark")}), AutomationError);
 }
 
+// A selection held while ranges are selected answers for the range selected
+// last: its paragraphs (offered with it, taken back on a move) and its page.
+TEST_F(LibreOfficeHostTest, ASelectionHeldAcrossMovesAnswersForWhereItIs)
+{
+    const DispatchLite selection = app.GetObject(5, "Selection");
+    const DispatchLite hyperlinks = document.GetObject(61, "Hyperlinks");
+    hyperlinks.CallObject(0, "Item", {int32_t(1)}).GetObject(1006, "Range").Call(65535, "Select");
+    const DispatchLite linkParagraphs = selection.GetObject(59, "Paragraphs");
+    EXPECT_EQ(linkParagraphs.Get(2, "Count").AsInt32("Count"), 1);
+    // The whole text: many paragraphs, as a selection asked afresh counts them.
+    document.GetObject(0, "Content").Call(65535, "Select");
+    const int32_t all = selection.GetObject(59, "Paragraphs").Get(2, "Count").AsInt32("Count");
+    EXPECT_GT(all, 1);
+    EXPECT_EQ(app.GetObject(5, "Selection").GetObject(59, "Paragraphs").Get(2, "Count").AsInt32("Count"), all);
+    EXPECT_EQ(linkParagraphs.Get(2, "Count").AsInt32("Count"), 1) << "the link's paragraphs stay the link's";
+    // A bookmark's page comes with its place; the page of a character after it.
+    const DispatchLite bookmarks = document.GetObject(4, "Bookmarks");
+    bookmarks.CallObject(0, "Item", {std::u16string(u"tides")}).Call(65535, "Select");
+    EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 2);
+    const DispatchLite first = document.GetObject(16, "Paragraphs").CallObject(0, "Item", {int32_t(1)});
+    first.GetObject(0, "Range").GetObject(53, "Characters").CallObject(0, "Item", {int32_t(2)}).Call(65535, "Select");
+    EXPECT_EQ(selection.Get(401, "Information", {{int32_t(3), false}}).AsInt32("Information"), 1);
+    EXPECT_EQ(selection.GetObject(59, "Paragraphs").Get(2, "Count").AsInt32("Count"), 1);
+}
+
 TEST_F(LibreOfficeHostTest, PageSetupTablesAndTheWordPageCount)
 {
     EXPECT_EQ(platform::automation::WordPageCount(document), int32_t(pdfPages.size()));

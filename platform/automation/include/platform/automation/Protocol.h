@@ -9,7 +9,7 @@
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
-//                         "offer":[...],"inert":[...],"call":true}],
+//                         "offer":[...],"inert":[...],"call":true,"of":H3}],
 //             "edited":true,"also":[{"o":H,"offer":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
@@ -24,7 +24,9 @@
 // longer needs the offer (its object was released, or the value it offered
 // handed out and released); with "call" a call of that member with those
 // arguments is answered too (a method that changes nothing, such as a
-// paragraph's Next). "also" (with any reply) gives the
+// paragraph's Next). With "of" the get is one of an object offered earlier
+// in the list (H3), not of the result: the next paragraph's next, and so on;
+// such an object is none offered before it, nor the result. "also" (with any reply) gives the
 // values of other objects afresh, replacing what was offered with them: a
 // call that moved the selection gives the selection's.
 //
@@ -87,6 +89,7 @@ struct WireObjectOffer {
     std::vector<WireOffer> offers;
     std::vector<std::string> inert;
     bool call = false;  // answers a call of the member too
+    uint64_t of = 0;    // offered with this object offered before it; 0: with the result
 };
 
 // The values of another object, given afresh.

@@ -37,7 +37,8 @@ public:
     // with every reference still held), and the gets a host offered with an
     // object (values, and objects with their own offers), and its inert
     // puts, are answered here. An offered value holds until a reply tells an edit,
-    // gives the object's values afresh, or a put or call fails. Off by
+    // gives the object's values afresh, or a put or call fails; an offered
+    // object until the object's values are given afresh. Off by
     // default (every call is an exchange).
     void SetBatching(bool on) { m_batching = on; }
     // Exchanges made so far (for tests and measurements).
@@ -62,6 +63,8 @@ private:
     void Balance(uint64_t id);
     // Forgets an object's offers, and the references its offered objects held.
     void DropHints(uint64_t id);
+    // Forgets the objects offered with an object (their references go).
+    void DropOfferedObjects(uint64_t id);
     std::unique_ptr<ILineTransport> m_transport;
     uint64_t m_nextId = 1;
     bool m_batching = false;
