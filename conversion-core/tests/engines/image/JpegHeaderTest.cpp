@@ -4,8 +4,11 @@
 #include <optional>
 
 #include "EngineTestSupport.h"
+#include "engines/ImageEngine.h"
 #include "engines/JpegHeader.h"
+#include "engines/RasterBitmap.h"
 #include "platform/FreeImageCalls.h"
+#include "quircore/ConvertOptions.h"
 
 namespace {
 
@@ -172,6 +175,57 @@ TEST_F(JpegHeaderTest, FilesThatAreNotPlainAreLeftToTheLibrary)
     for (size_t size = 0; size < scanEnd; ++size)
         EXPECT_FALSE(Probe(jpeg.substr(0, size))) << "cut at " << size;
     EXPECT_TRUE(Probe(jpeg.substr(0, scanEnd)));
+}
+
+// A page kept as it is (pass-through) is made ready from the markers with
+// the size and place the image library's header gives, from bytes in memory
+// or from its file; a file the markers cannot answer goes through the
+// library as before, and one without its end still gives no page.
+TEST_F(JpegHeaderTest, KeptPagesAreSizedAsTheLibrarySizesThem)
+{
+    const std::string plain = Make("-size 64x48 gradient:blue-yellow");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool page;
+    } cases[] = {
+        {"300 dpi", WithJfif(plain, Jfif(1, 300, 300)), true},
+        {"dots per centimetre", WithJfif(plain, Jfif(2, 59, 118)), true},
+        {"no JFIF", WithJfif(plain, ""), true},
+        {"CMYK, through the library", Make("-size 30x20 xc:red -colorspace CMYK -density 200"), true},
+        {"no end", plain.substr(0, plain.size() - 2), false},
+    };
+    ConvertOptions options;
+    options.NoReCompressLossyImage = 1;
+    CImage2QUIREngine engine;
+    engine.options = &options;
+    const double unit = 0.1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path("page.jpg");
+        WriteFile(file, c.bytes);
+        const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        for (bool inMemory : {true, false}) {
+            SCOPED_TRACE(inMemory ? "in memory" : "from its file");
+            CImage2QUIREngine::PreparedPage page;
+            engine.PreparePage(U16(file).c_str(), FIF_JPEG, inMemory ? &bytes : nullptr, unit, page, true);
+            ASSERT_EQ(page.loaded, c.page);
+            if (!c.page)
+                continue;
+            BitmapPtr header = LoadBitmapFromMemory(bytes.data(), bytes.size(), FIF_JPEG, true);
+            ASSERT_TRUE(header);
+            const QOBRect rect = ComputePageRect(header.get(), unit);
+            EXPECT_EQ(page.rect.right, rect.right);
+            EXPECT_EQ(page.rect.bottom, rect.bottom);
+            EXPECT_EQ(page.width, int32_t(platform::fi::GetWidth(header.get())));
+            EXPECT_EQ(page.height, int32_t(platform::fi::GetHeight(header.get())));
+            EXPECT_FALSE(page.encoded);
+            EXPECT_TRUE(page.stored.empty());
+            EXPECT_EQ(page.storedFormat, FIF_JPEG);
+            // Only bytes in memory name the picture, so that a page met again is stored once.
+            EXPECT_EQ(page.key.empty(), !inMemory);
+        }
+    }
 }
 
 }  // namespace
