@@ -7,22 +7,22 @@ constexpr uint32_t kJpegMaxSide = 65500;
 // The resolution the image library gives a picture without a JFIF unit (72 dpi).
 constexpr uint32_t kJpegDefaultDotsPerMetre = 2835;
 
-uint32_t BigEndian16(const uint8_t* at)
+uint32_t JpegWord(const uint8_t* at)
 {
     return uint32_t(at[0]) << 8 | at[1];
 }
 
-struct FrameComponents {
+struct JpegFrameComponents {
     int32_t count = 0;
     uint8_t ids[3] = {};
 };
 
-bool ReadFrame(const uint8_t* p, size_t length, JpegHeader& out, FrameComponents& frame)
+bool ReadJpegFrame(const uint8_t* p, size_t length, JpegHeader& out, JpegFrameComponents& frame)
 {
     if (length < 6 || p[0] != 8)
         return false;
-    out.height = BigEndian16(p + 1);
-    out.width = BigEndian16(p + 3);
+    out.height = JpegWord(p + 1);
+    out.width = JpegWord(p + 3);
     out.components = p[5];
     if (out.width == 0 || out.height == 0 || out.width > kJpegMaxSide || out.height > kJpegMaxSide)
         return false;
@@ -76,7 +76,7 @@ bool HuffmanTablesWhole(const uint8_t* p, size_t length)
     return true;
 }
 
-bool ScanHeaderWhole(const uint8_t* p, size_t length, const FrameComponents& frame)
+bool ScanHeaderWhole(const uint8_t* p, size_t length, const JpegFrameComponents& frame)
 {
     if (length < 1)
         return false;
@@ -96,7 +96,7 @@ bool ScanHeaderWhole(const uint8_t* p, size_t length, const FrameComponents& fra
     return true;
 }
 
-uint32_t DotsPerMetre(uint32_t unit, uint32_t density)
+uint32_t JfifDotsPerMetre(uint32_t unit, uint32_t density)
 {
     if (unit == 1)
         return uint32_t(density / 0.0254 + 0.5);
@@ -112,7 +112,7 @@ bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out)
     out = JpegHeader{};
     if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
-    FrameComponents frame;
+    JpegFrameComponents frame;
     uint32_t unit = 0, densityX = 0, densityY = 0;
     bool jfif = false;
     size_t at = 2;
@@ -124,7 +124,7 @@ bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out)
         if (at + 3 > size)
             return false;
         const uint8_t marker = data[at];
-        const size_t length = BigEndian16(data + at + 1);
+        const size_t length = JpegWord(data + at + 1);
         if (length < 2 || length > size - at - 1)
             return false;
         const uint8_t* p = data + at + 3;
@@ -134,7 +134,7 @@ bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out)
         case 0xC0:  // baseline
         case 0xC1:  // extended sequential, Huffman
         case 0xC2:  // progressive, Huffman
-            if (frame.count != 0 || !ReadFrame(p, payload, out, frame))
+            if (frame.count != 0 || !ReadJpegFrame(p, payload, out, frame))
                 return false;
             break;
         case 0xC4:
@@ -152,8 +152,8 @@ bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out)
         case 0xDA:
             if (frame.count == 0 || !ScanHeaderWhole(p, payload, frame))
                 return false;
-            out.dotsPerMetreX = DotsPerMetre(unit, densityX);
-            out.dotsPerMetreY = DotsPerMetre(unit, densityY);
+            out.dotsPerMetreX = JfifDotsPerMetre(unit, densityX);
+            out.dotsPerMetreY = JfifDotsPerMetre(unit, densityY);
             return true;
         case 0xE0:
             if (payload >= 5 && p[0] == 'J' && p[1] == 'F' && p[2] == 'I' && p[3] == 'F' && p[4] == 0) {
@@ -161,8 +161,8 @@ bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out)
                     return false;  // a second JFIF segment, or one cut short
                 jfif = true;
                 unit = p[7];
-                densityX = BigEndian16(p + 8);
-                densityY = BigEndian16(p + 10);
+                densityX = JpegWord(p + 8);
+                densityY = JpegWord(p + 10);
             }
             break;
         default:
