@@ -1,7 +1,7 @@
 """What the checks of libraries loaded on first use share: the lists that
 dravo_lazy_libraries reads ("[soname]" lines, each followed by the functions
 called in that library), the functions a library exports, the check of one
-binary against its list, and a one-page PDF of text to convert or print."""
+binary against its list, and one-page PDFs of text to convert or print."""
 import os
 import re
 import subprocess
@@ -59,6 +59,27 @@ def text_page_pdf(path, width, height, contents):
     """A one-page PDF with Helvetica as /F1 and the given content stream."""
     pdf = pikepdf.new()
     font = pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1, BaseFont=pikepdf.Name.Helvetica)
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, width, height],
+        Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),
+        Contents=pdf.make_stream(contents))))
+    pdf.save(path)
+
+
+def embedded_font_page_pdf(path, font_path, width, height, contents):
+    """A one-page PDF with the TrueType program at font_path embedded as /F1
+    (WinAnsi codes 32-126) and the given content stream: no font of the
+    system is looked up to draw it."""
+    pdf = pikepdf.new()
+    with open(font_path, "rb") as f:
+        program = f.read()
+    descriptor = pikepdf.Dictionary(
+        Type=pikepdf.Name.FontDescriptor, FontName=pikepdf.Name("/Embedded"), Flags=32,
+        FontBBox=[-1021, -463, 1793, 1232], ItalicAngle=0, Ascent=928, Descent=-236, CapHeight=729, StemV=80,
+        FontFile2=pdf.make_stream(program))
+    font = pikepdf.Dictionary(
+        Type=pikepdf.Name.Font, Subtype=pikepdf.Name.TrueType, BaseFont=pikepdf.Name("/Embedded"), FirstChar=32,
+        LastChar=126, Widths=[600] * 95, Encoding=pikepdf.Name.WinAnsiEncoding, FontDescriptor=descriptor)
     pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
         Type=pikepdf.Name.Page, MediaBox=[0, 0, width, height],
         Resources=pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font)),

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
-"""Checks the libraries JobRunner and the conversion core load on first use:
-none of a list's libraries is among its binary's NEEDED entries (readelf -d),
-so every function called there is in the list; each listed name is a
-function its library exports (nm -D); a one-page PDF converts without
-mapping any of them, nor the document kernel and its script engine; a TIFF
+"""Checks the libraries JobRunner, the conversion core and the EPUB kernel
+load on first use: none of a list's libraries is among its binary's NEEDED
+entries (readelf -d), so every function called there is in the list; each
+listed name is a function its library exports (nm -D); a one-page PDF
+with its font embedded converts without mapping any of them, nor the
+document kernel and its script engine, and one drawn with a standard font
+maps none of them but fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
+the image library; a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
 console; a DjVu page (c44) converts through them too.
 
-usage: check_lazy_libraries.py JOBRUNNER LIST QUIRCORE.so LIST"""
+usage: check_lazy_libraries.py JOBRUNNER LIST QUIRCORE.so LIST [LIBRARY.so LIST]..."""
 import os
 import re
 import struct
@@ -17,7 +20,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
-from lazy_libraries import check_list, read_list, text_page_pdf  # noqa: E402
+from lazy_libraries import check_list, embedded_font_page_pdf, read_list, text_page_pdf  # noqa: E402
+
+
+DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 
 
 def grey_tiff(path, width, height, pages):
@@ -44,10 +50,11 @@ def grey_tiff(path, width, height, pages):
         out.write(data)
 
 
-def convert(jobrunner, source, book, folder):
+def convert(jobrunner, source, book, folder, extra=()):
     """(return code, console text, names of the shared objects mapped)."""
     env = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(folder, "loader"))
-    r = subprocess.run([jobrunner, "-c", "-i", source, "-o", book], capture_output=True, env=env, timeout=300)
+    r = subprocess.run([jobrunner, "-c", "-i", source, "-o", book] + list(extra), capture_output=True, env=env,
+                       timeout=300)
     mapped = set()
     for name in os.listdir(folder):
         if name.startswith("loader."):
@@ -60,17 +67,18 @@ def convert(jobrunner, source, book, folder):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 5 or len(sys.argv) % 2 != 1:
         print(__doc__)
         return 2
-    jobrunner, runner_list, core, core_list = sys.argv[1:]
     failures = []
-    runner_libraries = read_list(runner_list)
-    core_libraries = read_list(core_list)
-    check_list(jobrunner, runner_libraries, failures)
-    core_needed = check_list(core, core_libraries, failures)
-    # What the runner loads on first use but the core links is mapped anyway.
-    lazy = (set(runner_libraries) - core_needed) | set(core_libraries)
+    lazy, needed = set(), set()
+    for binary, list_path in zip(sys.argv[1::2], sys.argv[2::2]):
+        libraries = read_list(list_path)
+        needed |= check_list(binary, libraries, failures)
+        lazy |= set(libraries)
+    jobrunner = sys.argv[1]
+    # What one binary loads on first use but another links is mapped anyway.
+    lazy -= needed
     with tempfile.TemporaryDirectory() as folder:
         # A private registry whose progress port nothing listens on.
         registry = os.path.join(folder, "registry.ini")
@@ -82,15 +90,41 @@ def main():
             os.environ[name] = os.path.join(folder, name.lower())
             os.mkdir(os.environ[name], 0o700)
 
-        source = os.path.join(folder, "one.pdf")
-        text_page_pdf(source, 300, 200, b"BT /F1 24 Tf 20 100 Td (One page) Tj ET")
-        book = os.path.join(folder, "one.quir")
-        code, console, mapped = convert(jobrunner, source, book, folder)
+        contents = b"BT /F1 24 Tf 20 100 Td (One page) Tj ET"
+        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents), set()),
+                ("standard", lambda path: text_page_pdf(path, 300, 200, contents), {"libfontconfig.so.1"}))
+        for name, make, allowed in pdfs:
+            source = os.path.join(folder, name + ".pdf")
+            make(source)
+            book = os.path.join(folder, name + ".quir")
+            code, console, mapped = convert(jobrunner, source, book, folder)
+            if code != 0 or not os.path.exists(book):
+                failures.append("the one-page PDF (%s font) did not convert (%d): %s" % (name, code, console[-400:]))
+            for soname in sorted((lazy - allowed) | {"libZEMKernel.so", "libmozjs-102.so.0"}):
+                if soname in mapped:
+                    failures.append("the one-page PDF (%s font) mapped %s" % (name, soname))
+
+        # Scans kept as they are: sized from their markers, the image library never mapped.
+        pages = os.path.join(folder, "pages")
+        os.mkdir(pages)
+        for number, density in enumerate((150, 300)):
+            subprocess.run(["convert", "-size", "120x90", "gradient:red-blue", "-units", "PixelsPerInch",
+                            "-density", str(density), "jpg:" + os.path.join(pages, "p%d.jpg" % number)], check=True)
+        source = os.path.join(folder, "scans.zip")
+        subprocess.run(["zip", "-q", "-0", "-j", source] + sorted(os.path.join(pages, n) for n in os.listdir(pages)),
+                       check=True)
+        template = os.path.join(folder, "PassThrough.tpdx")
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "settings", "data", "ParamTPL",
+                               "QUIR.tpdx"), "rb") as f:
+            text = re.sub(rb"(?m)^NoReCompressLossyImage=[^\r\n]*", b"NoReCompressLossyImage=TRUE", f.read())
+        with open(template, "wb") as f:
+            f.write(text)
+        book = os.path.join(folder, "scans.quir")
+        code, console, mapped = convert(jobrunner, source, book, folder, ["-tp", template])
         if code != 0 or not os.path.exists(book):
-            failures.append("the one-page PDF did not convert (%d): %s" % (code, console[-400:]))
-        for soname in sorted(lazy | {"libZEMKernel.so", "libmozjs-102.so.0"}):
-            if soname in mapped:
-                failures.append("the one-page PDF mapped %s" % soname)
+            failures.append("the scans did not convert (%d): %s" % (code, console[-400:]))
+        for soname in sorted(m for m in mapped if m.startswith("libfreeimage")):
+            failures.append("the scans kept as they are mapped %s" % soname)
 
         source = os.path.join(folder, "pages.tif")
         grey_tiff(source, 64, 48, 2)

@@ -157,6 +157,27 @@ TEST_F(ProfileFileTest, ReadsTrimmedUnquotedAndBounded)
     EXPECT_EQ(GetProfileText(U16(dir.File("missing.ini").c_str()), u"S", u"k", u"d", 260), u"d");
 }
 
+// A status file written without the flush to the disk is replaced as a kept
+// one is: the edit whole, the permission bits kept, no temporary file left.
+TEST_F(ProfileFileTest, TransientAndDurableWritesReplaceTheFileAlike)
+{
+    for (FileDurability durability : {FileDurability::Durable, FileDurability::Transient}) {
+        SCOPED_TRACE(durability == FileDurability::Durable ? "durable" : "transient");
+        WriteFile(dir.File("p.ini"), "[ConvertMessage]\r\nSuccess=0\r\nOther=x\r\n");
+        std::filesystem::permissions(dir.File("p.ini"), std::filesystem::perms(0640));
+        EXPECT_EQ(WriteProfileText(Path(), u"ConvertMessage", u"Success", u"1", durability), kProfileOk);
+        EXPECT_EQ(ReadFile(dir.File("p.ini")), "[ConvertMessage]\r\nSuccess=1\r\nOther=x\r\n");
+        EXPECT_EQ(std::filesystem::status(dir.File("p.ini")).permissions(), std::filesystem::perms(0640));
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            entries += entry.path().filename() == "p.ini" ? 0 : 1;
+        EXPECT_EQ(entries, 0u);
+        EXPECT_EQ(WriteProfileText(U16(dir.File("no/such.ini").c_str()), u"S", u"k", u"v", durability),
+                  kProfileIoError);
+        std::filesystem::remove(dir.File("p.ini"));
+    }
+}
+
 TEST_F(ProfileFileTest, RefusesLineBreaksAndBadPaths)
 {
     EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", u"a\r\nb"), kProfileBadArgument);

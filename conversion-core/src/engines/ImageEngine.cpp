@@ -16,7 +16,9 @@
 #include "core/PageBuilder.h"
 #include "core/ProductSettings.h"
 #include "base/WideText.h"
+#include "engines/JpegHeader.h"
 #include "engines/PagePicture.h"
+#include "engines/RasterBitmap.h"
 #include "platform/CodePage.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
@@ -57,6 +59,25 @@ bool EndsLikeJpeg(const std::vector<uint8_t>& bytes)
 {
     size_t from = bytes.size() > kJpegTailBytes ? bytes.size() - kJpegTailBytes : 0;
     return bytes.size() >= 2 && TailEndsLikeJpeg(bytes.data() + from, bytes.size() - from);
+}
+
+// A kept JPEG's header is read from this many bytes at the start of its file.
+constexpr size_t kJpegHeadBytes = 64 * 1024;
+
+// The header of a JPEG from its bytes, or from the start of its file.
+bool ReadKeptJpegHeader(const char16_t* path, const std::vector<uint8_t>* bytes, JpegHeader& header)
+{
+    if (bytes)
+        return ReadPlainJpegHeader(bytes->data(), bytes->size(), header);
+    std::string narrow;
+    if (!ToUtf8Path(path, narrow))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    std::vector<uint8_t> head(kJpegHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    return ReadPlainJpegHeader(head.data(), head.size(), header);
 }
 
 // The warning for a JPEG cut short, naming the file, as ANSI text.
@@ -168,6 +189,11 @@ void CImage2QUIREngine::PreparePage(const char16_t* path, int32_t format, const 
                                     double unit, PreparedPage& out, bool shareBytes) const noexcept
 {
     try {
+        if (format == kImageFormatJpeg && KeepsSourceFile(path) && PrepareKeptJpeg(path, bytes, unit, out)) {
+            if (out.loaded && shareBytes && bytes)
+                out.key = PictureKeyOfBytes(*bytes, out.storedFormat, out.width, out.height);
+            return;
+        }
         BitmapPtr bitmap = LoadPageImage(path, format, bytes);
         if (!bitmap)
             return;
@@ -198,6 +224,26 @@ int32_t CImage2QUIREngine::AddPreparedPage(const char16_t* path, PreparedPage& p
     if (estimator)
         estimator->EndStep();
     return result;
+}
+
+bool CImage2QUIREngine::PrepareKeptJpeg(const char16_t* path, const std::vector<uint8_t>* bytes, double unit,
+                                        PreparedPage& out) const
+{
+    JpegHeader header;
+    if (!ReadKeptJpegHeader(path, bytes, header))
+        return false;  // the image library reads it
+    // As the library's load: a file without its end, or too large, gives no page.
+    if (!(bytes ? EndsLikeJpeg(*bytes) : EndsLikeJpeg(path)) ||
+        int64_t(header.width) * header.height > kMaxImagePixels)
+        return true;
+    out.rect = ComputePageRect(header.width, header.height, header.dotsPerMetreX, header.dotsPerMetreY, unit);
+    out.width = int32_t(header.width);
+    out.height = int32_t(header.height);
+    out.stored.clear();
+    out.storedFormat = kImageFormatJpeg;
+    out.encoded = false;
+    out.loaded = true;
+    return true;
 }
 
 void CImage2QUIREngine::CodePicture(FIBITMAP* bitmap, const char16_t* path, int32_t format, PreparedPage& out) const

@@ -65,6 +65,10 @@ protected:
     // ".jpg" path, or UnchangeImage in subset A. Such images need only their
     // header loaded.
     bool KeepsSourceFile(const char16_t* path) const;
+    // A kept JPEG made ready from its markers, without the image library:
+    // false when its header is not a plain one (the library reads it then).
+    bool PrepareKeptJpeg(const char16_t* path, const std::vector<uint8_t>* bytes, double unit,
+                         PreparedPage& out) const;
     // Loads the image (its header only when it is kept as it is). A kept
     // JPEG must end with its end-of-image marker.
     BitmapPtr LoadPageImage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes = nullptr) const;

@@ -213,13 +213,20 @@ int32_t DotsPerInch(uint32_t dotsPerMetre)
 
 QOBRect ComputePageRect(FIBITMAP* bitmap, double unit)
 {
-    if (!bitmap || unit <= 0.0)
+    if (!bitmap)
         return {0.0, 0.0, 0.0, 0.0};
-    double width =
-        platform::fi::GetWidth(bitmap) / double(DotsPerInch(platform::fi::GetDotsPerMeterX(bitmap))) * 25.4 / unit;
-    double height =
-        platform::fi::GetHeight(bitmap) / double(DotsPerInch(platform::fi::GetDotsPerMeterY(bitmap))) * 25.4 / unit;
-    return {0.0, 0.0, width, height};
+    return ComputePageRect(platform::fi::GetWidth(bitmap), platform::fi::GetHeight(bitmap),
+                           platform::fi::GetDotsPerMeterX(bitmap), platform::fi::GetDotsPerMeterY(bitmap), unit);
+}
+
+QOBRect ComputePageRect(uint32_t width, uint32_t height, uint32_t dotsPerMetreX, uint32_t dotsPerMetreY,
+                        double unit)
+{
+    if (unit <= 0.0)
+        return {0.0, 0.0, 0.0, 0.0};
+    double pageWidth = width / double(DotsPerInch(dotsPerMetreX)) * 25.4 / unit;
+    double pageHeight = height / double(DotsPerInch(dotsPerMetreY)) * 25.4 / unit;
+    return {0.0, 0.0, pageWidth, pageHeight};
 }
 
 BitmapPtr ReduceBitmap(FIBITMAP* bitmap, const QOBRect& rect, const ConvertOptions* options)

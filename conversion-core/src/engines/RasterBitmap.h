@@ -38,6 +38,9 @@ int32_t DotsPerInch(uint32_t dotsPerMetre);
 // (0, 0, width, height) in document units of `unit` millimetres: pixel size
 // over the bitmap's resolution.
 QOBRect ComputePageRect(FIBITMAP* bitmap, double unit);
+// The same of a picture's pixel size and dots per metre.
+QOBRect ComputePageRect(uint32_t width, uint32_t height, uint32_t dotsPerMetreX, uint32_t dotsPerMetreY,
+                        double unit);
 
 // Reduces the bitmap to the options' target resolution for its bit depth
 // when that is lower than its own (images with a palette are kept). Null

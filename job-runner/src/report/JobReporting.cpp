@@ -48,7 +48,10 @@ bool MarkJobSucceeded()
     if (ec)
         return false;
     std::optional<std::u16string> path = platform::Utf8ToUtf16(folder + "/Message.ini", platform::OnInvalid::Fail);
-    return path && WriteProfileText(*path, u"ConvertMessage", u"Success", u"1") == kProfileOk;
+    // The job's status, read by the program that started it while the job
+    // lives: replaced whole, not flushed to the disk (neither is the book).
+    return path &&
+           WriteProfileText(*path, u"ConvertMessage", u"Success", u"1", FileDurability::Transient) == kProfileOk;
 }
 
 void ReportJobMessage(const char* text, int32_t type, int32_t value)

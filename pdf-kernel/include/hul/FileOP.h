@@ -32,6 +32,10 @@ public:
 // The callbacks over a C stdio file opened on a path (read-only until
 // SetMode(1) reopens it for update). Not reference-counted: its owner deletes
 // it. The same source is built into the conversion core (CAPKFileOP).
+// While read-only, positions are kept here and reads go through a window of
+// the file read at its offset (pread), so that a seek costs no system call
+// and the small reads of a parser one read of the window; after SetMode(1)
+// every call goes through the stdio file. One caller at a time.
 class CHULStdioFileOP : public IHULCBFileOP {
 public:
     explicit CHULStdioFileOP(const char16_t* path);
@@ -53,9 +57,15 @@ public:
     void SetFilePath(const char16_t* path) override;
 
 private:
+    int64_t ReadAt(void* buffer, int64_t count);
+
     std::FILE* m_file = nullptr;
     int32_t m_mode = 0;
     std::u16string m_path;
+    int64_t m_position = 0;  // read-only: the position
+    std::vector<uint8_t> m_window;
+    int64_t m_windowStart = 0;
+    size_t m_windowSize = 0;
 };
 
 // The callbacks over bytes in memory: reads the bytes given, writes grow them.

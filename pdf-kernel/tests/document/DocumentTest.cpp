@@ -202,6 +202,61 @@ TEST_F(StdioFileOPTest, PositionsAndWrites)
     EXPECT_EQ(std::u16string(out), wide);
 }
 
+// Reads of a read-only file through its window answer the file's bytes at
+// every position: small reads inside and across the window, reads larger than
+// it, seeks from each origin, past the end and before the start.
+TEST_F(StdioFileOPTest, ReadsAnswerTheBytesAtEveryPosition)
+{
+    std::string bytes(300000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xFF);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const std::u16string wide = WidePath();
+    CHULStdioFileOP file(wide.c_str());
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.GetSize(), int64_t(bytes.size()));
+    struct Step {
+        int64_t offset;
+        int32_t origin;
+        int64_t position;  // after the seek
+        int64_t count;     // asked
+        int64_t got;
+    } steps[] = {
+        {0, 0, 0, 16, 16},
+        {65530, 0, 65530, 20, 20},           // across the window's end
+        {-30, 1, 65520, 8, 8},               // back into the window
+        {1000, 0, 1000, 100000, 100000},     // larger than the window
+        {5, 0, 5, 3, 3},                     // before the window
+        {-10, 2, 299990, 50, 10},            // short at the end
+        {10, 2, 300010, 4, 0},               // past the end
+        {-1000000, 1, 300010, 0, 0},         // before the start: where it was
+        {-300010, 1, 0, 300000, 300000},     // the whole file in one read
+        {131071, 0, 131071, 131073, 131073}, // the rest of it
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.offset) + " from " + std::to_string(step.origin));
+        ASSERT_EQ(file.Seek(step.offset, step.origin), step.position);
+        std::string read(size_t(step.count), '\0');
+        EXPECT_EQ(file.Read(read.data(), step.count), step.got);
+        if (step.got > 0)
+            EXPECT_EQ(read.substr(0, size_t(step.got)), bytes.substr(size_t(step.position), size_t(step.got)));
+        EXPECT_EQ(file.Tell(), step.position + step.got);
+    }
+    // Opened for update, writes land at the position the reads left.
+    ASSERT_EQ(file.Seek(70000, 0), 70000);
+    char four[4];
+    EXPECT_EQ(file.Read(four, 4), 4);
+    ASSERT_TRUE(file.SetMode(1));
+    EXPECT_EQ(file.Tell(), 70004);
+    EXPECT_EQ(file.Write("abc", 3), 3);
+    file.Close();
+    CHULStdioFileOP again(wide.c_str());
+    ASSERT_EQ(again.Seek(70000, 0), 70000);
+    char seven[7];
+    ASSERT_EQ(again.Read(seven, 7), 7);
+    EXPECT_EQ(std::string(seven, 7), bytes.substr(70000, 4) + "abc");
+}
+
 TEST_F(StdioFileOPTest, MissingFileAnswersZero)
 {
     CHULStdioFileOP file(u"/nonexistent/hul-missing.pdf");

@@ -14,9 +14,16 @@ enum class FileReadResult { Ok, Missing, NotAFile, TooLarge, IoError };
 FileReadResult ReadWholeFileBytes(const std::string& utf8Path, std::string& out,
                                   std::size_t maxBytes = kSettingsMaxFileBytes);
 
+// How a replaced file reaches the disk: Durable flushes the new file to the
+// disk before the rename (settings and other files a user keeps); Transient
+// only renames it (a status file that lives as long as a job, as the book
+// itself is written), so readers still see the old file or the whole new one.
+enum class FileDurability { Durable, Transient };
+
 // Writes `data` to a new file beside the target and renames it over the target.
 // An existing target keeps its permission bits; a failure leaves it untouched.
-bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data);
+bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data,
+                           FileDurability durability = FileDurability::Durable);
 
 // The write lock of one settings file, held around a read-change-replace so
 // that writers in several processes (the main program, the job runner) do not
