@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "EnvFixture.h"
 #include "settings_env/DataFolders.h"
@@ -155,6 +159,22 @@ TEST_F(ProfileFileTest, ReadsTrimmedUnquotedAndBounded)
     EXPECT_EQ(GetProfileText(Path(), u"S", u"long", u"d", 4), u"abc");
     EXPECT_EQ(GetProfileText(Path(), u"S", u"none", u"default", 4), u"def");
     EXPECT_EQ(GetProfileText(U16(dir.File("missing.ini").c_str()), u"S", u"k", u"d", 260), u"d");
+}
+
+TEST_F(ProfileFileTest, AnUnsyncedWriteReplacesTheFileWholeAndLeavesNothingBeside)
+{
+    WriteFile(dir.File("p.ini"), "[S]\r\nold=1\r\n");
+    ASSERT_EQ(::chmod(dir.File("p.ini").c_str(), 0640), 0);
+    EXPECT_EQ(WriteProfileText(Path(), u"ConvertMessage", u"Success", u"1", FileSync::Skip), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), "[S]\r\nold=1\r\n[ConvertMessage]\r\nSuccess=1\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("p.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"p.ini"});
+    EXPECT_FALSE(ReplaceFileAtomically(dir.File("no/such.ini"), "x", FileSync::Skip));
 }
 
 TEST_F(ProfileFileTest, RefusesLineBreaksAndBadPaths)

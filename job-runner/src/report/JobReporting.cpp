@@ -48,7 +48,11 @@ bool MarkJobSucceeded()
     if (ec)
         return false;
     std::optional<std::u16string> path = platform::Utf8ToUtf16(folder + "/Message.ini", platform::OnInvalid::Fail);
-    return path && WriteProfileText(*path, u"ConvertMessage", u"Success", u"1") == kProfileOk;
+    // The marker is read by the main program while it waits for this job, and
+    // lives in the private temporary folder: it is replaced whole but not
+    // flushed to the disk, which cost the job a wait on every other writer's
+    // data (up to seconds on a busy disk).
+    return path && WriteProfileText(*path, u"ConvertMessage", u"Success", u"1", FileSync::Skip) == kProfileOk;
 }
 
 void ReportJobMessage(const char* text, int32_t type, int32_t value)

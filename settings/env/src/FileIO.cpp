@@ -75,7 +75,7 @@ FileReadResult ReadWholeFileBytes(const std::string& utf8Path, std::string& out,
     return FileReadResult::Ok;
 }
 
-bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data)
+bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data, FileSync sync)
 {
     if (utf8Path.empty())
         return false;
@@ -92,7 +92,7 @@ bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data)
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data) && ::fchmod(fd, mode) == 0 && (sync == FileSync::Skip || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(temp.c_str(), utf8Path.c_str()) == 0)
         return true;

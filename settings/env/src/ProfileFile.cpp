@@ -119,7 +119,7 @@ int CProfileText::Load(std::u16string_view path)
     return kProfileOk;
 }
 
-int CProfileText::Save(std::u16string_view path) const
+int CProfileText::Save(std::u16string_view path, FileSync sync) const
 {
     auto system = ToSystemPath(path);
     if (!system || system->empty() || path.size() >= kSettingsMaxPath)
@@ -141,7 +141,7 @@ int CProfileText::Save(std::u16string_view path) const
     } else {
         bytes = platform::Utf16ToAnsi(text).value_or("");
     }
-    return ReplaceFileAtomically(*system, bytes) ? kProfileOk : kProfileIoError;
+    return ReplaceFileAtomically(*system, bytes, sync) ? kProfileOk : kProfileIoError;
 }
 
 std::size_t CProfileText::FindSection(std::u16string_view section) const
@@ -243,7 +243,7 @@ std::u16string GetProfileText(std::u16string_view path, std::u16string_view sect
 }
 
 int WriteProfileText(std::u16string_view path, std::u16string_view section, const char16_t* key,
-                     const char16_t* value)
+                     const char16_t* value, FileSync sync)
 {
     if (section.empty())
         return kProfileBadArgument;
@@ -261,5 +261,5 @@ int WriteProfileText(std::u16string_view path, std::u16string_view section, cons
         file.DeleteKey(section, key);
     else if (int rc = file.Set(section, key, value); rc != kProfileOk)
         return rc;
-    return file.Save(path);
+    return file.Save(path, sync);
 }

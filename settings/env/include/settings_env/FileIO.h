@@ -14,9 +14,16 @@ enum class FileReadResult { Ok, Missing, NotAFile, TooLarge, IoError };
 FileReadResult ReadWholeFileBytes(const std::string& utf8Path, std::string& out,
                                   std::size_t maxBytes = kSettingsMaxFileBytes);
 
+// Whether a replaced file is flushed to the disk before it takes the target's
+// name. Skip suits only files that are worthless after a crash (markers in the
+// private temporary folder): readers still see the old or the new file whole,
+// and the writer does not wait for the disk.
+enum class FileSync { ToDisk, Skip };
+
 // Writes `data` to a new file beside the target and renames it over the target.
 // An existing target keeps its permission bits; a failure leaves it untouched.
-bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data);
+bool ReplaceFileAtomically(const std::string& utf8Path, std::string_view data,
+                           FileSync sync = FileSync::ToDisk);
 
 // The write lock of one settings file, held around a read-change-replace so
 // that writers in several processes (the main program, the job runner) do not

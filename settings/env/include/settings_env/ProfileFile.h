@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings_env/FileIO.h"
+
 enum ProfileResult : int
 {
     kProfileOk = 0,
@@ -22,6 +24,7 @@ std::u16string GetProfileText(std::u16string_view path, std::u16string_view sect
                               std::size_t maxUnits);
 
 // Sets [section] key = value, creating the file, section or key. A null key
-// removes the whole section; a null value removes the key.
+// removes the whole section; a null value removes the key. `sync` as
+// ReplaceFileAtomically takes it.
 int WriteProfileText(std::u16string_view path, std::u16string_view section,
-                     const char16_t* key, const char16_t* value);
+                     const char16_t* key, const char16_t* value, FileSync sync = FileSync::ToDisk);

@@ -7,12 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "settings_env/FileIO.h"
+
 class CProfileText
 {
 public:
     // A missing file loads empty. A ProfileResult.
     int Load(std::u16string_view path);
-    int Save(std::u16string_view path) const;
+    int Save(std::u16string_view path, FileSync sync = FileSync::ToDisk) const;
 
     bool Get(std::u16string_view section, std::u16string_view key, std::u16string& value) const;
     // kProfileBadArgument for an empty section or a line break in any text.
