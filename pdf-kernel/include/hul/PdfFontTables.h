@@ -74,12 +74,14 @@ struct PdfStdFontRecord {
     int16_t ascent;
     int16_t descent;
     int16_t bbox[4];
-    CPdfStdFontWidthTable* widths;  // null until PdfBuildStdFontWidths
+    CPdfStdFontWidthTable* widths;  // null until looked up while the tables live
 };
 
 // The 14 standard fonts in name order.
 std::span<PdfStdFontRecord> PdfStdFonts();
 // The record of a standard font name, nullptr when the name is none of the 14.
+// Between PdfBuildStdFontWidths and PdfFreeStdFontWidths the record found
+// carries its widths (made on its first lookup; any thread).
 const PdfStdFontRecord* PdfFindStdFont(std::string_view name);
 void PdfBuildStdFontWidths();
 void PdfFreeStdFontWidths();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <new>
 
 #include "fonts/FontTablesData.h"
 #include "hul/PdfFontTables.h"
@@ -25,6 +26,10 @@ PdfStdFontRecord g_stdFonts[14] = {
     {"ZapfDingbats", PDFENC_ZAPFDINGBATS, 820, -143, {-1, -143, 981, 820}, nullptr},
 };
 
+// The widths are made on lookup between PdfBuildStdFontWidths and PdfFreeStdFontWidths.
+std::mutex g_widthsLock;
+bool g_widthsLive = false;
+
 }  // namespace
 
 CPdfStdFontWidthTable::CPdfStdFontWidthTable(const PdfStdWidthPair* pairs, size_t count)
@@ -46,20 +51,32 @@ const PdfStdFontRecord* PdfFindStdFont(std::string_view name)
 {
     auto it = std::lower_bound(std::begin(g_stdFonts), std::end(g_stdFonts), name,
                                [](const PdfStdFontRecord& r, std::string_view n) { return r.name < n; });
-    return it != std::end(g_stdFonts) && it->name == name ? it : nullptr;
+    if (it == std::end(g_stdFonts) || it->name != name)
+        return nullptr;
+    // A face's widths are made when it is first looked up while the tables
+    // live: most documents embed their fonts and never ask for them.
+    std::lock_guard lock(g_widthsLock);
+    if (g_widthsLive && !it->widths) {
+        const auto& data = FontTablesData::kStdWidths[it - std::begin(g_stdFonts)];
+        try {
+            it->widths = new CPdfStdFontWidthTable(data.pairs, data.count);
+        } catch (const std::bad_alloc&) {
+            it->widths = nullptr;  // the font keeps its missing width
+        }
+    }
+    return it;
 }
 
 void PdfBuildStdFontWidths()
 {
-    for (size_t i = 0; i < 14; ++i) {
-        if (!g_stdFonts[i].widths)
-            g_stdFonts[i].widths =
-                new CPdfStdFontWidthTable(FontTablesData::kStdWidths[i].pairs, FontTablesData::kStdWidths[i].count);
-    }
+    std::lock_guard lock(g_widthsLock);
+    g_widthsLive = true;
 }
 
 void PdfFreeStdFontWidths()
 {
+    std::lock_guard lock(g_widthsLock);
+    g_widthsLive = false;
     for (PdfStdFontRecord& record : g_stdFonts) {
         delete record.widths;
         record.widths = nullptr;

@@ -123,6 +123,27 @@ TEST(StdFontTables, WidthsComeFromTheFontMetricsWhileTheTablesLive)
         EXPECT_EQ(r.widths, nullptr) << r.name;
 }
 
+// Widths are made per face on its first lookup, and only while the tables live.
+TEST(StdFontTables, AFaceGetsItsWidthsOnItsFirstLookupWhileTheTablesLive)
+{
+    EXPECT_EQ(PdfFindStdFont("Courier")->widths, nullptr);
+    {
+        CPdfFontTables tables;
+        for (const PdfStdFontRecord& r : PdfStdFonts())
+            EXPECT_EQ(r.widths, nullptr) << r.name;
+        const PdfStdFontRecord* bold = PdfFindStdFont("Times-Bold");
+        ASSERT_NE(bold, nullptr);
+        ASSERT_NE(bold->widths, nullptr);
+        EXPECT_EQ(bold->widths->Width("A"), 722);
+        EXPECT_EQ(PdfFindStdFont("Times-Bold")->widths, bold->widths);
+        size_t made = 0;
+        for (const PdfStdFontRecord& r : PdfStdFonts())
+            made += r.widths != nullptr ? 1 : 0;
+        EXPECT_EQ(made, 1u);
+    }
+    EXPECT_EQ(PdfFindStdFont("Times-Bold")->widths, nullptr);
+}
+
 // Every width of every standard font equals its AFM file's, read here on its own.
 TEST(StdFontTables, EveryWidthEqualsTheFontMetricsFile)
 {
