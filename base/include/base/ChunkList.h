@@ -4,11 +4,15 @@
 // through deflate between BeginDeflate and EndDeflate. As a reader it inflates
 // one zlib block into 1024-byte chunks. Every write is checked: a failed write
 // (a full disk) makes the operation, and every later one, return false.
+// Inside a deflate block the writes (records of a few bytes each) are gathered
+// and deflated in pieces of kGatheredBytes, so a failure to write them out may
+// show at a later write or at EndDeflate.
 #include <base/ByteCoder.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <zlib.h>
 
 class CFileStream;
@@ -17,6 +21,8 @@ class CChunkList {
 public:
   // Inflating stops with a failure beyond this many bytes.
   static constexpr size_t kMaxInflated = size_t(1) << 30;
+  // Bytes of a deflate block gathered before deflate takes them.
+  static constexpr size_t kGatheredBytes = 32768;
 
   CChunkList();
   ~CChunkList();
@@ -45,12 +51,15 @@ public:
 
 private:
   bool DrainOutput(int flush);
+  // Deflates the gathered bytes with `flush`, and forgets them.
+  bool DeflateGathered(int flush);
   // Ends the deflate block's state: kept as the thread's spare, or freed.
   void ReleaseDeflate();
 
   ByteList m_chunks;
   std::unique_ptr<z_stream> m_zlib;  // while deflating
-  uint8_t m_out[1024];
+  std::vector<uint8_t> m_gathered;  // written inside the deflate block, not deflated yet
+  uint8_t m_out[16384];
   bool m_deflating = false;
   bool m_failed = false;
   std::unique_ptr<CFileStream> m_ownFile;

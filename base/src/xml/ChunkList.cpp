@@ -64,9 +64,28 @@ bool CChunkList::Write(int32_t count, const void* bytes) {
       m_failed = true;
     return !m_failed;
   }
-  m_zlib->next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
-  m_zlib->avail_in = static_cast<uInt>(count);
-  return DrainOutput(Z_NO_FLUSH);
+  // A call of deflate per record cost more than the compression itself.
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  const auto size = static_cast<size_t>(count);
+  if (m_gathered.size() + size > kGatheredBytes) {
+    if (!DeflateGathered(Z_NO_FLUSH))
+      return false;
+    if (size >= kGatheredBytes) {
+      m_zlib->next_in = const_cast<Bytef*>(in);
+      m_zlib->avail_in = static_cast<uInt>(size);
+      return DrainOutput(Z_NO_FLUSH);
+    }
+  }
+  m_gathered.insert(m_gathered.end(), in, in + size);
+  return true;
+}
+
+bool CChunkList::DeflateGathered(int flush) {
+  m_zlib->next_in = m_gathered.data();
+  m_zlib->avail_in = static_cast<uInt>(m_gathered.size());
+  const bool ok = DrainOutput(flush);
+  m_gathered.clear();
+  return ok;
 }
 
 bool CChunkList::BeginDeflate() {
@@ -81,12 +100,15 @@ bool CChunkList::BeginDeflate() {
       return false;
     }
   }
+  m_gathered.clear();
+  m_gathered.reserve(kGatheredBytes);
   m_deflating = true;
   return true;
 }
 
 void CChunkList::ReleaseDeflate() {
   m_deflating = false;
+  m_gathered.clear();
   if (!m_zlib)
     return;
   m_zlib->next_in = nullptr;
@@ -99,9 +121,7 @@ void CChunkList::ReleaseDeflate() {
 bool CChunkList::EndDeflate() {
   if (!m_deflating)
     return false;
-  m_zlib->next_in = nullptr;
-  m_zlib->avail_in = 0;
-  bool ok = !m_failed && DrainOutput(Z_FINISH);
+  bool ok = !m_failed && DeflateGathered(Z_FINISH);
   ReleaseDeflate();
   return ok;
 }

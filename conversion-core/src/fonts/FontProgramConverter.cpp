@@ -301,7 +301,7 @@ OutlineFontInfo ProgramFontInfo(FT_Face face)
 
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
                                   const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
-                                  std::vector<size_t>* emptied)
+                                  std::vector<size_t>* emptied, ConvertedOutlines* kept)
 {
     if (emptied)
         emptied->clear();
@@ -332,7 +332,13 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
     std::vector<uint32_t> codes;
     outlines.reserve(glyphs.size());
     codes.reserve(glyphs.size());
-    for (size_t i = 0; i < glyphs.size(); ++i) {
+    size_t first = 0;
+    if (kept && kept->glyphs.size() <= glyphs.size()) {
+        outlines = kept->glyphs;
+        for (; first < outlines.size(); ++first)
+            codes.push_back(glyphs[first].code);
+    }
+    for (size_t i = first; i < glyphs.size(); ++i) {
         const ProgramGlyph& glyph = glyphs[i];
         FT_UInt index = byCid ? cids->Index(glyph.cid) : ProgramSimpleIndex(raw, glyph);
         OutlineGlyph converted;
@@ -366,6 +372,8 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
             emptied->clear();
         return false;
     }
+    if (kept && (!emptied || emptied->empty()))
+        kept->glyphs = std::move(outlines);
     return true;
 }
 

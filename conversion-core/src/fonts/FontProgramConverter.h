@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "TrueTypeOutlines.h"
+
 namespace ttf {
 
 enum class FontProgramKind { Type1 = 1, TrueType = 2, Cff = 3, CidCff = 4, OpenType = 5 };
@@ -33,8 +35,16 @@ struct ProgramGlyph {
 // square. With `emptied`, a glyph that does not load or is damaged does not
 // fail the call: it is written as an empty glyph in its place (its advance
 // kept when it loaded) and its index in glyphs is listed there.
+//
+// With `kept`, the first kept->glyphs.size() glyphs are taken from it, as an
+// earlier call for the same program and the same first glyphs converted them
+// (a document's later pages only add glyphs), and only the others are loaded;
+// a call that succeeds without emptying a glyph leaves every glyph's outline there.
+struct ConvertedOutlines {
+    std::vector<OutlineGlyph> glyphs;
+};
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
                                   const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
-                                  std::vector<size_t>* emptied = nullptr);
+                                  std::vector<size_t>* emptied = nullptr, ConvertedOutlines* kept = nullptr);
 
 }  // namespace ttf

@@ -20,6 +20,7 @@
 
 namespace {
 
+using ttf::ConvertedOutlines;
 using ttf::ConvertFontProgramToTrueType;
 using ttf::FontProgramKind;
 using ttf::ProgramGlyph;
@@ -244,6 +245,50 @@ TEST(FontProgramConverter, GlyphsKeepTheirPlaceAdvanceAndShape)
                 EXPECT_GT(covered, 20);
             }
         }
+    }
+}
+
+// A program converted for its first glyphs and then for more: the second
+// call takes the first glyphs' outlines from the first and writes the bytes
+// a single conversion of all glyphs writes.
+TEST(FontProgramConverter, AConversionOfMoreGlyphsTakesTheOutlinesKeptByTheFirst)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        std::vector<uint8_t> once;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &once));
+
+        ConvertedOutlines kept;
+        std::vector<uint8_t> first;
+        const std::vector<ProgramGlyph> firstTwo(all.begin(), all.begin() + 2);
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, firstTwo, &first, nullptr,
+                                                 &kept));
+        ASSERT_EQ(kept.glyphs.size(), 2u);
+        std::vector<uint8_t> more;
+        ConvertedOutlines again = kept;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &more, nullptr, &again));
+        EXPECT_EQ(more, once);
+        EXPECT_EQ(again.glyphs.size(), all.size());
+
+        // The kept outlines are taken as they are, not loaded again.
+        ConvertedOutlines altered = kept;
+        altered.glyphs[0].points.clear();
+        altered.glyphs[0].contourEnds.clear();
+        std::vector<uint8_t> taken;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &taken, nullptr,
+                                                 &altered));
+        EXPECT_NE(taken, once);
+
+        // Outlines of more glyphs than asked for are not used.
+        std::vector<uint8_t> fewer;
+        ConvertedOutlines tooMany = again;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, firstTwo, &fewer, nullptr,
+                                                 &tooMany));
+        EXPECT_EQ(fewer, first);
     }
 }
 

@@ -78,6 +78,7 @@ public:
     bool IsEmbedded() const { return m_fontFileObjNum >= 0; }
     // The object number of the embedded font file, -1 when none.
     int32_t GetFontFileObjNum() const { return m_fontFileObjNum; }
+    int32_t GetFontFileGenNum() const { return m_fontFileGenNum; }
     bool HasToUnicode() const { return m_hasToUnicode; }
     const CHULObjectHandle& GetDict() const { return m_dict; }
     const std::array<double, 6>& GetFontMatrix() const { return m_matrix; }

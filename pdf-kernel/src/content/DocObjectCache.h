@@ -40,6 +40,12 @@ public:
 
     // value: a reference or a direct font dictionary; name becomes the tag.
     CPDFFont* GetFont(const CHULObjectHandle& value, const char* name, int flag);
+    // The font made for the reference (number, generation), if one was; not counted.
+    const CPDFFont* FindFont(int32_t number, int32_t generation) const
+    {
+        const auto found = m_fontsByRef.find({number, generation});
+        return found != m_fontsByRef.end() ? found->second : nullptr;
+    }
     CPdfColorSpace* GetColorSpaceByRef(const CHULObjectHandle& reference);
     // DeviceGray, DeviceRGB, DeviceCMYK, Pattern and the other names a space is built from.
     CPdfColorSpace* GetNamedColorSpace(const char* name);

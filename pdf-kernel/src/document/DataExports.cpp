@@ -8,7 +8,9 @@
 #include "content/DecodedImages.h"
 #include "content/DocObjectCache.h"
 #include "content/Image.h"
+#include "fonts/FontProgram.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfFont.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfStream.h"
 #include "hul/PdfValue.h"
@@ -220,6 +222,19 @@ DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64
             kind = HUL_FONT_PROGRAM_OPENTYPE;
         else
             return 0;
+    }
+    // The program a page's font loaded is that stream decoded: copied, not decoded again.
+    if (program.IsIndirect() && doc->GetObjectCache() != nullptr && doc->GetChangeList().empty()) {
+        const CPDFFont* loaded = doc->GetObjectCache()->FindFont(fontObjectNumber, 0);
+        const CPdfFontProgram* kept = loaded != nullptr ? loaded->GetProgram() : nullptr;
+        if (kept != nullptr && loaded->GetFontFileObjNum() == program.GetObjNum() &&
+            loaded->GetFontFileGenNum() == program.GetGenNum() && !kept->Bytes().empty() &&
+            kept->Bytes().size() < kPdfFontProgramReadLimit) {
+            if (static_cast<int64_t>(kept->Bytes().size()) > maxBytes)
+                return 0;
+            *out = kept->Bytes();
+            return kind;
+        }
     }
     return ReadDecodedStream(program, maxBytes, out) ? kind : 0;
 }

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Font programs above this size are not read.
-constexpr size_t kMaxProgramBytes = size_t(64) << 20;
-
 // TrueType cmaps: (3,1) Windows Unicode, (3,0) Windows symbol, (1,0) Mac Roman.
 constexpr int kWindows = 3, kMac = 1;
 
@@ -62,7 +59,7 @@ void CPDFFont::LoadProgram()
 {
     if (m_fontFile.GetType() != PDFOBJ_STREAM)
         return;
-    std::string text = PdfReadStreamText(m_fontFile, kMaxProgramBytes);
+    std::string text = PdfReadStreamText(m_fontFile, kPdfFontProgramReadLimit);
     if (text.empty())
         return;
     std::vector<uint8_t> bytes(text.begin(), text.end());

@@ -7,6 +7,7 @@
 // Matrices are six doubles [a b c d e f] that map a glyph point of size 1
 // (one em, y up) to the device: (a·x + c·y + e, b·x + d·y + f), y down.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,9 @@ class IZemRenderPath;
 class CPdfGlyphRenderings;
 
 enum class PdfProgramFormat { TrueType, Cff, Type1 };
+
+// A font's program is read up to this many bytes (a longer one is cut there).
+inline constexpr size_t kPdfFontProgramReadLimit = size_t(64) << 20;
 
 // A glyph rasterised by FreeType: rows top-down, `pitch` bytes apart, with
 // the top-left pixel at device pixel (left, top). Coverage rows hold a byte a

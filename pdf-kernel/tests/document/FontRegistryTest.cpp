@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "PdfTestSupport.h"
 #include "hul/HULKernel.h"
 
@@ -41,6 +43,34 @@ std::string TwoPages(const std::string& program)
                           "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 11 0 R >>"},
                      {11, Stream(program)}},
                     "/Root 1 0 R");
+}
+
+// One page showing "AB" in F1, a TrueType font whose FontFile2 is the
+// program given, deflated; `otherFile` (when not empty) is a FontFile of the
+// same descriptor as well, which the page's font loads first.
+std::string OnePageDeflated(const std::string& program, const std::string& otherFile)
+{
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(program.size())));
+    uLongf size = static_cast<uLongf>(packed.size());
+    EXPECT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(program.data()),
+                        static_cast<uLong>(program.size()), 9),
+              Z_OK);
+    const std::string deflated(packed.begin(), packed.begin() + static_cast<long>(size));
+    std::vector<std::pair<int, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+            "/Resources << /Font << /F1 6 0 R >> >> >>"},
+        {4, Stream("BT /F1 12 Tf 10 150 Td (AB) Tj ET")},
+        {6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+            "/Encoding /WinAnsiEncoding /FontDescriptor 10 0 R >>"},
+        {10, "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+             "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 729 /StemV 80 /FontFile2 11 0 R" +
+                 std::string(otherFile.empty() ? "" : " /FontFile 12 0 R") + " >>"},
+        {11, Stream(deflated, "/Filter /FlateDecode")}};
+    if (!otherFile.empty())
+        objects.push_back({12, Stream(otherFile)});
+    return BuildPdf(objects, "/Root 1 0 R");
 }
 
 std::u32string Characters(const std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
@@ -83,7 +113,7 @@ TEST(PdfFontRegistry, GlyphsOfEveryParsedPageAreListedOncePerFontInFirstUseOrder
     HULEmbedFont font;
     ASSERT_EQ(HUL_GetEmbedFont(&doc.doc, 6, 8 << 20, &font), 1);
     EXPECT_EQ(font.programKind, HUL_FONT_PROGRAM_TRUETYPE);
-    EXPECT_EQ(font.program.size(), program.size());
+    EXPECT_EQ(std::string(font.program.begin(), font.program.end()), program);
     EXPECT_EQ(Characters(font.glyphs), U"BACD");
     EXPECT_EQ(HUL_GetEmbedGlyphCount(&doc.doc, 6), 4u);
     // A program beyond the limit is left out; the glyphs stay.
@@ -101,5 +131,43 @@ TEST(PdfFontRegistry, GlyphsOfEveryParsedPageAreListedOncePerFontInFirstUseOrder
     // Closing the document forgets the registry.
     doc.doc.Close();
     EXPECT_FALSE(doc.doc.GetRegisteredGlyphs(6, &glyphs));
+    HUL_Destroy();
+}
+
+// The program the export gives is its chosen stream decoded, the same bytes
+// whether a parsed page's font holds that program already (and it is copied)
+// or not, and whichever program of the descriptor the page's font loaded.
+TEST(PdfFontRegistry, TheExportGivesItsStreamDecodedWhetherOrNotAPageLoadedIt)
+{
+    std::ifstream trueType(kTrueTypeFile, std::ios::binary);
+    std::ifstream type1("/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb", std::ios::binary);
+    if (!trueType || !type1)
+        GTEST_SKIP() << "DejaVu Sans or cmr10.pfb missing";
+    const std::string program((std::istreambuf_iterator<char>(trueType)), std::istreambuf_iterator<char>());
+    const std::string other((std::istreambuf_iterator<char>(type1)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(HUL_Initialize(nullptr, nullptr), 0);
+    for (const std::string& otherFile : {std::string(), other}) {
+        SCOPED_TRACE(otherFile.empty() ? "FontFile2 alone" : "FontFile and FontFile2");
+        MemoryDoc doc(OnePageDeflated(program, otherFile));
+        ASSERT_TRUE(doc.opened);
+        std::vector<uint8_t> unparsed;
+        ASSERT_EQ(HUL_GetFontProgram(&doc.doc, 6, 8 << 20, &unparsed), HUL_FONT_PROGRAM_TRUETYPE);
+        EXPECT_EQ(std::string(unparsed.begin(), unparsed.end()), program);
+        CHULDataObjs objects;
+        ASSERT_TRUE(doc.doc.GetPage(1)->GetPageData(&objects, nullptr, nullptr));
+        HULEmbedFont font;
+        ASSERT_EQ(HUL_GetEmbedFont(&doc.doc, 6, 8 << 20, &font), 1);
+        EXPECT_EQ(font.programKind, HUL_FONT_PROGRAM_TRUETYPE);
+        EXPECT_EQ(std::string(font.program.begin(), font.program.end()), program);
+        EXPECT_EQ(Characters(font.glyphs), U"AB");
+        // The limit holds for a copied program as for a decoded one.
+        std::vector<uint8_t> limited;
+        EXPECT_EQ(HUL_GetFontProgram(&doc.doc, 6, static_cast<int64_t>(program.size()) - 1, &limited), 0);
+        EXPECT_TRUE(limited.empty());
+        EXPECT_EQ(HUL_GetFontProgram(&doc.doc, 6, static_cast<int64_t>(program.size()), &limited),
+                  HUL_FONT_PROGRAM_TRUETYPE);
+        EXPECT_EQ(limited.size(), program.size());
+        doc.doc.Close();
+    }
     HUL_Destroy();
 }

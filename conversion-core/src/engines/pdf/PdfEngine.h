@@ -27,6 +27,7 @@
 #include "core/PictureCoders.h"
 #include "core/QUIREngine.h"
 #include "engines/pdf/PdfImagePixels.h"
+#include "fonts/FontProgramConverter.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
@@ -123,6 +124,9 @@ public:
         // document then converts each program once), dropped when one does.
         std::vector<uint8_t> decidedSubset;
         size_t decidedGlyphs = 0;
+        // The outlines of those glyphs (a converted program's): a subset
+        // of more glyphs at the end converts only the glyphs added.
+        ttf::ConvertedOutlines decidedOutlines;
     };
 
 private:

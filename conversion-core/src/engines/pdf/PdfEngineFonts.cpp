@@ -93,8 +93,9 @@ void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
 // 3 + i: a TrueType program (which FreeType must load) subset by glyph id,
 // others converted (CID-keyed CFF by CID, Type 1 and CFF by glyph name). With
 // `emptied`, a glyph that fails conversion is an empty glyph in its place;
-// without, it fails the subset.
-bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset, std::vector<size_t>* emptied)
+// without, it fails the subset. `kept` as ConvertFontProgramToTrueType takes it.
+bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset, std::vector<size_t>* emptied,
+                        ttf::ConvertedOutlines* kept = nullptr)
 {
     if (source.programKind == HUL_FONT_PROGRAM_TRUETYPE) {
         FreeTypeLibraryHolder library;
@@ -116,7 +117,7 @@ bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset
     }
     return ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
                                              static_cast<ttf::FontProgramKind>(source.programKind), glyphs, subset,
-                                             emptied);
+                                             emptied, kept);
 }
 
 // A font's program and its subset, built on any thread.
@@ -124,6 +125,7 @@ struct ProgramSubset {
     HULEmbedFont source;
     std::vector<uint8_t> subset;
     std::vector<size_t> emptied;
+    ttf::ConvertedOutlines kept;  // the outlines of the font's first use
     bool read = false;
     bool built = false;
 };
@@ -143,7 +145,8 @@ void BuildSubsets(std::vector<ProgramSubset>& programs)
             if (program.built)
                 continue;  // the subset of the font's first use serves
             try {
-                program.built = program.read && BuildProgramSubset(program.source, &program.subset, &program.emptied);
+                program.built = program.read &&
+                                BuildProgramSubset(program.source, &program.subset, &program.emptied, &program.kept);
             } catch (const std::bad_alloc&) {
                 program.built = false;
             }
@@ -248,7 +251,8 @@ void CGLADocManager::DecideProgram(FontRecord& record)
         return;
     LimitSubsetGlyphs(source.glyphs);
     std::vector<uint8_t> subset;
-    if (!BuildProgramSubset(source, &subset, nullptr))
+    ttf::ConvertedOutlines outlines;
+    if (!BuildProgramSubset(source, &subset, nullptr, &outlines))
         return;
     record.program = true;
     for (size_t i = 0; i < source.glyphs.size(); ++i)
@@ -256,6 +260,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     record.placesPage = pagesRead;
     record.decidedSubset = std::move(subset);
     record.decidedGlyphs = source.glyphs.size();
+    record.decidedOutlines = std::move(outlines);
 }
 
 namespace {
@@ -371,8 +376,11 @@ void CGLADocManager::EmbedFonts()
                 program.source.glyphs.size() == record.decidedGlyphs) {
                 program.subset = std::move(record.decidedSubset);
                 program.built = true;
+            } else if (program.read && record.decidedOutlines.glyphs.size() == record.decidedGlyphs) {
+                program.kept = std::move(record.decidedOutlines);
             }
             std::vector<uint8_t>().swap(record.decidedSubset);
+            ttf::ConvertedOutlines().glyphs.swap(record.decidedOutlines.glyphs);
         }
         BuildSubsets(programs);
         size_t next = 0;
