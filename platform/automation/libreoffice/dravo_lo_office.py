@@ -87,20 +87,31 @@ def wait_for_end(process, seconds):
 
 # ---------------------------------------------------------------- the end
 def group_members():
-    """The other processes of this process's group (the office and what it
-    started)."""
+    """The processes of this process's group that descend from it (the
+    office and what it started); another member of the group, such as the
+    next command of a shell's pipeline, is not one."""
+    me = os.getpid()
     group = os.getpgid(0)
-    found = []
+    parents = {}
     for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
+        if not entry.isdigit():
             continue
         try:
             with open("/proc/%s/stat" % entry, "rb") as f:
                 fields = f.read().rsplit(b")", 1)[1].split()
-        except (OSError, IndexError):
+            parents[int(entry)] = (int(fields[1]), int(fields[2]))
+        except (OSError, IndexError, ValueError):
             continue
-        if len(fields) > 2 and int(fields[2]) == group:
-            found.append(int(entry))
+    found = []
+    for pid, (parent, pgid) in parents.items():
+        if pid == me or pgid != group:
+            continue
+        seen = set()
+        while parent not in (0, 1, me) and parent in parents and parent not in seen:
+            seen.add(parent)
+            parent = parents[parent][0]
+        if parent == me:
+            found.append(pid)
     return found
 
 
@@ -124,8 +135,9 @@ def remove_pipes(folder, pid):
 
 
 def end_at_once(process, folder, seconds=5):
-    """Ends the office of a helper that leads its process group: every other
-    process of the group is killed and awaited. The profile is a throwaway
+    """Ends the office of a helper that leads its process group: every
+    process of the group that descends from the helper is killed and
+    awaited. The profile is a throwaway
     copy and the documents were opened read-only, so the office's own
     orderly end (its settings written, its services stopped) is not waited
     for. False when the helper does not lead its group (nothing is done)."""
