@@ -2251,24 +2251,6 @@ class PowerPointPresentation(ExcelWorkbook):
             f, t = (None, None) if f is None or f <= 1 else (f, self.doc.getDrawPages().getCount())
         return Printing.out(self.doc, f, t, to_file or None)
 
-    def get_PrintOptions(self):
-        return PrintOptions(self.app)
-
-
-class PrintOptions(Obj):
-    """The print options: their active printer is the application's."""
-    def __init__(self, app):
-        self.app = app
-
-    def get_ActivePrinter(self):
-        return self.app.printer
-
-    def put_ActivePrinter(self, v):
-        self.app.printer = v or ""
-
-    def put_PrintInBackground(self, v):
-        pass
-
 
 class PrintOptions(Obj):
     """The presentation's print options: the printer is the application's."""
