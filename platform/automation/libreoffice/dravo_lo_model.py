@@ -26,7 +26,6 @@
 import json
 import os
 import socket
-import subprocess
 import sys
 import threading
 import time
@@ -35,8 +34,6 @@ import uno
 import unohelper
 from com.sun.star.beans import PropertyValue
 from com.sun.star.lang import XInitialization
-
-import dravo_lo_office
 
 MEMBER_NOT_FOUND = -2147352573
 DISP_EXCEPTION = -2147352567
@@ -150,6 +147,14 @@ def want_int(v, default=None):
     raise AutoError(TYPE_MISMATCH, "an integer argument was expected")
 
 
+def office_module():
+    """The office's start and end (dravo_lo_office.py beside this file): the
+    helper imported it before this module; inside the office, where the
+    model needs none of it, it is never imported."""
+    import dravo_lo_office
+    return dravo_lo_office
+
+
 class Office:
     """The headless office of this helper: started here and reached through
     the UNO pipe, or (inside the office) the office this code runs in."""
@@ -173,8 +178,8 @@ class Office:
         # The helper started the office before it imported this module;
         # an office that did not come up is started again here.
         if self.process is None:
-            self.process = dravo_lo_office.launch(self.folder, self.profile_cache, os.getpid())
-        pipe = dravo_lo_office.pipe_name(os.getpid())
+            self.process = office_module().launch(self.folder, self.profile_cache, os.getpid())
+        pipe = office_module().pipe_name(os.getpid())
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         deadline = time.monotonic() + 90
@@ -281,7 +286,7 @@ class Office:
         self.context = None
         if self.process is not None:
             try:
-                dravo_lo_office.wait_for_end(self.process, 10)
+                office_module().wait_for_end(self.process, 10)
             except Exception:
                 self.process.kill()
                 self.process.wait()
@@ -296,7 +301,7 @@ class Office:
             self.control.close()
             self.control = None
         if not self.inside and self.process is not None:
-            if dravo_lo_office.end_at_once(self.process, self.folder):
+            if office_module().end_at_once(self.process, self.folder):
                 self.desktop = None
                 self.context = None
                 self.process = None
@@ -342,6 +347,7 @@ class Printing:
         export_pdf(doc, path, first, last, selection)
         if to_file is None:
             return path
+        import subprocess
         try:
             done = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ps2write",
                                    "-sOutputFile=" + to_file.replace("%", "%%"), path],
