@@ -346,11 +346,21 @@ void PrintMessageWindow::Run()
         std::unique_ptr<platform::ReceivedMessage> message = m_receiver->Receive(100);
         if (!message)
             continue;
-        if (message->DwData() == printjob::kPrintProgressData && message->Data().size() >= sizeof(JobInfoRecord)) {
-            JobInfoRecord record{};
-            std::memcpy(&record, message->Data().data(), sizeof record);
-            RecordPrintMessage(record.Type, SteadyPrintClock().TickMs());
+        if (message->DwData() != printjob::kPrintProgressData || message->Data().size() < sizeof(JobInfoRecord)) {
+            message->Reply(0);
+            continue;
         }
+        JobInfoRecord record{};
+        std::memcpy(&record, message->Data().data(), sizeof record);
+        // A page's record only keeps the wait from timing out: its sender
+        // goes on printing while it is written. Any other record is in
+        // Message.ini before its sender has the answer.
+        if (record.Type == printjob::kPrintMessagePage) {
+            message->Reply(0);
+            RecordPrintMessage(record.Type, SteadyPrintClock().TickMs());
+            continue;
+        }
+        RecordPrintMessage(record.Type, SteadyPrintClock().TickMs());
         message->Reply(0);
     }
 }

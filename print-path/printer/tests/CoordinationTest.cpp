@@ -184,6 +184,16 @@ TEST_F(CoordinationTest, StandInMainWindowWritesMessageIni)
     const std::u16string path = printquir::MessageIniPath();
     EXPECT_EQ(GetProfileText(path, u"PrintMessage", u"MessageType", u"", 32), u"2");
     EXPECT_FALSE(GetProfileText(path, u"PrintMessage", u"CurrentTime", u"", 32).empty());
+    // A page's record is answered first and written after: it still comes.
+    EXPECT_TRUE(printjob::SendPrintProgress(nullptr, 21000, printjob::kPrintMessagePage, 50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (GetProfileText(path, u"PrintMessage", u"MessageType", u"", 32) != u"1" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(GetProfileText(path, u"PrintMessage", u"MessageType", u"", 32), u"1");
+    // The end of the job is written before its sender has the answer.
+    EXPECT_TRUE(printjob::SendPrintProgress(nullptr, 21000, printjob::kPrintMessageStopped, 0));
+    EXPECT_EQ(GetProfileText(path, u"PrintMessage", u"MessageType", u"", 32), u"5");
     window.reset();
     EXPECT_FALSE(printjob::SendPrintProgress(nullptr, 21000, printjob::kPrintMessageDone, 0));
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,32 @@ std::vector<pid_t> ProcessesNaming(const std::string& text)
     }
     ::closedir(proc);
     return found;
+}
+
+// The names of the office pipes (sockets named OSL_PIPE_...) the processes
+// hold.
+std::vector<std::string> PipeNamesHeldBy(const std::vector<pid_t>& pids)
+{
+    std::set<std::string> inodes;
+    for (const pid_t pid : pids) {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            const std::string target = fs::read_symlink(fd.path(), ec).string();
+            if (!ec && target.rfind("socket:[", 0) == 0)
+                inodes.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    std::vector<std::string> names;
+    std::istringstream table(ReadAll("/proc/net/unix"));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode, path;
+        if (fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path && inodes.count(inode) &&
+            path.find("/OSL_PIPE_") != std::string::npos)
+            names.push_back(path);
+    }
+    return names;
 }
 
 struct WordBox {
@@ -885,17 +912,24 @@ TEST_F(LibreOfficeHostTest, ShapesOnALandscapePageByOffsetsAndByOrientation)
 // the UNO pipe: the same answers, and nothing left behind.
 TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
 {
-    std::string script = ReadAll(platform::automation::LibreOfficeHelperPath());
+    // The helper's files beside each other in a folder of the test, the
+    // model asking the office for a loader it does not have.
+    const std::string helper = platform::automation::LibreOfficeHelperPath();
+    const std::string helperFolder = fs::path(helper).parent_path().string();
+    std::string model = ReadAll(helperFolder + "/dravo_lo_model.py");
     const std::string loader = "\"com.sun.star.loader.Python\"";
-    const size_t at = script.find(loader);
+    const size_t at = model.find(loader);
     ASSERT_NE(at, std::string::npos);
-    script.replace(at, loader.size(), "\"com.sun.star.loader.NoSuchLoader\"");
-    std::ofstream(folder + "/pipe-helper.py") << script;
+    model.replace(at, loader.size(), "\"com.sun.star.loader.NoSuchLoader\"");
+    fs::create_directory(folder + "/pipe-helper");
+    std::ofstream(folder + "/pipe-helper/dravo_lo_model.py") << model;
+    fs::copy_file(helperFolder + "/dravo_lo_office.py", folder + "/pipe-helper/dravo_lo_office.py");
+    fs::copy_file(helper, folder + "/pipe-helper/dravo-lo-host.py");
     std::error_code ec;
     const std::string office = platform::CreateTempFolder("", "lopipe", ec);
     ASSERT_FALSE(office.empty());
     auto transport = std::make_unique<platform::automation::HelperTransport>(
-        std::vector<std::string>{"/usr/bin/python3", folder + "/pipe-helper.py", "--folder", office}, 120000);
+        std::vector<std::string>{"/usr/bin/python3", folder + "/pipe-helper/dravo-lo-host.py", "--folder", office}, 120000);
     const pid_t pipeHelper = transport->Pid();
     auto pipeHost = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
     pipeHost->SetBatching(true);
@@ -960,6 +994,10 @@ TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
 TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
 {
     ASSERT_FALSE(ProcessesNaming(officeFolder).empty()) << "the office runs on the private profile";
+    // Its UNO pipe and the pipe of its profile: the office is ended at once,
+    // and the helper takes their names away.
+    const std::vector<std::string> pipes = PipeNamesHeldBy(ProcessesNaming(officeFolder));
+    EXPECT_GE(pipes.size(), 2u);
     document.Call(1105, "Close", {false});
     document = DispatchLite();
     app = DispatchLite();
@@ -974,6 +1012,8 @@ TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchange
     EXPECT_NE(::kill(helper, 0), 0);
     EXPECT_TRUE(ProcessesNaming(officeFolder).empty());
     EXPECT_FALSE(fs::exists(officeFolder));
+    for (const std::string& pipe : pipes)
+        EXPECT_FALSE(fs::exists(pipe)) << pipe;
     EXPECT_EQ(ReadAll(docx), docxBytes);
 }
 

@@ -73,7 +73,10 @@ private:
 // The main window's endpoint ("Vemra Dravo") held while no main window
 // listens: each print progress record that reaches it is written into
 // Message.ini ([PrintMessage] CurrentTime, MessageType) as the main window
-// does. When a main window runs, Open gives null and it keeps that role.
+// does: before the record's sender has its answer, but a page's record
+// after it (that record only keeps the print-state wait from timing out, and
+// the printer side goes on meanwhile). When a main window runs, Open gives
+// null and it keeps that role.
 class PrintMessageWindow {
 public:
     static std::unique_ptr<PrintMessageWindow> Open();

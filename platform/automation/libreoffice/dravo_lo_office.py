@@ -1,0 +1,276 @@
+# The headless office of the LibreOffice host, without UNO: its private
+# environment, the prepared profiles, its start and its end. The helper
+# starts the office with this module before it imports UNO and the object
+# model (dravo_lo_model.py), so that the office's start runs beside them.
+import hashlib
+import os
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import time
+import urllib.parse
+
+PROGRAM = "/usr/lib/libreoffice/program"
+SOFFICE = PROGRAM + "/soffice"
+# The launcher the soffice script ends in (on Linux it only sets the file
+# locking on first): started directly, it spares the script's shells.
+OOSPLASH = PROGRAM + "/oosplash"
+# What tells one build of the office from another.
+OFFICE_BUILD_FILES = (PROGRAM + "/versionrc", PROGRAM + "/soffice.bin")
+# The office's start options; the profile's backup at each end is off (every
+# profile here is a throwaway copy).
+OFFICE_OPTIONS = ["--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
+                  "--nofirststartwizard", "-env:SecureUserConfig=false"]
+# Where the office names its pipes (the second when the first is not
+# writable).
+PIPE_FOLDERS = ("/tmp", "/var/tmp")
+
+
+def file_url(path):
+    """The file URL of an absolute path, as the office's own conversion
+    writes it."""
+    return "file://" + urllib.parse.quote(path, safe="/-._~!$&'()*+,=:@")
+
+
+def pipe_name(pid):
+    """The name of the UNO pipe of the office of the helper `pid`."""
+    return "dravo_lo_%d" % pid
+
+
+def environment(folder):
+    """The office's environment: everything it writes stays in the private
+    folder."""
+    env = dict(os.environ)
+    for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
+        env[name] = folder
+    env.pop("DISPLAY", None)
+    env["SAL_ENABLE_FILE_LOCKING"] = "1"
+    return env
+
+
+def office_program():
+    return OOSPLASH if os.access(OOSPLASH, os.X_OK) else SOFFICE
+
+
+def launch(folder, cache, pid):
+    """Starts the office on `folder`/profile (a copy of the prepared profile
+    of `cache` when there is one) with the UNO pipe of the helper `pid`;
+    the process."""
+    profile = os.path.join(folder, "profile")
+    env = environment(folder)
+    if cache:
+        copy_prepared_profile(cache, profile, env)
+    return subprocess.Popen(
+        [office_program()] + OFFICE_OPTIONS +
+        ["-env:UserInstallation=" + file_url(profile),
+         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
+        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        cwd=folder, env=env)
+
+
+def wait_for_end(process, seconds):
+    """Popen.wait bounded by `seconds`, woken by the process's end (its
+    pidfd) instead of by polls; TimeoutExpired when it is still running."""
+    try:
+        fd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        return process.wait(timeout=seconds)
+    try:
+        select.select([fd], [], [], seconds)
+    finally:
+        os.close(fd)
+    return process.wait(timeout=0)
+
+
+# ---------------------------------------------------------------- the end
+def group_members():
+    """The processes of this process's group that descend from it (the
+    office and what it started); another member of the group, such as the
+    next command of a shell's pipeline, is not one."""
+    me = os.getpid()
+    group = os.getpgid(0)
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry, "rb") as f:
+                fields = f.read().rsplit(b")", 1)[1].split()
+            parents[int(entry)] = (int(fields[1]), int(fields[2]))
+        except (OSError, IndexError, ValueError):
+            continue
+    found = []
+    for pid, (parent, pgid) in parents.items():
+        if pid == me or pgid != group:
+            continue
+        seen = set()
+        while parent not in (0, 1, me) and parent in parents and parent not in seen:
+            seen.add(parent)
+            parent = parents[parent][0]
+        if parent == me:
+            found.append(pid)
+    return found
+
+
+def remove_pipes(folder, pid):
+    """The names of the office's pipes (its UNO pipe and the one of its
+    profile), which an office ended at once does not remove itself."""
+    profile_url = file_url(os.path.join(folder, "profile"))
+    # Each byte of the digest in hexadecimal without a leading zero, as the
+    # office writes it.
+    digest = "".join("%x" % byte for byte in hashlib.md5(profile_url.encode("utf-16-le")).digest())
+    names = [pipe_name(pid), "SingleOfficeIPC_" + digest]
+    for place in PIPE_FOLDERS:
+        for name in names:
+            path = os.path.join(place, "OSL_PIPE_%d_%s" % (os.getuid(), name))
+            try:
+                info = os.lstat(path)
+                if stat.S_ISSOCK(info.st_mode) and info.st_uid == os.getuid():
+                    os.unlink(path)
+            except OSError:
+                pass
+
+
+def end_at_once(process, folder, seconds=5):
+    """Ends the office of a helper that leads its process group: every
+    process of the group that descends from the helper is killed and
+    awaited. The profile is a throwaway
+    copy and the documents were opened read-only, so the office's own
+    orderly end (its settings written, its services stopped) is not waited
+    for. False when the helper does not lead its group (nothing is done)."""
+    if os.getpgid(0) != os.getpid():
+        return False
+    members = group_members()
+    ends = []
+    for pid in members:
+        try:
+            ends.append(os.pidfd_open(pid))
+        except OSError:
+            pass
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    deadline = time.monotonic() + seconds
+    for fd in ends:
+        try:
+            select.select([fd], [], [], max(0.0, deadline - time.monotonic()))
+        finally:
+            os.close(fd)
+    if process is not None:
+        try:
+            process.wait(timeout=max(0.0, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            pass
+    remove_pipes(folder, os.getpid())
+    return True
+
+
+# ------------------------------------------------------- prepared profiles
+# A fresh profile costs the office a restart at its first start. The
+# prepared profile is made once per build of the office by an office run
+# that ends after its start, kept in the user's cache folder and copied for
+# each office: the office never runs on it, and no document a job opened is
+# ever in it.
+PREPARED_PREFIX = "office-profile-"
+# A half-made profile of an ended run is removed after this many seconds.
+STALE_SECONDS = 600
+
+
+def office_build_key():
+    digest = hashlib.sha256()
+    for path in OFFICE_BUILD_FILES:
+        info = os.stat(path)
+        digest.update(("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode())
+    return digest.hexdigest()[:16]
+
+
+def own_folder(path):
+    """True for a real folder (not a link) of this user that no one else
+    may write."""
+    try:
+        info = os.lstat(path)
+    except OSError:
+        return False
+    return stat.S_ISDIR(info.st_mode) and info.st_uid == os.getuid() and not info.st_mode & 0o022
+
+
+def is_prepared(profile):
+    return own_folder(profile) and os.path.isfile(os.path.join(profile, "user", "registrymodifications.xcu"))
+
+
+def copy_tree(source, target):
+    """Folders and regular files only (a link or anything else is left
+    out); the target is made."""
+    os.mkdir(target, 0o700)
+    with os.scandir(source) as entries:
+        for entry in entries:
+            to = os.path.join(target, entry.name)
+            if entry.is_dir(follow_symlinks=False):
+                copy_tree(entry.path, to)
+            elif entry.is_file(follow_symlinks=False):
+                shutil.copyfile(entry.path, to, follow_symlinks=False)
+
+
+def make_prepared_profile(cache, prepared, env):
+    """Runs an office on a new profile in the cache until its start is done,
+    then names it `prepared` (unless a run at the same time named its own
+    first). False when no profile was made. The prepared profiles of other
+    builds of the office go, and half-made ones of ended runs."""
+    for entry in os.listdir(cache):
+        path = os.path.join(cache, entry)
+        try:
+            if entry.startswith("." + PREPARED_PREFIX) and time.time() - os.lstat(path).st_mtime > STALE_SECONDS:
+                shutil.rmtree(path, ignore_errors=True)
+            elif entry.startswith(PREPARED_PREFIX) and path != prepared:
+                shutil.rmtree(path, ignore_errors=True)
+        except OSError:
+            pass
+    making = None
+    try:
+        making = tempfile.mkdtemp(prefix="." + PREPARED_PREFIX, dir=cache)
+        profile = os.path.join(making, "profile")
+        office = subprocess.Popen(
+            [office_program()] + OFFICE_OPTIONS + ["-env:UserInstallation=" + file_url(profile),
+                                                   "--terminate_after_init"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            cwd=making, env=env)
+        try:
+            code = wait_for_end(office, 90)
+        except subprocess.TimeoutExpired:
+            # What it started stays in this helper's process group, which
+            # ends with the helper.
+            office.kill()
+            office.wait()
+            return False
+        if code != 0 or not is_prepared(profile):
+            return False
+        try:
+            os.rename(profile, prepared)
+        except OSError:
+            return is_prepared(prepared)
+        return True
+    except (OSError, subprocess.SubprocessError):
+        return False
+    finally:
+        if making is not None:
+            shutil.rmtree(making, ignore_errors=True)
+
+
+def copy_prepared_profile(cache, profile, env):
+    """The prepared profile of this build of the office copied to `profile`
+    (made first when there is none). Nothing when it cannot be had: the
+    office then makes its profile itself."""
+    try:
+        os.makedirs(cache, 0o700, exist_ok=True)
+        if not own_folder(cache):
+            return
+        prepared = os.path.join(cache, PREPARED_PREFIX + office_build_key())
+        if not is_prepared(prepared) and not make_prepared_profile(cache, prepared, env):
+            return
+        copy_tree(prepared, profile)
+    except OSError:
+        shutil.rmtree(profile, ignore_errors=True)
