@@ -98,6 +98,20 @@ function(dravo_test_tool)
   set_target_properties(${ARGN} PROPERTIES DRAVO_TEST_PROGRAM ON)
 endfunction()
 
+# dravo_test_cost(<entry> <seconds> [<entry> <seconds> ...]): the seconds an
+# entry takes in the sanitizer build on two cores, as its CTest COST. A fresh
+# clone has no record of earlier runs: the long entries start first and the
+# run ends on short ones. Entries not defined (tests off) are passed over.
+function(dravo_test_cost)
+  set(args ${ARGN})
+  while(args)
+    list(POP_FRONT args entry seconds)
+    if(TEST ${entry})
+      set_tests_properties(${entry} PROPERTIES COST ${seconds})
+    endif()
+  endwhile()
+endfunction()
+
 # dravo_fuzzer(<name> <source> [LIBS ...]): a libFuzzer target, built with -DDRAVO_FUZZ=ON under clang.
 function(dravo_fuzzer name source)
   if(NOT DRAVO_FUZZ)

@@ -32,3 +32,5 @@ if(TARGET quircore_epub_tests)
     set_tests_properties(quircore_epub_jobrunner PROPERTIES ENVIRONMENT "${epub_environment}")
   endif()
 endif()
+# The long entries' seconds on two cores: they start first on a fresh clone.
+dravo_test_cost(quircore_epub_debian 63 quircore_epub_tests 61)

@@ -15,3 +15,5 @@ if(TARGET quircore_pdf_tests)
   set_property(TEST quircore_pdf_tests APPEND PROPERTY ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/text/lsan.supp")
 endif()
+# The long entries' seconds on two cores: they start first on a fresh clone.
+dravo_test_cost(quircore_pdf_tests 81)

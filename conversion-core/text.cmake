@@ -36,3 +36,5 @@ if(TARGET quircore_text_tests)
   set_property(TEST quircore_text_tests APPEND PROPERTY ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/text/lsan.supp")
 endif()
+# The long entries' seconds on two cores: they start first on a fresh clone.
+dravo_test_cost(quircore_text_tests 54)

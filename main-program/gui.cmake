@@ -96,3 +96,7 @@ if(TARGET dravo_gui_test_support)
     endforeach()
   endif()
 endif()
+# The long entries' seconds on two cores: they start first on a fresh clone.
+# (The entries that run alone wait for a moment when nothing else runs: the
+# end of the run, whatever their cost.)
+dravo_test_cost(vemdravo_window_tests 140)

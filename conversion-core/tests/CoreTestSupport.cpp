@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -79,6 +81,60 @@ std::string ReadBookWith(std::initializer_list<const char*> scripts, const std::
         command += "'" + source + "/builder-kernel/builder/tests/family_book_items.py' ";
     command += "'" DRAVO_BIN_DIR "/qob_sxc_decode' '" + book + "'" + extra + " 2>&1";
     return RunCommand(command, status);
+}
+
+namespace {
+
+// The folders that fixture scripts wrote, by script, removed when the program ends.
+struct MadeFixtures {
+    std::string folder;
+    std::string output;
+    int status = -1;
+};
+
+struct FixtureCache {
+    std::map<std::string, MadeFixtures> made;
+    ~FixtureCache()
+    {
+        for (auto& [script, fixtures] : made) {
+            std::error_code ec;
+            platform::RemoveTree(fixtures.folder, ec);
+        }
+    }
+};
+
+}  // namespace
+
+std::string CopyScriptFixtures(const char* script, const std::string& folder, int* status)
+{
+    static FixtureCache cache;
+    auto found = cache.made.find(script);
+    if (found == cache.made.end()) {
+        MadeFixtures fixtures;
+        std::error_code ec;
+        fixtures.folder = platform::CreateTempFolder("", "fixtures", ec);
+        if (fixtures.folder.empty()) {
+            *status = -1;
+            return "no folder for the fixtures: " + ec.message();
+        }
+        fixtures.output = RunCommand("/usr/bin/python3 '" DRAVO_SOURCE_DIR "/" + std::string(script) + "' '" +
+                                         fixtures.folder + "' 2>&1",
+                                     &fixtures.status);
+        found = cache.made.emplace(script, std::move(fixtures)).first;
+    }
+    const MadeFixtures& fixtures = found->second;
+    *status = fixtures.status;
+    if (fixtures.status != 0)
+        return fixtures.output;
+    std::error_code ec;
+    std::filesystem::copy(fixtures.folder, folder,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    if (ec) {
+        *status = -1;
+        return fixtures.output + "copying the fixtures: " + ec.message();
+    }
+    return fixtures.output;
 }
 
 namespace {

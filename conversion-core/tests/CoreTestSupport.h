@@ -27,6 +27,11 @@ std::string RunCommand(const std::string& command, int* status);
 // binary-XML decoder, then the book and `extra`. Output and errors together.
 std::string ReadBookWith(std::initializer_list<const char*> scripts, const std::string& book,
                          const std::string& extra, int* status, bool itemReader = true);
+// Copies the fixtures that a python script of the source tree (a path below
+// it, called with a folder) writes into `folder`. The script runs once per
+// test program, into a folder of its own; every later call copies what it
+// made. The script's output and errors, and its exit status in *status.
+std::string CopyScriptFixtures(const char* script, const std::string& folder, int* status);
 
 // A test with its own folder, and XDG_CONFIG_HOME and DRAVO_REGISTRY
 // pointing into it, so that SysParam.ini and the machine settings are the

@@ -137,8 +137,7 @@ protected:
         CoreTest::SetUp();
         InitQUIRCoreDLL();
         int status = -1;
-        const std::string out = RunCommand(
-            "/usr/bin/python3 '" DRAVO_SOURCE_DIR "/epub-kernel/tests/make_books.py' '" + m_folder + "' 2>&1", &status);
+        const std::string out = CopyScriptFixtures("epub-kernel/tests/make_books.py", m_folder, &status);
         ASSERT_EQ(status, 0) << out;
     }
     void TearDown() override

@@ -25,9 +25,7 @@ protected:
         CoreTest::SetUp();
         InitQUIRCoreDLL();
         int status = -1;
-        const std::string out = RunCommand("/usr/bin/python3 '" DRAVO_SOURCE_DIR
-                                           "/conversion-core/tests/pdf/faithful_pdf.py' '" + m_folder + "' 2>&1",
-                                           &status);
+        const std::string out = CopyScriptFixtures("conversion-core/tests/pdf/faithful_pdf.py", m_folder, &status);
         ASSERT_EQ(status, 0) << out;
     }
     void TearDown() override

@@ -84,11 +84,14 @@ TEST_F(VemDravoProgram, OneFixedWindowAfterTheSplashAndASecondStartRestoresIt)
     EXPECT_NE(hints.find("minimum size: 803 by 531"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 803 by 531"), std::string::npos) << hints;
     const char* tabs[] = {"Convert", "Batch", "Merge", "Split", "Tasks"};
+    // The first tab's text of the last picture taken: the one that is kept.
+    std::string firstTab;
     std::string shot = ScreenshotOnceDrawn(window, "vemdravo-english", [&](const std::string& picture) {
-        return RecognisedTextIn(picture, 24, 84, 102, 72).find(tabs[0]) != std::string::npos;
+        firstTab = RecognisedTextIn(picture, 24, 84, 102, 72);
+        return firstTab.find(tabs[0]) != std::string::npos;
     }, 20s);
     for (int i = 0; i < 5; ++i) {
-        std::string text = RecognisedTextIn(shot, 24, 84 + 74 * i, 102, 72);
+        std::string text = i == 0 ? firstTab : RecognisedTextIn(shot, 24, 84 + 74 * i, 102, 72);
         EXPECT_NE(text.find(tabs[i]), std::string::npos) << tabs[i] << " in " << text;
     }
     // The help button of the English frame sits at x 686.

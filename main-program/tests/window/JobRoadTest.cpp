@@ -44,6 +44,25 @@ std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end(
 std::string Python() { return "/usr/bin/python3 "; }
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// The children of this process (started by any of its threads) whose name
+// holds "JobRunner", as pgrep -P counts them, read from /proc without a
+// process of its own.
+int RunnerChildren()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (long child = 0; children >> child;) {
+            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name.find("JobRunner") != std::string::npos)
+                ++count;
+        }
+    }
+    return count;
+}
+
 class JobRoad : public ::testing::Test
 {
 protected:
@@ -350,11 +369,10 @@ TEST_F(JobRoad, NoMoreRunnersThanTheProcessLimit)
     const long dispatcherBefore = DispatcherTicks();
     ASSERT_GE(dispatcherBefore, 0);
     int most = 0;
-    const std::string count = "pgrep -c -P " + std::to_string(::getpid()) + " JobRunner";
     const bool done = WaitUntil(
         [&] {
             PumpEvents(20);
-            most = std::max(most, std::atoi(RunCommand(count).output.c_str()));
+            most = std::max(most, RunnerChildren());
             most = std::max(most, frame->CountRunningProcesses(0));
             const auto& rows = tasks->Tasks().Rows();
             return std::all_of(rows.begin(), rows.end(), [](const TaskRow& r) { return r.State == kRowSucceeded; });

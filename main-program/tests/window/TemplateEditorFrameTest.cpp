@@ -305,20 +305,24 @@ TEST_F(TemplateEditorFrame, ScreenshotsOfTheFivePagesInBothLanguages)
             ASSERT_EQ(found.size(), 1u) << RunCommand("xwininfo -root -tree | grep -i -e manager -e Dravo").output;
             const std::string name = std::string("template-page-") + language + "-" + std::to_string(p.kind);
             const bool english = std::string(language) == "ENU";
+            // The English text of the last picture taken: the one that is kept.
+            std::string text;
             const std::string picture = ScreenshotOnceDrawn(
                 found[0], name,
                 [&](const std::string& shot) {
                     PumpEvents(50);
-                    return !english || RecognisedText(shot).find(p.english) != std::string::npos;
+                    if (!english)
+                        return true;
+                    text = RecognisedText(shot);
+                    return text.find(p.english) != std::string::npos;
                 },
                 std::chrono::seconds(15));
             ASSERT_FALSE(picture.empty());
             if (english) {
-                const std::string text = RecognisedText(picture);
                 EXPECT_NE(text.find(p.english), std::string::npos) << name << ": " << text;
                 EXPECT_NE(text.find(p.label), std::string::npos) << name << ": " << text;  // the tree's label
             } else {
-                const std::string text =
+                text =
                     RunCommand("convert '" + picture + "' -resize 300% -colorspace Gray - | tesseract - stdout "
                                "-l chi_sim 2>/dev/null | tr -d ' \\n'")
                         .output;

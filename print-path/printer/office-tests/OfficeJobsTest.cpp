@@ -94,14 +94,16 @@ protected:
         Office(html + "--convert-to 'rtf:Rich Text Format'", "report.html");
         Office("--convert-to xlsx", "book.fods");
         Office("--convert-to pptx", "deck.fodp");
-        for (const char* document : {"report.docx", "report.doc", "report.rtf", "book.xlsx", "deck.pptx"}) {
-            const std::string name = document;
-            const std::string stem = name.substr(0, name.rfind('.'));
-            const std::string kind = name.substr(name.rfind('.') + 1);
-            // The export of each kind into a folder of its own (the stems are alike).
+        // The export of each kind into a folder of its own (the stems are
+        // alike): the documents of distinct stems through one office, each
+        // export then moved into its kind's folder.
+        for (const char* kind : {"docx", "doc", "rtf", "xlsx", "pptx"})
             Run("mkdir -p " + Quoted(s_folder + "/pdf-" + kind));
-            Office("--convert-to pdf", name, s_folder + "/pdf-" + kind);
-        }
+        Office("--convert-to pdf", {"report.docx", "book.xlsx", "deck.pptx"}, s_folder + "/pdf-docx");
+        Run("mv " + Quoted(s_folder + "/pdf-docx/book.pdf") + " " + Quoted(s_folder + "/pdf-xlsx/") + " && mv " +
+            Quoted(s_folder + "/pdf-docx/deck.pdf") + " " + Quoted(s_folder + "/pdf-pptx/"));
+        Office("--convert-to pdf", "report.doc", s_folder + "/pdf-doc");
+        Office("--convert-to pdf", "report.rtf", s_folder + "/pdf-rtf");
     }
     static void TearDownTestSuite()
     {
@@ -119,12 +121,20 @@ protected:
     // soffice on a profile, home and runtime folder of the suite's own.
     static void Office(const std::string& options, const std::string& source, const std::string& outdir = "")
     {
+        Office(options, std::vector<std::string>{source}, outdir);
+    }
+    static void Office(const std::string& options, const std::vector<std::string>& sources,
+                       const std::string& outdir = "")
+    {
+        std::string quoted;
+        for (const std::string& source : sources)
+            quoted += " " + Quoted(source);
         int status = 0;
         const std::string output =
             Run("cd " + Quoted(s_folder) + " && mkdir -p -m 700 run && HOME=" + Quoted(s_folder) +
                     " XDG_RUNTIME_DIR=" + Quoted(s_folder + "/run") + " timeout 300 soffice --headless " +
                     "-env:UserInstallation=file://" + s_folder + "/profile " + options + " --outdir " +
-                    Quoted(outdir.empty() ? s_folder : outdir) + " " + Quoted(source),
+                    Quoted(outdir.empty() ? s_folder : outdir) + quoted,
                 &status);
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find("Error"), std::string::npos) << output;

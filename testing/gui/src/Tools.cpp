@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -75,19 +76,42 @@ std::string ScreenshotOnceDrawn(const std::string& window, const std::string& na
     return path;
 }
 
+namespace {
+
+// tesseract's text of the pictures made of one picture, in their order: one
+// tesseract process for all (its model is loaded once), given a list of them.
+std::string RecognisedPictures(const std::string& picture, const std::vector<std::string>& scaled,
+                               const std::string& options)
+{
+    const std::string list = picture + ".ocr.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& path : scaled)
+            out << path << "\n";
+    }
+    std::string text = RunCommand("tesseract '" + list + "' stdout " + options + " 2>/dev/null").output;
+    // The form feeds between the pictures' texts: the texts follow each other
+    // as they would from one process each.
+    text.erase(std::remove(text.begin(), text.end(), '\f'), text.end());
+    std::filesystem::remove(list);
+    for (const std::string& path : scaled)
+        std::filesystem::remove(path);
+    return text;
+}
+
+}  // namespace
+
 std::string RecognisedText(const std::string& picture)
 {
     if (RunCommand("command -v tesseract >/dev/null 2>&1").status != 0)
         return {};
     // Once as drawn and once in negative, so light text on dark buttons is read too.
-    std::string text;
+    std::vector<std::string> scaled;
     for (const char* filter : {"-colorspace Gray", "-colorspace Gray -negate"}) {
-        std::string scaled = picture + ".ocr.png";
-        RunCommand("convert '" + picture + "' -resize 300% " + filter + " '" + scaled + "' 2>/dev/null");
-        text += RunCommand("tesseract '" + scaled + "' stdout --psm 11 -l eng 2>/dev/null").output;
-        std::filesystem::remove(scaled);
+        scaled.push_back(picture + ".ocr" + std::to_string(scaled.size()) + ".png");
+        RunCommand("convert '" + picture + "' -resize 300% " + filter + " '" + scaled.back() + "' 2>/dev/null");
     }
-    return text;
+    return RecognisedPictures(picture, scaled, "--psm 11 -l eng");
 }
 
 std::string RecognisedTextIn(const std::string& picture, int x, int y, int width, int height)
@@ -98,16 +122,14 @@ std::string RecognisedTextIn(const std::string& picture, int x, int y, int width
     int shaveX = std::min(width / 12, 8), shaveY = std::min(height / 8, 8);
     std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" +
                        std::to_string(y);
-    std::string text;
+    std::vector<std::string> scaled;
     for (const char* polarity : {"", "-negate"}) {
-        std::string scaled = picture + ".ocr.png";
+        scaled.push_back(picture + ".ocr" + std::to_string(scaled.size()) + ".png");
         RunCommand("convert '" + picture + "' -crop " + crop + " +repage -shave " + std::to_string(shaveX) + "x" +
                    std::to_string(shaveY) + " -colorspace Gray -threshold 75% " + polarity +
-                   " -resize 300% -bordercolor white -border 20 '" + scaled + "' 2>/dev/null");
-        text += RunCommand("tesseract '" + scaled + "' stdout --psm 7 -l eng 2>/dev/null").output;
-        std::filesystem::remove(scaled);
+                   " -resize 300% -bordercolor white -border 20 '" + scaled.back() + "' 2>/dev/null");
     }
-    return text;
+    return RecognisedPictures(picture, scaled, "--psm 7 -l eng");
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
