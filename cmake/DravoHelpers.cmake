@@ -38,6 +38,8 @@ function(_dravo_test_pch)
   set_target_properties(dravo_test_pch PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/TestSingleUnits.cmake)
+
 # dravo_test(<target> <test-dir> [SHARDS n] [LIBS ...])
 #   One GoogleTest program of every .cpp in <test-dir>, registered with CTest
 #   (as n entries <target>_1..n, each running one GoogleTest shard, when SHARDS
@@ -65,8 +67,18 @@ function(dravo_test target testdir)
   target_compile_options(${target} PRIVATE -O0 -pthread)
   _dravo_test_pch()
   target_precompile_headers(${target} REUSE_FROM dravo_test_pch)
-  # Test files keep file-local fixtures under common names: each is its own unit.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF DRAVO_TEST_PROGRAM ON)
+  # Test files are unity-built like the libraries (in the debug preset), batches of
+  # the program's own files sharing one parse of the headers they open: file-local
+  # fixtures and helpers carry names of their own within a program. The files of
+  # DRAVO_TEST_SINGLE_UNITS still share file-local names with others: each is a
+  # unit of its own.
+  set_target_properties(${target} PROPERTIES DRAVO_TEST_PROGRAM ON)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST DRAVO_TEST_SINGLE_UNITS)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_compile_definitions(${target} PRIVATE
     DRAVO_TEST_DATA="${testdir}" DRAVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" DRAVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   # One CTest entry per program: fixtures that a program builds once (locales,

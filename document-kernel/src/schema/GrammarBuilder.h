@@ -60,7 +60,8 @@ public:
                                Since since = {}) const
     {
         CQuirSchemaAttribute* attribute = Attribute(name, kind, since);
-        attribute->SetAccessor(new CMemberAccessor<P, M>(member));
+        M P::*own = member;
+        BindMember(*attribute, &LocateMember<P, M, P>, CMemberBytes(own));
         attribute->SetConverter(converter);
         return attribute;
     }
@@ -71,9 +72,9 @@ public:
                                      IQuirSchemaConverter* converter, Since since = {}) const
     {
         CQuirSchemaAttribute* attribute = Attribute(name, kind, since);
-        attribute->SetAccessor(new CFactoryAccessor<C>());
+        std::unique_ptr<C> P::*own = member;
+        BindMade(*attribute, &MakeOrDestroy<C, C>, false, &AssignObject<P, C, C, C>, CMemberBytes(own));
         attribute->SetConverter(converter);
-        attribute->SetSetter(new CAssignSetter<P, C, C>(member));
         return attribute;
     }
 
@@ -89,7 +90,8 @@ public:
                               Since since = {}) const
     {
         CQuirSchemaElement* element = Element(name, kind, since);
-        element->SetAccessor(new CMemberAccessor<P, M>(member));
+        M P::*own = member;
+        BindMember(*element, &LocateMember<P, M, P>, CMemberBytes(own));
         element->SetConverter(converter);
         return element;
     }
@@ -100,9 +102,9 @@ public:
                                     IQuirSchemaConverter* converter, Since since = {}) const
     {
         CQuirSchemaElement* element = Element(name, kind, since);
-        element->SetAccessor(new CFactoryAccessor<C>());
+        std::unique_ptr<C> P::*own = member;
+        BindMade(*element, &MakeOrDestroy<C, C>, false, &AssignObject<P, C, C, C>, CMemberBytes(own));
         element->SetConverter(converter);
-        element->SetSetter(new CAssignSetter<P, C, C>(member));
         return element;
     }
 
@@ -112,7 +114,7 @@ public:
                                   IQuirSchemaConverter* converter, Since since = {}) const
     {
         CQuirSchemaElement* element = Element(name, kind, since);
-        element->SetAccessor(new CFactoryAccessor<C, true>());
+        element->SetAccessor(FactoryAccessor<C, true>());
         element->SetConverter(converter);
         element->SetSetter(new CAppendCopySetter<P, C>(member));
         return element;
@@ -124,9 +126,9 @@ public:
                                   IQuirSchemaConverter* converter, Since since = {}) const
     {
         CQuirSchemaElement* element = Element(name, kind, since);
-        element->SetAccessor(new CFactoryAccessor<C>());
+        std::vector<std::unique_ptr<C>> P::*own = member;
+        BindMade(*element, &MakeOrDestroy<C, C>, false, &AppendObject<P, C, C, P>, CMemberBytes(own));
         element->SetConverter(converter);
-        element->SetSetter(new CAppendSetter<P, C, C>(member));
         return element;
     }
 
@@ -144,7 +146,8 @@ private:
 template <typename P, typename M, typename B>
 CQuirSchemaElement* InMember(CQuirSchemaElement* element, M B::*member)
 {
-    element->SetAccessor(new CMemberAccessor<P, M>(member));
+    M P::*own = member;
+    BindMember(*element, &LocateMember<P, M, P>, CMemberBytes(own));
     return element;
 }
 
@@ -152,8 +155,8 @@ CQuirSchemaElement* InMember(CQuirSchemaElement* element, M B::*member)
 template <typename P, typename C, typename H, typename B>
 CQuirSchemaElement* Assigned(CQuirSchemaElement* element, std::unique_ptr<H> B::*member)
 {
-    element->SetAccessor(new CFactoryAccessor<C>());
-    element->SetSetter(new CAssignSetter<P, C, H>(member));
+    std::unique_ptr<H> P::*own = member;
+    BindMade(*element, &MakeOrDestroy<C, C>, false, &AssignObject<P, C, H, C>, CMemberBytes(own));
     return element;
 }
 
@@ -161,8 +164,8 @@ CQuirSchemaElement* Assigned(CQuirSchemaElement* element, std::unique_ptr<H> B::
 template <typename P, typename C, typename H, typename B>
 CQuirSchemaElement* Appended(CQuirSchemaElement* element, std::vector<std::unique_ptr<H>> B::*member)
 {
-    element->SetAccessor(new CFactoryAccessor<C>());
-    element->SetSetter(new CAppendSetter<P, C, H>(member));
+    std::vector<std::unique_ptr<H>> P::*own = member;
+    BindMade(*element, &MakeOrDestroy<C, C>, false, &AppendObject<P, C, H, P>, CMemberBytes(own));
     return element;
 }
 
@@ -170,7 +173,7 @@ CQuirSchemaElement* Appended(CQuirSchemaElement* element, std::vector<std::uniqu
 template <typename P, typename C, typename B>
 CQuirSchemaElement* Copied(CQuirSchemaElement* element, std::vector<C> B::*member)
 {
-    element->SetAccessor(new CFactoryAccessor<C, true>());
+    element->SetAccessor(FactoryAccessor<C, true>());
     element->SetSetter(new CAppendCopySetter<P, C>(member));
     return element;
 }
@@ -179,21 +182,21 @@ CQuirSchemaElement* Copied(CQuirSchemaElement* element, std::vector<C> B::*membe
 template <typename C, typename P>
 CQuirSchemaElement* AttachTo(CQuirSchemaElement* element)
 {
-    return element->SetStartHook(new CAttachHook<C, P>(false));
+    return element->SetStartHook(AttachHook<C, P>(false));
 }
 
 // The resource start hook: 5 without a parent, else attach.
 template <typename C, typename P>
 CQuirSchemaElement* ResourceStart(CQuirSchemaElement* element)
 {
-    return element->SetStartHook(new CAttachHook<C, P>(true));
+    return element->SetStartHook(AttachHook<C, P>(true));
 }
 
 // The class's completion check at the end tag.
 template <typename C>
 CQuirSchemaElement* Checked(CQuirSchemaElement* element)
 {
-    return element->SetEndHook(new CCheckHook<C>());
+    return element->SetEndHook(CheckHook<C>());
 }
 
 template <typename C, typename P>

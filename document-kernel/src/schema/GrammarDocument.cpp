@@ -71,7 +71,7 @@ CQuirSchemaElement* CommonDataElement(const CGrammar& g)
     using M = CQuirReadingMode;
     CQuirSchemaElement* common = Assigned<CQuirDocumentPart, C>(g.Element(u"CommonData", kOne), &CQuirDocumentPart::CommonData);
     CQuirSchemaElement* unit = g.Element(u"DefaultUnit", kZeroOrOne);
-    unit->SetAccessor(new CMemberAccessor<C, double>(&C::DefaultUnit));
+    unit->SetAccessor(MemberAccessor<C, double>(&C::DefaultUnit));
     unit->SetConverter(new CUnitConverter());
     CQuirSchemaElement* page = Appended<C, T>(g.Element(u"TemplatePage", kAny, {k11}), &C::TemplatePage);
     page->AddAttribute(g.Attr<T>(u"ID", kRequired, &T::ID, Integer()))
@@ -159,8 +159,8 @@ CQuirSchemaElement* OutlinesElement(const CGrammar& g)
         Assigned<CQuirDocumentPart, CQuirOutlines>(g.Element(u"Outlines", kZeroOrOne), &CQuirDocumentPart::Outlines);
     // The outer entries hang from the Outlines node through its own list.
     CQuirSchemaElement* outer = OutlineElement(g, kOneOrMore);
-    outer->SetSetter(new CAppendSetter<CQuirOutlines, O, O>(&O::OutlineElem));
-    outer->SetStartHook(new CAttachHook<O, CQuirOutlines>(false));
+    outer->SetSetter(AppendSetter<CQuirOutlines, O, O>(&O::OutlineElem));
+    outer->SetStartHook(AttachHook<O, CQuirOutlines>(false));
     CQuirSchemaElement* nested = OutlineElement(g, kAny);
     nested->AddChildElement(nested);
     outer->AddChildElement(nested);

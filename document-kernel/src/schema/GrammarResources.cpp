@@ -179,16 +179,16 @@ CQuirSchemaElement* PatternElement(const CGrammar& g)
     AddCommonElements<P>(g, pattern);
     // The cell content travels as a Content, so that the one Layer grammar serves it.
     CQuirSchemaElement* content = g.Element(u"CellContent", kOne);
-    content->SetAccessor(new CFactoryAccessor<C, false, CQuirContent>());
-    content->SetSetter(new CAssignSetter<P, C, C, CQuirContent>(&P::CellContent));
+    content->SetAccessor(FactoryAccessor<C, false, CQuirContent>());
+    content->SetSetter(AssignSetter<P, C, C, CQuirContent>(&P::CellContent));
     AttachTo<CQuirContent, P>(content);
     content->AddChildElement(Copied<CQuirContent, CQuirCustomTag>(g.Element(u"CustomTag", kAny), &CQuirContent::CustomTag))
         ->AddChildElement(SharedLayer(g));
     auto* width = g.Attribute(u"CellWidth", kRequired);
-    width->SetAccessor(new CMemberAccessor<C, double, CQuirContent>(&C::CellWidth));
+    width->SetAccessor(MemberAccessor<C, double, CQuirContent>(&C::CellWidth));
     width->SetConverter(Convert(QUIR_CONVERT_REAL));
     auto* height = g.Attribute(u"CellHeight", kRequired);
-    height->SetAccessor(new CMemberAccessor<C, double, CQuirContent>(&C::CellHeight));
+    height->SetAccessor(MemberAccessor<C, double, CQuirContent>(&C::CellHeight));
     height->SetConverter(Convert(QUIR_CONVERT_REAL));
     content->AddAttribute(width)->AddAttribute(height);
     pattern->AddChildElement(content);

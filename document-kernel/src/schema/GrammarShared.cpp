@@ -157,7 +157,7 @@ CQuirSchemaElement* BuildAction(CQuirSchema& schema)
     using L = CQuirLaunchAction;
     CQuirSchemaElement* launch = Operation<L>(g, u"Launch", {k10, kNotA});
     CQuirSchemaElement* file = g.Element(u"File", kOne);
-    file->SetAccessor(new CMemberAccessor<L, CQuirNamedNode>(&L::File));
+    file->SetAccessor(MemberAccessor<L, CQuirNamedNode>(&L::File));
     file->SetConverter(new CDataReferenceConverter<CQuirNamedNode>());
     launch->AddAttribute(g.Attr<L>(u"OSType", kOptional, &L::OSType, Word(QUIR_VOCAB_OPERATING_SYSTEM)))
         ->AddChildElement(file)
@@ -190,7 +190,7 @@ CQuirSchemaElement* BuildAction(CQuirSchema& schema)
     using T = CQuirSubmitAction;
     CQuirSchemaElement* submit = Operation<T>(g, u"Submit", {k10, kFull});
     CQuirSchemaAttribute* type = g.Attribute(u"Type", kRequired);
-    type->SetAccessor(new CMemberAccessor<T, int32_t>(&T::Type));
+    type->SetAccessor(MemberAccessor<T, int32_t>(&T::Type));
     type->SetConverter(new CSubmitTypeConverter());
     submit->AddAttribute(type)
         ->AddChildElement(g.Value<T>(u"URI", kOne, &T::URI, Text()))
@@ -243,7 +243,11 @@ CQuirSchemaElement* ClipsElement(const CGrammar& g)
 template <typename C>
 class CPageBlockChildSetter final : public IQuirSchemaSetter, public IQuirItemView {
 public:
-    CPageBlockChildSetter(QuirList<C> CQuirPageBlock::*member, uint8_t kind) : m_append(member), m_kind(kind) {}
+    CPageBlockChildSetter(QuirList<C> CQuirPageBlock::*member, uint8_t kind)
+        : m_append(&quir_binding::AppendObject<CQuirPageBlock, C, C, CQuirPageBlock>, quir_binding::CMemberBytes(member)),
+          m_kind(kind)
+    {
+    }
     void Visit(void* parent, const std::function<void(void*)>& visit) const override { m_append.Visit(parent, visit); }
     int32_t Set(void* parent, const QuirSetterRecord* record) override
     {
@@ -260,7 +264,7 @@ public:
     }
 
 private:
-    quir_binding::CAppendSetter<CQuirPageBlock, C, C> m_append;
+    quir_binding::CStoreSetter m_append;
     uint8_t m_kind;
 };
 

@@ -1,12 +1,16 @@
 #pragma once
 // The binding objects that connect grammar descriptors to the model classes:
 // member accessors, factory accessors, assign, append and copy setters, and
-// the attach and completion hooks. Each is a template over the classes it
-// links, so that the untyped objects of the reader are cast back to the
-// exact types that made them.
+// the attach and completion hooks. Each calls a function template over the
+// classes it links, so that the untyped objects of the reader are cast back
+// to the exact types that made them.
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #include "model/ModelNode.h"
 #include "storage/SaxHandler.h"
@@ -20,6 +24,8 @@ public:
     virtual ~IQuirItemView() = default;
     virtual void Visit(void* parent, const std::function<void(void* storage)>& visit) const = 0;
 };
+
+class CQuirSchemaItem;
 
 namespace quir_binding {
 
@@ -42,21 +48,59 @@ C* EntryOf(H* entry)
         return dynamic_cast<C*>(entry);
 }
 
-// A member of the parent object; Commit and Discard do nothing.
-template <typename P, typename M, typename V = P>
-class CMemberAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
+// A pointer to a data member, kept as its bytes: the binding classes below are
+// not templates, only the one small function each keeps per pair of classes
+// (a grammar makes thousands of bindings over a few hundred such pairs).
+class CMemberBytes {
 public:
-    explicit CMemberAccessor(M P::*member) : m_member(member) {}
-    void* Get(void* parent) override { return parent ? &(FromUntyped<P, V>(parent)->*m_member) : nullptr; }
-    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    template <typename P, typename M>
+    explicit CMemberBytes(M P::*member)
     {
-        if (parent)
-            visit(&(FromUntyped<P, V>(parent)->*m_member));
+        static_assert(sizeof member <= sizeof m_bytes);
+        std::memcpy(m_bytes, &member, sizeof member);
+    }
+    template <typename P, typename M>
+    M P::*As() const
+    {
+        M P::*member;
+        std::memcpy(&member, m_bytes, sizeof member);
+        return member;
     }
 
 private:
-    M P::*m_member;
+    alignas(std::max_align_t) unsigned char m_bytes[2 * sizeof(void*)];
 };
+
+// A member of the parent object; Commit and Discard do nothing.
+class CMemberAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
+public:
+    // The member's storage inside a (non-null) parent.
+    using Locate = void* (*)(void* parent, const CMemberBytes& member);
+    CMemberAccessor(Locate locate, const CMemberBytes& member) : m_locate(locate), m_member(member) {}
+    void* Get(void* parent) override { return parent ? m_locate(parent, m_member) : nullptr; }
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (parent)
+            visit(m_locate(parent, m_member));
+    }
+
+private:
+    Locate m_locate;
+    CMemberBytes m_member;
+};
+
+template <typename P, typename M, typename V>
+void* LocateMember(void* parent, const CMemberBytes& member)
+{
+    return &(FromUntyped<P, V>(parent)->*member.As<P, M>());
+}
+
+// The accessor of a member of P (the parent travelling as a V).
+template <typename P, typename M, typename V = P>
+CMemberAccessor* MemberAccessor(M P::*member)
+{
+    return new CMemberAccessor(&LocateMember<P, M, V>, CMemberBytes(member));
+}
 
 // The parent object itself (an element read straight into its parent).
 class CSelfAccessor final : public IQuirSchemaAccessor, public IQuirItemView {
@@ -69,74 +113,123 @@ public:
     }
 };
 
-// A new object of class C per occurrence; Commit destroys it when the
-// setter stored a copy.
-template <typename C, bool kCopied = false, typename V = C>
+// A new object per occurrence; Commit destroys it when the setter stored a
+// copy.
 class CFactoryAccessor final : public IQuirSchemaAccessor {
 public:
-    void* Get(void*) override { return static_cast<V*>(new (std::nothrow) C()); }
+    // Makes a new object (null when memory is short) or destroys the given one.
+    using Life = void* (*)(bool make, void* object);
+    CFactoryAccessor(Life life, bool copied) : m_life(life), m_copied(copied) {}
+    void* Get(void*) override { return m_life(true, nullptr); }
     void Commit(void* storage) override
     {
-        if (kCopied)
-            delete FromUntyped<C, V>(storage);
+        if (m_copied)
+            m_life(false, storage);
     }
-    void Discard(void* storage) override { delete FromUntyped<C, V>(storage); }
+    void Discard(void* storage) override { m_life(false, storage); }
+
+private:
+    Life m_life;
+    bool m_copied;
+};
+
+template <typename C, typename V>
+void* MakeOrDestroy(bool make, void* object)
+{
+    if (make)
+        return static_cast<V*>(new (std::nothrow) C());
+    delete FromUntyped<C, V>(object);
+    return nullptr;
+}
+
+// The accessor that makes a C per occurrence (travelling as a V).
+template <typename C, bool kCopied = false, typename V = C>
+CFactoryAccessor* FactoryAccessor()
+{
+    return new CFactoryAccessor(&MakeOrDestroy<C, V>, kCopied);
+}
+
+// The setters that store made objects into a member of the parent: one
+// function per binding either visits what the member holds (visit given) or
+// stores a made object (0, or 8 when memory is short).
+using StoreOrVisit = int32_t (*)(void* parent, const CMemberBytes& member,
+                                 const std::function<void(void*)>* visit, void* made);
+
+class CStoreSetter final : public IQuirSchemaSetter, public IQuirItemView {
+public:
+    CStoreSetter(StoreOrVisit apply, const CMemberBytes& member) : m_apply(apply), m_member(member) {}
+    void Visit(void* parent, const std::function<void(void*)>& visit) const override
+    {
+        if (parent)
+            m_apply(parent, m_member, &visit, nullptr);
+    }
+    int32_t Set(void* parent, const QuirSetterRecord* record) override
+    {
+        if (!parent)
+            return 5;
+        return m_apply(parent, m_member, nullptr, record->storage);
+    }
+
+private:
+    StoreOrVisit m_apply;
+    CMemberBytes m_member;
 };
 
 // The parent's owning pointer H receives the made object of class C.
+template <typename P, typename C, typename H, typename V>
+int32_t AssignObject(void* parent, const CMemberBytes& member, const std::function<void(void*)>* visit, void* made)
+{
+    std::unique_ptr<H>& held = static_cast<P*>(parent)->*member.As<P, std::unique_ptr<H>>();
+    if (visit) {
+        if (auto* object = EntryOf<C>(held.get()))
+            (*visit)(static_cast<V*>(object));
+        return 0;
+    }
+    held.reset(FromUntyped<C, V>(made));
+    return 0;
+}
+
 template <typename P, typename C, typename H, typename V = C>
-class CAssignSetter final : public IQuirSchemaSetter, public IQuirItemView {
-public:
-    explicit CAssignSetter(std::unique_ptr<H> P::*member) : m_member(member) {}
-    void Visit(void* parent, const std::function<void(void*)>& visit) const override
-    {
-        if (!parent)
-            return;
-        if (auto* object = EntryOf<C>((static_cast<P*>(parent)->*m_member).get()))
-            visit(static_cast<V*>(object));
-    }
-    int32_t Set(void* parent, const QuirSetterRecord* record) override
-    {
-        if (!parent)
-            return 5;
-        (static_cast<P*>(parent)->*m_member).reset(FromUntyped<C, V>(record->storage));
-        return 0;
-    }
+CStoreSetter* AssignSetter(std::unique_ptr<H> P::*member)
+{
+    return new CStoreSetter(&AssignObject<P, C, H, V>, CMemberBytes(member));
+}
 
-private:
-    std::unique_ptr<H> P::*m_member;
-};
-
-// The made object of class C is appended to the parent's list of H.
-template <typename P, typename C, typename H, typename PV = P>
-class CAppendSetter final : public IQuirSchemaSetter, public IQuirItemView {
-public:
-    explicit CAppendSetter(std::vector<std::unique_ptr<H>> P::*member) : m_member(member) {}
-    // Only the objects of class C: a list may hold several classes.
-    void Visit(void* parent, const std::function<void(void*)>& visit) const override
-    {
-        if (!parent)
-            return;
-        for (auto& item : FromUntyped<P, PV>(parent)->*m_member)
+// The made object of class C is appended to the parent's list of H; a visit
+// sees only the objects of class C (a list may hold several classes).
+template <typename P, typename C, typename H, typename PV>
+int32_t AppendObject(void* parent, const CMemberBytes& member, const std::function<void(void*)>* visit, void* made)
+{
+    auto& list = FromUntyped<P, PV>(parent)->*member.As<P, std::vector<std::unique_ptr<H>>>();
+    if (visit) {
+        for (auto& item : list)
             if (auto* object = EntryOf<C>(item.get()))
-                visit(object);
-    }
-    int32_t Set(void* parent, const QuirSetterRecord* record) override
-    {
-        if (!parent)
-            return 5;
-        auto& list = FromUntyped<P, PV>(parent)->*m_member;
-        try {
-            list.emplace_back(static_cast<C*>(record->storage));
-        } catch (const std::bad_alloc&) {
-            return 8;
-        }
+                (*visit)(object);
         return 0;
     }
+    try {
+        list.emplace_back(static_cast<C*>(made));
+    } catch (const std::bad_alloc&) {
+        return 8;
+    }
+    return 0;
+}
 
-private:
-    std::vector<std::unique_ptr<H>> P::*m_member;
-};
+template <typename P, typename C, typename H, typename PV = P>
+CStoreSetter* AppendSetter(std::vector<std::unique_ptr<H>> P::*member)
+{
+    return new CStoreSetter(&AppendObject<P, C, H, PV>, CMemberBytes(member));
+}
+
+// The out-of-line halves of the grammar's binding calls (ModelBindings.cpp):
+// the templates of the grammar builders only pick the functions and pass the
+// member on.
+// The item reads into a member of its parent.
+void BindMember(CQuirSchemaItem& item, CMemberAccessor::Locate locate, const CMemberBytes& member);
+// The item makes an object per occurrence that `store` keeps in a member of its
+// parent (`copied`: the stored object is a copy, the made one is destroyed).
+void BindMade(CQuirSchemaItem& item, CFactoryAccessor::Life life, bool copied, StoreOrVisit store,
+              const CMemberBytes& member);
 
 // A copy of the made value of class C is appended to the parent's list.
 template <typename P, typename C>
@@ -168,31 +261,64 @@ private:
 
 // Links a made node to its parent node before anything is stored into it;
 // a parent that is not a node leaves the object unattached.
-template <typename C, typename P>
 class CAttachHook final : public IQuirSchemaHook {
 public:
-    explicit CAttachHook(bool needsParent) : m_needsParent(needsParent) {}
+    // Null where the object or the parent is not a node.
+    using Attach = void (*)(void* object, void* parent);
+    CAttachHook(Attach attach, bool needsParent) : m_attach(attach), m_needsParent(needsParent) {}
     int32_t Call(void* object, void* parent) override
     {
         if (!object)
             return 1;
         if (!parent)
             return m_needsParent ? 5 : 0;
-        if constexpr (std::is_base_of_v<CQuirNode, C> && std::is_base_of_v<CQuirNode, P>)
-            static_cast<CQuirNode*>(static_cast<C*>(object))->Attach(static_cast<P*>(parent));
+        if (m_attach)
+            m_attach(object, parent);
         return 0;
     }
 
 private:
+    Attach m_attach;
     bool m_needsParent;
 };
 
+template <typename C, typename P>
+void AttachNode(void* object, void* parent)
+{
+    static_cast<CQuirNode*>(static_cast<C*>(object))->Attach(static_cast<P*>(parent));
+}
+
+template <typename C, typename P>
+CAttachHook* AttachHook(bool needsParent)
+{
+    if constexpr (std::is_base_of_v<CQuirNode, C> && std::is_base_of_v<CQuirNode, P>)
+        return new CAttachHook(&AttachNode<C, P>, needsParent);
+    else
+        return new CAttachHook(nullptr, needsParent);
+}
+
 // The made node's completion check.
-template <typename C>
 class CCheckHook final : public IQuirSchemaHook {
 public:
-    int32_t Call(void* object, void*) override { return object ? static_cast<C*>(object)->CheckComplete() : 1; }
+    using Check = int32_t (*)(void* object);
+    explicit CCheckHook(Check check) : m_check(check) {}
+    int32_t Call(void* object, void*) override { return object ? m_check(object) : 1; }
+
+private:
+    Check m_check;
 };
+
+template <typename C>
+int32_t CheckNode(void* object)
+{
+    return static_cast<C*>(object)->CheckComplete();
+}
+
+template <typename C>
+CCheckHook* CheckHook()
+{
+    return new CCheckHook(&CheckNode<C>);
+}
 
 // A function of the object (and its parent).
 template <typename C, typename P>

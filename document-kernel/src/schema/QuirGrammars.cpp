@@ -42,10 +42,10 @@ CQuirSchemaElement* BuildHeaderRoot()
         return attribute;
     };
     auto* root = new CQuirSchemaElement(u"__main", QUIR_OCCURS_ONE);
-    root->AddAttribute(fixed(u"Version", new CMemberAccessor<H, int32_t>(&H::Version), Convert(QUIR_CONVERT_VERSION)))
-        ->AddAttribute(fixed(u"PhysicalModel", new CMemberAccessor<H, int32_t>(&H::PhysicalModel),
+    root->AddAttribute(fixed(u"Version", MemberAccessor<H, int32_t>(&H::Version), Convert(QUIR_CONVERT_VERSION)))
+        ->AddAttribute(fixed(u"PhysicalModel", MemberAccessor<H, int32_t>(&H::PhysicalModel),
                              Word(QUIR_VOCAB_PHYSICAL_MODEL)))
-        ->AddAttribute(fixed(u"SubsetType", new CMemberAccessor<H, int32_t>(&H::SubsetType), Word(QUIR_VOCAB_SUBSET)));
+        ->AddAttribute(fixed(u"SubsetType", MemberAccessor<H, int32_t>(&H::SubsetType), Word(QUIR_VOCAB_SUBSET)));
     root->Retain();
     return root;
 }

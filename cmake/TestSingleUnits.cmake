@@ -1,0 +1,60 @@
+# Test files compiled as units of their own in the unity build: each shares a
+# file-local name (a fixture, a helper, a constant) with another file of its
+# program. Renaming those names takes a file off this list.
+set(DRAVO_TEST_SINGLE_UNITS
+  base/tests/xml/XmlSxcWriterTest.cpp
+  builder-kernel/builder/tests/ColorSpaceTest.cpp
+  builder-kernel/builder/tests/FamilyValidationTest.cpp
+  conversion-core/tests/HelpersTest.cpp
+  conversion-core/tests/text/TextEngineTest.cpp
+  dialogs/tests/core/ImagePageTests.cpp
+  document-kernel/tests/parts/ContentEditTest.cpp
+  document-kernel/tests/parts/InsertScaledPagesTest.cpp
+  document-kernel/tests/parts/ObjectTextTest.cpp
+  document-kernel/tests/parts/PageEditorTest.cpp
+  document-kernel/tests/parts/PageEnumeratorsTest.cpp
+  document-kernel/tests/parts/PageHitTestTest.cpp
+  document-kernel/tests/parts/PageRenderTest.cpp
+  document-kernel/tests/parts/PageTextTest.cpp
+  document-kernel/tests/parts/PasswordSaveAsTest.cpp
+  document-kernel/tests/parts/SignDocumentTest.cpp
+  document-kernel/tests/parts/StoryItemLoadersTest.cpp
+  document-kernel/tests/parts/UnitCachesTest.cpp
+  document-kernel/tests/serializers/AnimationWritersTest.cpp
+  document-kernel/tests/serializers/AnnotWriterTest.cpp
+  document-kernel/tests/serializers/ControlWritersTest.cpp
+  document-kernel/tests/serializers/MediaWritersTest.cpp
+  document-kernel/tests/serializers/PageContentWritersTest.cpp
+  document-kernel/tests/serializers/ShadingWritersTest.cpp
+  document-kernel/tests/serializers/StructureWriterTest.cpp
+  document-kernel/tests/serializers/StyleTableWriterTest.cpp
+  encode-filters/tests/DjvuTest.cpp
+  epub-kernel/tests/PaginationTest.cpp
+  job-runner/tests/ReportingTest.cpp
+  job-scripts/tests/SavedFormTest.cpp
+  main-program/tests/rules/ConvertChecksTest.cpp
+  main-program/tests/rules/MeldSplitRulesTest.cpp
+  main-program/tests/rules/MergeSplitJobsTest.cpp
+  main-program/tests/rules/MergeSplitRunnerTest.cpp
+  main-program/tests/template-editor/EditorTemplateTest.cpp
+  main-program/tests/template-editor/TemplateManagerRulesTest.cpp
+  main-program/tests/window/JobRoadTest.cpp
+  main-program/tests/window/PageEventTablesTest.cpp
+  main-program/tests/window/TemplateEditorFrameTest.cpp
+  main-program/tests/window/TemplateManagerTest.cpp
+  pdf-kernel/tests/content/ImageTest.cpp
+  pdf-kernel/tests/content/InterpreterTest.cpp
+  pdf-kernel/tests/content/PageContentObjectTest.cpp
+  pdf-kernel/tests/content/PageRunTest.cpp
+  pdf-kernel/tests/content/PathDrawTest.cpp
+  pdf-kernel/tests/content/TextDrawTest.cpp
+  pdf-kernel/tests/content/TextTest.cpp
+  pdf-kernel/tests/document/FontRegistryTest.cpp
+  pdf-kernel/tests/document/PageDataTest.cpp
+  pdf-kernel/tests/fonts/FontProgramTest.cpp
+  pdf-kernel/tests/render/PixelRuleTests.cpp
+  pdf-kernel/tests/render/ProcDocTests.cpp
+  print-path/capture/tests/WordLinksTest.cpp
+  print-path/printer/tests/SheetPrintTest.cpp
+  settings/tests/InstalledFontSnapshotTests.cpp
+)
