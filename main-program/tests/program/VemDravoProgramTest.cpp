@@ -223,12 +223,17 @@ TEST_F(VemDravoProgram, AFreshStartWithAConvertCommandLineRunsTheRunnerByArgumen
     auto windows = WaitForWindows("^Vemra Dravo$", 1, 60s);
     ASSERT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
     // The job has ended once the program logged its success (the runner may
-    // still be on its way out after the book was written).
+    // still be on its way out after the book was written) and removed the
+    // job's own log, which a successful job does not keep.
     std::string log;
-    EXPECT_TRUE(WaitUntil([&] { return (log = AppLog()).find(" is successful, spend") != std::string::npos; }, 120s))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return (log = AppLog()).find(" is successful, spend") != std::string::npos &&
+                   !fs::exists(sandbox->Root() + "/a picture.log");
+        },
+        120s))
         << log;
     EXPECT_TRUE(fs::exists(book));
-    EXPECT_FALSE(fs::exists(sandbox->Root() + "/a picture.log"));
     RunCommand("xdotool windowclose " + windows[0]);
     // The program ends with the window (strace ends with it, with its status);
     // traced and checked on a loaded two-core machine, it may take a while.
