@@ -16,6 +16,7 @@
 #include "PrintSecurity.h"
 #include "PrintTemplate.h"
 #include "PrnQUIRPage.h"
+#include "StagedBook.h"
 #include "FlowStructure.h"
 #include "WordLinks.h"
 #include "base/Crypto.h"
@@ -470,18 +471,25 @@ int32_t CPrnQUIRDoc::FinalSave()
     m_log.Write("开始最终保存文档...");
     const auto saveStart = std::chrono::steady_clock::now();
     const std::u16string output = printcap::FieldText(m_record->outputPath, kPrintTextUnits);
-    const int32_t result =
-        m_file->Save(output.c_str(), SubsetCode(QUIRFileType()), VersionCode(normal.QUIRVersion), nullptr);
+    // The book reaches the output only once it is final (its cover made):
+    // whoever waits for the output may take it as soon as it is there.
+    printcap::StagedBook book(output);
+    int32_t result =
+        m_file->Save(book.Path().c_str(), SubsetCode(QUIRFileType()), VersionCode(normal.QUIRVersion), nullptr);
     if (result == 0) {
         QOB_DeleteFile(m_file);
         m_file = nullptr;
         m_doc = nullptr;
         m_factory = nullptr;
         m_publicRes = nullptr;
-        m_log.Write("结束最终保存文档，耗时:%ld毫秒。", MsSince(saveStart));
         // A cover that cannot be made leaves the saved book as it is.
         if (m_coverFromFirstPage)
-            printcap::MakeCoverFromFirstPage(output, m_workFolder);
+            printcap::MakeCoverFromFirstPage(book.Path(), m_workFolder);
+        if (!book.Publish())
+            result = kPrintNoBuilderFile;
+    }
+    if (result == 0) {
+        m_log.Write("结束最终保存文档，耗时:%ld毫秒。", MsSince(saveStart));
     } else {
         m_log.Write("保存失败，错误ID：%d", int(result));
     }

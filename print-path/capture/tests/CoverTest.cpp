@@ -1,11 +1,17 @@
 // The cover from page 1: drawn after the save when the job named no cover
 // file, a JPEG that djpeg decodes at the size of the screen resolution's
 // formula; the resolution is a setting of the registry stand-in.
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "PrintCover.h"
 #include "PrintEnv.h"
@@ -101,6 +107,66 @@ TEST_F(CoverTest, ScreenResolutionIsASetting)
     EXPECT_EQ(CoverSize(PrintA4("a4-192.quir")), "794 1123");
     WriteFile(Path("registry.ini"), "[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\PrintCapture]\nScreenDpi = dword:00100000\n");
     EXPECT_EQ(printcap::CoverScreenDpi(), 96);
+}
+
+// What happens to the entry `name` of `folder` while `action` runs: "moved-to",
+// "create", "open", "modify", ... in order.
+template <typename Action>
+std::vector<std::string> EntryEvents(const std::string& folder, const std::string& name, Action action)
+{
+    std::vector<std::string> events;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_ALL_EVENTS) < 0) {
+        if (watch >= 0)
+            ::close(watch);
+        return {"no watch"};
+    }
+    action();
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->len == 0 || name != event->name)
+                continue;
+            const uint32_t mask = event->mask;
+            events.push_back(mask & IN_MOVED_TO     ? "moved-to"
+                             : mask & IN_CREATE     ? "create"
+                             : mask & IN_OPEN       ? "open"
+                             : mask & IN_ACCESS     ? "access"
+                             : mask & IN_MODIFY     ? "modify"
+                             : mask & IN_ATTRIB     ? "attrib"
+                             : mask & IN_MOVED_FROM ? "moved-from"
+                             : mask & IN_DELETE     ? "delete"
+                                                    : "close");
+        }
+    }
+    ::close(watch);
+    return events;
+}
+
+// The book reaches the output in one rename with its cover made: a caller
+// that takes the output the moment it appears has the final book, and
+// nothing of the job opens or replaces it afterwards.
+TEST_F(CoverTest, BookReachesTheOutputOnceAndFinal)
+{
+    std::string book;
+    EXPECT_EQ(EntryEvents(Path("out"), "once.quir", [&] { book = PrintA4("once.quir"); }),
+              std::vector<std::string>{"moved-to"});
+    EXPECT_EQ(CoverSize(book), "397 561");
+    // A book printed over an earlier one keeps its mode; no folder of the
+    // job's is left beside it.
+    ASSERT_EQ(::chmod(book.c_str(), 0640), 0);
+    EXPECT_EQ(EntryEvents(Path("out"), "once.quir", [&] { PrintA4("once.quir"); }),
+              std::vector<std::string>{"moved-to"});
+    struct stat info {};
+    ASSERT_EQ(::stat(book.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(CoverSize(book), "397 561");
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+        entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"once.quir"});
 }
 
 TEST_F(CoverTest, BookThatAlreadyHasACoverOrIsMissingIsLeftAlone)
