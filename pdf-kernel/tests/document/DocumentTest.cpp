@@ -238,8 +238,9 @@ TEST_F(StdioFileOPTest, ReadsAnswerTheBytesAtEveryPosition)
         ASSERT_EQ(file.Seek(step.offset, step.origin), step.position);
         std::string read(size_t(step.count), '\0');
         EXPECT_EQ(file.Read(read.data(), step.count), step.got);
-        if (step.got > 0)
+        if (step.got > 0) {
             EXPECT_EQ(read.substr(0, size_t(step.got)), bytes.substr(size_t(step.position), size_t(step.got)));
+        }
         EXPECT_EQ(file.Tell(), step.position + step.got);
     }
     // Opened for update, writes land at the position the reads left.
