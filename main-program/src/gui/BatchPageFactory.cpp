@@ -123,16 +123,18 @@ void KeepUnfinishedJobs(CTovikMainFrame& frame, CTaskDispatcher& queue, bool may
     if (!keep)
         return;
     const JobHistoryWrite written = WriteJobHistory(queue, JobHistoryPath(), DefaultJobHistoryFolders());
-    if (!written.refused.empty() && !mayAsk) {
-        for (const auto& what : written.refused)
-            if (frame.Log() != nullptr)
+    if (written.refused.empty())
+        return;
+    if (!mayAsk) {
+        if (frame.Log() != nullptr)
+            for (const auto& what : written.refused)
                 frame.Log()->WriteLogLine(what + u" " + LoadUIText(581), 0);
-    } else if (!written.refused.empty()) {
-        wxString text;
-        for (const auto& what : written.refused)
-            text += ToWx(what) + "\n";
-        ShowProgramMessage(&frame, text + ToWx(LoadUIText(581)), wxOK | wxICON_EXCLAMATION);
+        return;
     }
+    wxString text;
+    for (const auto& what : written.refused)
+        text += ToWx(what) + "\n";
+    ShowProgramMessage(&frame, text + ToWx(LoadUIText(581)), wxOK | wxICON_EXCLAMATION);
 }
 
 void ResumeJobHistoryAtStart(CTovikMainFrame* frame)

@@ -50,15 +50,11 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 int RunnerChildren()
 {
     int count = 0;
-    std::error_code ec;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
-        std::ifstream children(task.path() / "children");
-        for (long child = 0; children >> child;) {
-            std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-            std::string name;
-            if (std::getline(comm, name) && name.find("JobRunner") != std::string::npos)
-                ++count;
-        }
+    for (pid_t child : ChildProcesses(::getpid())) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name.find("JobRunner") != std::string::npos)
+            ++count;
     }
     return count;
 }

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -20,41 +19,17 @@ extern char** environ;
 
 namespace dravo::guitest {
 
-namespace {
-
-// The processes started by `root`, their children, and so on, by the parent
-// ids /proc lists.
-std::vector<pid_t> DescendantsOf(pid_t root)
+std::vector<pid_t> ChildProcesses(pid_t pid)
 {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
+    std::vector<pid_t> found;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // "pid (command) state ppid ...": the command may hold blanks and parentheses.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 1));
-        char state = 0;
-        pid_t parent = 0;
-        if (rest >> state >> parent)
-            parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            found.push_back(child);
     }
-    std::vector<pid_t> found{root};
-    for (size_t at = 0; at < found.size(); ++at)
-        for (const auto& [pid, parent] : parents)
-            if (parent == found[at])
-                found.push_back(pid);
-    found.erase(found.begin());
     return found;
 }
-
-}  // namespace
 
 Sandbox::Sandbox()
 {
@@ -169,7 +144,10 @@ void ChildProgram::Kill()
         return;
     // What the program started goes with it (a traced program, its runners):
     // left running, it would confuse the next test.
-    const std::vector<pid_t> started = DescendantsOf(m_pid);
+    std::vector<pid_t> started = ChildProcesses(m_pid);
+    for (size_t at = 0; at < started.size(); ++at)
+        for (pid_t child : ChildProcesses(started[at]))
+            started.push_back(child);
     ::kill(m_pid, SIGKILL);
     for (pid_t pid : started)
         ::kill(pid, SIGKILL);

@@ -13,6 +13,8 @@
 //  - Tools: commands with their output, xdotool searches, xprop values,
 //    screenshots with `import -window` (kept in <build>/gui-artefacts/) and
 //    tesseract's text of a picture.
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -66,6 +68,9 @@ private:
     std::string m_root, m_runtime, m_config, m_registry, m_data;
     std::map<std::string, std::optional<std::string>> m_saved;
 };
+
+// The processes `pid` started (by any of its threads) that still run, from /proc.
+std::vector<pid_t> ChildProcesses(pid_t pid);
 
 class ChildProgram
 {
