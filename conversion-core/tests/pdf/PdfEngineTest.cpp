@@ -21,7 +21,9 @@
 #include "../CoreTestSupport.h"
 #include "../fonts/GlyphCoverage.h"
 #include "core/ConvertCallbacks.h"
+#include "engines/RasterBitmap.h"
 #include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfImagePixels.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
 #include "quircore/ResultCodes.h"
@@ -207,6 +209,70 @@ TEST(PdfEngineHelpersTest, ProgressReportFollowsTheRangeLength)
     const std::pair<int32_t, int32_t> cases[] = {{1, 0}, {8, 0}, {9, 2}, {12, 3}, {39, 9}, {40, 10}, {500, 10}};
     for (const auto& [count, after] : cases)
         EXPECT_EQ(PdfReportAfterPage(count), after) << count;
+}
+
+// The PNG of a picture's RGBA rows as the image library's route coded it: a
+// 32-bit bitmap, bottom row first, through EncodeBitmap.
+std::vector<uint8_t> PngThroughTheImageLibrary(const PdfRgbaImage& image)
+{
+    BitmapPtr bitmap(
+        platform::fi::Allocate(static_cast<int>(image.width), static_cast<int>(image.height), 32, 0, 0, 0));
+    std::vector<uint8_t> png;
+    if (!bitmap)
+        return png;
+    for (int64_t y = 0; y < image.height; ++y) {
+        BYTE* line = platform::fi::GetScanLine(bitmap.get(), static_cast<int>(image.height - 1 - y));
+        const uint8_t* source = &image.pixels[static_cast<size_t>(y * image.width * 4)];
+        for (int64_t x = 0; x < image.width; ++x, line += 4, source += 4) {
+            line[FI_RGBA_RED] = source[0];
+            line[FI_RGBA_GREEN] = source[1];
+            line[FI_RGBA_BLUE] = source[2];
+            line[FI_RGBA_ALPHA] = source[3];
+        }
+    }
+    EXPECT_TRUE(EncodeBitmap(bitmap.get(), FIF_PNG, 0, png));
+    return png;
+}
+
+TEST(PdfEngineHelpersTest, PicturesCodeTheBytesTheImageLibrarysBitmapsGave)
+{
+    // Opaque pictures are RGB, any other alpha makes them RGBA; sizes from
+    // one pixel to rows of several thousand.
+    enum Alpha { kOpaque, kOneTranslucentPixel, kGradient, kClear };
+    const struct {
+        int64_t width, height;
+        Alpha alpha;
+    } cases[] = {{1, 1, kOpaque},    {1, 1, kClear},     {3, 2, kOneTranslucentPixel}, {64, 48, kGradient},
+                 {861, 471, kGradient}, {861, 471, kOpaque}, {4000, 3, kOneTranslucentPixel}, {5, 700, kOpaque}};
+    for (const auto& c : cases) {
+        PdfRgbaImage image;
+        image.width = c.width;
+        image.height = c.height;
+        image.pixels.resize(static_cast<size_t>(c.width * c.height * 4));
+        uint32_t seed = 12345;
+        for (size_t k = 0; k < image.pixels.size(); ++k) {
+            seed = seed * 1103515245u + 12345u;
+            // Smooth colours with some noise, as rendered pictures are.
+            const size_t pixel = k / 4;
+            image.pixels[k] = static_cast<uint8_t>(pixel % static_cast<size_t>(c.width) + (seed >> 29));
+            if (k % 4 == 3)
+                image.pixels[k] = c.alpha == kGradient ? static_cast<uint8_t>(pixel * 7)
+                                  : c.alpha == kClear  ? 0
+                                                       : 255;
+        }
+        if (c.alpha == kOneTranslucentPixel)
+            image.pixels[image.pixels.size() - 1] = 254;
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(PdfRgbaToPng(image, &png)) << c.width << "x" << c.height;
+        EXPECT_EQ(png, PngThroughTheImageLibrary(image)) << c.width << "x" << c.height << " alpha " << c.alpha;
+    }
+    // Rows the pixels do not hold are refused.
+    PdfRgbaImage cut;
+    cut.width = 10;
+    cut.height = 10;
+    cut.pixels.resize(10 * 9 * 4);
+    std::vector<uint8_t> png;
+    EXPECT_FALSE(PdfRgbaToPng(cut, &png));
 }
 
 TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)

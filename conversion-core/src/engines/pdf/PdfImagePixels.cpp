@@ -12,8 +12,14 @@
 #include "hul/HULDataObjs.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfDib.h"
+#include "platform/PngWriter.h"
 
 namespace {
+
+// The image library's defaults for a bitmap it allocates: 72 dots per inch
+// and zlib level 6.
+constexpr uint32_t kPdfPictureDotsPerMetre = 2835;
+constexpr int kPdfPictureLevel = 6;
 
 int64_t PdfRowStride(int64_t width, int32_t bits)
 {
@@ -134,8 +140,28 @@ void PdfStencilToAlpha(uint8_t red, uint8_t green, uint8_t blue, PdfRgbaImage* i
 
 bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
 {
-    if (!png || image.width <= 0 || image.height <= 0 || image.width > INT32_MAX || image.height > INT32_MAX)
+    if (!png || image.width <= 0 || image.height <= 0 || image.width > INT32_MAX || image.height > INT32_MAX ||
+        image.pixels.size() / 4 / static_cast<uint64_t>(image.width) < static_cast<uint64_t>(image.height))
         return false;
+    // The rows go to the PNG writer as they are, without the image library
+    // (whose load with its codecs cost a document's first picture about
+    // 10 ms): what it wrote of a 32-bit bitmap, RGB when every pixel is
+    // opaque, else RGBA, at its default 72 dots per inch.
+    const size_t count = static_cast<size_t>(image.width * image.height) * 4;
+    bool opaque = true;
+    for (size_t k = 3; k < count && opaque; k += 4)
+        opaque = image.pixels[k] == 255;
+    platform::PngRows rows;
+    rows.width = static_cast<uint32_t>(image.width);
+    rows.height = static_cast<uint32_t>(image.height);
+    rows.colourType = opaque ? 2 : 6;
+    rows.dropFourth = opaque;
+    rows.top = image.pixels.data();
+    rows.stride = static_cast<ptrdiff_t>(image.width * 4);
+    rows.dotsPerMetreX = rows.dotsPerMetreY = kPdfPictureDotsPerMetre;
+    if (platform::WritePng(rows, kPdfPictureLevel, *png))
+        return true;
+    // Without libdeflate the image library codes it.
     BitmapPtr bitmap(
         platform::fi::Allocate(static_cast<int>(image.width), static_cast<int>(image.height), 32, 0, 0, 0));
     if (!bitmap)
