@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -24,6 +26,7 @@
 #include "engines/RasterBitmap.h"
 #include "engines/pdf/PdfEngine.h"
 #include "engines/pdf/PdfImagePixels.h"
+#include "hul/PdfDib.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
 #include "quircore/ResultCodes.h"
@@ -273,6 +276,96 @@ TEST(PdfEngineHelpersTest, PicturesCodeTheBytesTheImageLibrarysBitmapsGave)
     cut.pixels.resize(10 * 9 * 4);
     std::vector<uint8_t> png;
     EXPECT_FALSE(PdfRgbaToPng(cut, &png));
+}
+
+// A decoded bitmap as the kernel gives it: a header with its palette (blue,
+// green, red, 0 each) and rows padded to 4 bytes, filled from a seed.
+struct TestDib {
+    std::vector<uint8_t> header, bits;
+};
+
+TestDib MakeTestDib(int32_t width, int32_t height, uint16_t depth, uint32_t colorsUsed, uint32_t seed)
+{
+    TestDib dib;
+    PdfDibHeader header;
+    header.width = width;
+    header.height = height;
+    header.bitCount = depth;
+    header.colorsUsed = colorsUsed;
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(&header);
+    dib.header.assign(start, start + sizeof header);
+    const uint32_t entries = depth == 24 ? 0 : colorsUsed != 0 ? colorsUsed : 1u << depth;
+    for (uint32_t i = 0; i < entries; ++i)
+        dib.header.insert(dib.header.end(), {uint8_t(i * 40 + 1), uint8_t(i * 13 + 2), uint8_t(255 - i * 7), 0});
+    const int64_t stride = ((int64_t(width) * depth + 31) / 32) * 4;
+    dib.bits.resize(size_t(stride * std::abs(height)));
+    for (auto& byte : dib.bits) {
+        seed = seed * 1103515245u + 12345u;
+        byte = uint8_t(seed >> 23);
+    }
+    return dib;
+}
+
+// Red, green, blue of the pixel at (x, row from the top), read the plain way.
+std::array<uint8_t, 3> TestDibPixel(const TestDib& dib, int64_t x, int64_t top)
+{
+    PdfDibHeader header;
+    std::memcpy(&header, dib.header.data(), sizeof header);
+    const int64_t height = std::abs(int64_t(header.height));
+    const int64_t row = header.height < 0 ? top : height - 1 - top;
+    const int64_t stride = ((int64_t(header.width) * header.bitCount + 31) / 32) * 4;
+    const uint8_t* line = dib.bits.data() + row * stride;
+    if (header.bitCount == 24)
+        return {line[3 * x + 2], line[3 * x + 1], line[3 * x]};
+    const int depth = header.bitCount;
+    const int64_t bit = x * depth;
+    const int64_t entries = header.colorsUsed != 0 ? header.colorsUsed : int64_t(1) << depth;
+    const int64_t index = std::min<int64_t>((line[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1), entries - 1);
+    const uint8_t* entry = dib.header.data() + sizeof header + 4 * index;
+    return {entry[2], entry[1], entry[0]};
+}
+
+TEST(PdfEngineHelpersTest, DecodedRowsBecomeRgbaWithTheAlphaOfTheirMasks)
+{
+    // Every depth, rows bottom-up and top-down, widths that pad their rows,
+    // palettes shorter than the depth names (indices past them take the last
+    // entry); masks of the image's size and stretched ones.
+    const struct {
+        int32_t width, height;
+        uint16_t depth;
+        uint32_t colorsUsed;
+        int32_t maskWidth, maskHeight;
+        uint16_t maskDepth;
+    } cases[] = {{7, 5, 1, 0, 7, 5, 8},     {13, -4, 2, 3, 13, -4, 1}, {9, 6, 4, 11, 3, 2, 8},
+                 {33, 3, 8, 200, 33, 3, 24}, {5, -7, 24, 0, 2, 9, 4},  {1, 1, 8, 1, 1, 1, 8},
+                 {300, 17, 24, 0, 300, 17, 8}};
+    for (const auto& c : cases) {
+        const TestDib dib = MakeTestDib(c.width, c.height, c.depth, c.colorsUsed, uint32_t(c.width * 31 + c.depth));
+        const TestDib mask = MakeTestDib(c.maskWidth, c.maskHeight, c.maskDepth, 0, uint32_t(c.maskWidth * 7 + 5));
+        const PdfDibHeader* header = PdfRecordBitmap(dib.header, dib.bits);
+        const PdfDibHeader* maskHeader = PdfRecordBitmap(mask.header, mask.bits);
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(maskHeader, nullptr);
+        for (const bool whiteHides : {false, true}) {
+            PdfRgbaImage image;
+            ASSERT_TRUE(PdfPixelsToRgba(header, dib.bits.data(), INT64_MAX, &image));
+            PdfApplyMask(maskHeader, mask.bits.data(), INT64_MAX, whiteHides, &image);
+            const int64_t height = std::abs(c.height), maskHeight = std::abs(c.maskHeight);
+            ASSERT_EQ(image.width, c.width);
+            ASSERT_EQ(image.height, height);
+            ASSERT_EQ(image.pixels.size(), size_t(c.width * height * 4));
+            for (int64_t y = 0; y < height; ++y)
+                for (int64_t x = 0; x < c.width; ++x) {
+                    const auto colour = TestDibPixel(dib, x, y);
+                    const uint8_t red = TestDibPixel(mask, x * c.maskWidth / c.width, y * maskHeight / height)[0];
+                    const uint8_t* pixel = &image.pixels[size_t((y * c.width + x) * 4)];
+                    EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4),
+                              (std::vector<uint8_t>{colour[0], colour[1], colour[2],
+                                                    uint8_t(whiteHides ? 255 - red : red)}))
+                        << c.width << "x" << c.height << " depth " << c.depth << " at " << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)

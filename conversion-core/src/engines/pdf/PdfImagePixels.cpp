@@ -37,31 +37,6 @@ int64_t PdfPaletteEntries(const PdfDibHeader& header)
     return header.colorsUsed != 0 ? int64_t(header.colorsUsed) : int64_t(1) << header.bitCount;
 }
 
-// The pixel at (x, row from the top) as red, green, blue.
-void PdfDibPixel(const PdfDibHeader& header, const uint8_t* bits, int64_t x, int64_t top, uint8_t out[3])
-{
-    const int64_t height = header.height < 0 ? -int64_t(header.height) : header.height;
-    const int64_t row = header.height < 0 ? top : height - 1 - top;
-    const uint8_t* line = bits + row * PdfRowStride(header.width, header.bitCount);
-    if (PdfPaletteBits(header.bitCount)) {
-        const int32_t depth = header.bitCount;
-        const int64_t bit = x * depth;
-        int64_t index = (line[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
-        const int64_t entries = PdfPaletteEntries(header);
-        if (index >= entries)
-            index = entries - 1;
-        const uint8_t* entry = reinterpret_cast<const uint8_t*>(&header + 1) + 4 * index;
-        out[0] = entry[2];
-        out[1] = entry[1];
-        out[2] = entry[0];
-    } else {
-        const uint8_t* pixel = line + 3 * x;
-        out[0] = pixel[2];
-        out[1] = pixel[1];
-        out[2] = pixel[0];
-    }
-}
-
 bool PdfUsableDib(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPixels)
 {
     if (!header || !bits || (!PdfPaletteBits(header->bitCount) && header->bitCount != 24) || header->width <= 0 ||
@@ -72,6 +47,55 @@ bool PdfUsableDib(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPi
     const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
     return int64_t(header->width) * height <= maxPixels;
 }
+
+// The pixels of a usable bitmap as red, green, blue, read row by row: the
+// row found once, the palette's colours in a table (an index past the
+// palette takes its last entry).
+class PdfDibRows
+{
+public:
+    PdfDibRows(const PdfDibHeader& header, const uint8_t* bits)
+        : m_bits(bits), m_stride(PdfRowStride(header.width, header.bitCount)),
+          m_height(header.height < 0 ? -int64_t(header.height) : header.height), m_topDown(header.height < 0),
+          m_depth(header.bitCount), m_palette(PdfPaletteBits(header.bitCount))
+    {
+        if (!m_palette)
+            return;
+        const int64_t entries = PdfPaletteEntries(header);
+        const uint8_t* table = reinterpret_cast<const uint8_t*>(&header + 1);
+        for (int64_t index = 0; index < 256; ++index) {
+            const uint8_t* entry = table + 4 * std::min(index, entries - 1);
+            m_colours[index][0] = entry[2];
+            m_colours[index][1] = entry[1];
+            m_colours[index][2] = entry[0];
+        }
+    }
+    // The row `top` rows from the top.
+    const uint8_t* Line(int64_t top) const { return m_bits + (m_topDown ? top : m_height - 1 - top) * m_stride; }
+    // The pixel at x of a row as red, green, blue.
+    const uint8_t* Pixel(const uint8_t* line, int64_t x, uint8_t rgb[3]) const
+    {
+        if (!m_palette) {
+            const uint8_t* pixel = line + 3 * x;
+            rgb[0] = pixel[2];
+            rgb[1] = pixel[1];
+            rgb[2] = pixel[0];
+            return rgb;
+        }
+        if (m_depth == 8)
+            return m_colours[line[x]];
+        const int64_t bit = x * m_depth;
+        return m_colours[(line[bit / 8] >> (8 - m_depth - bit % 8)) & ((1 << m_depth) - 1)];
+    }
+
+private:
+    const uint8_t* m_bits;
+    int64_t m_stride, m_height;
+    bool m_topDown;
+    int32_t m_depth;
+    bool m_palette;
+    uint8_t m_colours[256][3] = {};
+};
 
 }  // namespace
 
@@ -101,9 +125,18 @@ bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t ma
     } catch (...) {
         return false;
     }
-    for (int64_t y = 0; y < out->height; ++y)
-        for (int64_t x = 0; x < out->width; ++x)
-            PdfDibPixel(*header, bits, x, y, &out->pixels[static_cast<size_t>((y * out->width + x) * 4)]);
+    const PdfDibRows rows(*header, bits);
+    uint8_t* pixel = out->pixels.data();
+    for (int64_t y = 0; y < out->height; ++y) {
+        const uint8_t* line = rows.Line(y);
+        for (int64_t x = 0; x < out->width; ++x, pixel += 4) {
+            uint8_t rgb[3];
+            const uint8_t* colour = rows.Pixel(line, x, rgb);
+            pixel[0] = colour[0];
+            pixel[1] = colour[1];
+            pixel[2] = colour[2];
+        }
+    }
     return true;
 }
 
@@ -115,13 +148,14 @@ void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPi
     const int64_t width = header->width;
     const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
     // A mask of another size is stretched over the image, nearest sample.
+    const PdfDibRows rows(*header, bits);
+    uint8_t* alpha = image->pixels.data() + 3;
     for (int64_t y = 0; y < image->height; ++y) {
-        const int64_t my = y * height / image->height;
-        for (int64_t x = 0; x < image->width; ++x) {
-            uint8_t value[3];
-            PdfDibPixel(*header, bits, x * width / image->width, my, value);
-            image->pixels[static_cast<size_t>((y * image->width + x) * 4 + 3)] =
-                whiteHides ? static_cast<uint8_t>(255 - value[0]) : value[0];
+        const uint8_t* line = rows.Line(y * height / image->height);
+        for (int64_t x = 0; x < image->width; ++x, alpha += 4) {
+            uint8_t rgb[3];
+            const uint8_t red = rows.Pixel(line, width == image->width ? x : x * width / image->width, rgb)[0];
+            *alpha = whiteHides ? static_cast<uint8_t>(255 - red) : red;
         }
     }
 }
