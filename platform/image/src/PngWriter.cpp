@@ -4,13 +4,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "platform/LazyLibrary.h"
+#include "platform/PictureCoders.h"
 
 namespace platform {
 
@@ -74,43 +79,48 @@ public:
     PngPacker& operator=(const PngPacker&) = delete;
 
     bool Ready() const { return m_compressor != nullptr || m_streaming; }
-    // The filtered rows' size: libdeflate gathers them all, zlib's output
-    // starts at an eighth.
+    // libdeflate codes the rows gathered whole; zlib streams them.
+    bool Gathers() const { return m_compressor != nullptr; }
+    // zlib's output starts at an eighth of the filtered rows' size.
     void Reserve(uint64_t bytes)
     {
-        if (m_compressor)
-            m_gathered.reserve(size_t(bytes));
-        else
+        if (!m_compressor)
             m_packed.resize(size_t(bytes / 8) + 65536);
     }
-
-    bool Add(const uint8_t* bytes, size_t size)
+    // Room for the gathered rows, `bytes` long, for the caller to fill (not
+    // cleared first: every byte is written); null when memory runs out.
+    uint8_t* Room(uint64_t bytes)
     {
-        if (m_compressor) {
-            m_gathered.insert(m_gathered.end(), bytes, bytes + size);
-            return true;
-        }
-        return Stream(bytes, size, Z_NO_FLUSH);
+        m_gathered.reset(new (std::nothrow) uint8_t[size_t(bytes)]);
+        m_gatheredSize = m_gathered ? size_t(bytes) : 0;
+        return m_gathered.get();
     }
 
-    bool Finish(std::vector<uint8_t>& packed)
+    bool Add(const uint8_t* bytes, size_t size) { return Stream(bytes, size, Z_NO_FLUSH); }
+
+    // The zlib stream, held by the packer.
+    bool Finish(const uint8_t*& packed, size_t& packedSize)
     {
         if (!m_compressor) {
             if (!Stream(nullptr, 0, Z_FINISH))
                 return false;
-            packed = std::move(m_packed);
+            packed = m_packed.data();
+            packedSize = m_packed.size();
             return true;
         }
         const auto compress = DeflateFunction<decltype(&libdeflate_zlib_compress)>(m_library, kZlibCompress);
         // Most pictures shrink to well under half; the bound only when one does not.
-        packed.resize(m_gathered.size() / 2 + 1024);
-        size_t size = compress(m_compressor, m_gathered.data(), m_gathered.size(), packed.data(), packed.size());
+        size_t room = m_gatheredSize / 2 + 1024;
+        m_out.reset(new uint8_t[room]);
+        size_t size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
         if (size == 0) {
-            packed.resize(DeflateFunction<decltype(&libdeflate_zlib_compress_bound)>(m_library, kZlibCompressBound)(
-                m_compressor, m_gathered.size()));
-            size = compress(m_compressor, m_gathered.data(), m_gathered.size(), packed.data(), packed.size());
+            room = DeflateFunction<decltype(&libdeflate_zlib_compress_bound)>(m_library, kZlibCompressBound)(
+                m_compressor, m_gatheredSize);
+            m_out.reset(new uint8_t[room]);
+            size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
         }
-        packed.resize(size);
+        packed = m_out.get();
+        packedSize = size;
         return size > 0;
     }
 
@@ -141,8 +151,10 @@ private:
     libdeflate_compressor* m_compressor = nullptr;
     z_stream m_stream{};
     bool m_streaming = false;
-    std::vector<uint8_t> m_gathered;  // libdeflate's input
-    std::vector<uint8_t> m_packed;    // zlib's output
+    std::unique_ptr<uint8_t[]> m_gathered;  // libdeflate's input
+    size_t m_gatheredSize = 0;
+    std::unique_ptr<uint8_t[]> m_out;  // libdeflate's output
+    std::vector<uint8_t> m_packed;     // zlib's output
     size_t m_used = 0;
 };
 
@@ -282,6 +294,154 @@ bool PngValidDepth(uint8_t colourType, uint8_t depth)
 
 // The most filtered bytes gathered for libdeflate.
 constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
+// Gathered pictures are filtered in blocks of rows on several threads, each
+// block at least this many filtered bytes (a thread's start is about 50 us,
+// a block's filtering about a millisecond).
+constexpr uint64_t kFilterBlockBytes = uint64_t(256) << 10;
+
+// The rows of a picture filtered in order from a first row: the plain row
+// above it is made first (zeros above the top row).
+class PngRowFilter
+{
+public:
+    PngRowFilter(const PngRows& rows, size_t count, size_t pixel, uint32_t first)
+        : m_rows(rows), m_count(count), m_pixel(pixel), m_adaptive(rows.colourType != 3 && rows.bitDepth == 8),
+          m_above(count, 0), m_current(count)
+    {
+        for (auto& filtered : m_filtered)
+            filtered.resize(count);
+        if (first > 0)
+            PngPlainRow(rows, rows.top + ptrdiff_t(first - 1) * rows.stride, count, m_above.data());
+    }
+
+    // Row y (the one after the last, or the first) filtered: its bytes and
+    // the filter's kind.
+    // The bytes stay as they are until the next call.
+    const uint8_t* Next(uint32_t y, uint8_t& kind)
+    {
+        PngPlainRow(m_rows, m_rows.top + ptrdiff_t(y) * m_rows.stride, m_count, m_current.data());
+        kind = 0;
+        const uint8_t* chosen = m_current.data();
+        if (m_adaptive)
+            chosen = Choose(kind);
+        // This row is the next one's above (the buffers change owners, not places).
+        m_above.swap(m_current);
+        return chosen;
+    }
+
+private:
+    // The filtered form of m_current whose bytes sum smallest, none first.
+    const uint8_t* Choose(uint8_t& kind)
+    {
+        const uint8_t* chosen = m_current.data();
+        uint64_t best = FilteredSum(m_current.data(), m_count);
+        for (uint8_t filter = 1; filter <= 4 && best > 0; ++filter) {
+            uint8_t* out = m_filtered[filter - 1].data();
+            uint64_t sum = 0;
+            switch (filter) {
+            case 1: sum = FilterSub(m_current.data(), m_count, m_pixel, out); break;
+            case 2: sum = FilterUp(m_current.data(), m_above.data(), m_count, out); break;
+            case 3: sum = FilterAverage(m_current.data(), m_above.data(), m_count, m_pixel, out); break;
+            default: sum = FilterPaeth(m_current.data(), m_above.data(), m_count, m_pixel, out); break;
+            }
+            if (sum < best) {
+                best = sum;
+                kind = filter;
+                chosen = out;
+            }
+        }
+        return chosen;
+    }
+
+    const PngRows& m_rows;
+    size_t m_count, m_pixel;
+    bool m_adaptive;
+    // The plain rows (the one above and this one) and the four filtered forms.
+    std::vector<uint8_t> m_above, m_current;
+    std::vector<uint8_t> m_filtered[4];
+};
+
+// Rows [first, end) filtered into `out`, a kind byte before each row; false
+// when memory runs out.
+bool FilterRowBlock(const PngRows& rows, size_t count, size_t pixel, uint32_t first, uint32_t end, uint8_t* out)
+{
+    try {
+        PngRowFilter filter(rows, count, pixel, first);
+        for (uint32_t y = first; y < end; ++y, out += count + 1) {
+            uint8_t kind = 0;
+            const uint8_t* filtered = filter.Next(y, kind);
+            out[0] = kind;
+            std::memcpy(out + 1, filtered, count);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Threads filtering or coding pictures now, over every picture of the
+// process: a picture takes helpers only while cores are left, so that
+// pictures coded side by side by a pool do not each start more.
+std::atomic<size_t> g_pictureThreads{0};
+
+// Takes up to `wanted` helpers beside the caller (already counted); answers
+// how many it got.
+size_t TakeHelpers(size_t wanted)
+{
+    static const size_t cores = CPictureCoders::DefaultThreads();
+    size_t busy = g_pictureThreads.load(std::memory_order_relaxed);
+    for (;;) {
+        const size_t granted = busy >= cores ? 0 : std::min(wanted, cores - busy);
+        if (granted == 0)
+            return 0;
+        if (g_pictureThreads.compare_exchange_weak(busy, busy + granted, std::memory_order_relaxed))
+            return granted;
+    }
+}
+
+// The whole picture filtered into `out`: in blocks of rows beside the
+// caller while cores are free, else on the caller. The bytes are the same
+// either way.
+bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out)
+{
+    const uint64_t total = uint64_t(count + 1) * rows.height;
+    const size_t wanted = size_t(std::min<uint64_t>(total / kFilterBlockBytes, rows.height));
+    g_pictureThreads.fetch_add(1, std::memory_order_relaxed);
+    const size_t helpers = wanted > 1 ? TakeHelpers(wanted - 1) : 0;
+    const size_t blocks = helpers + 1;
+    const uint64_t rowsPerBlock = (uint64_t(rows.height) + blocks - 1) / blocks;
+    auto filterBlock = [&rows, count, pixel, out, rowsPerBlock](size_t block) {
+        const uint32_t first = uint32_t(std::min<uint64_t>(block * rowsPerBlock, rows.height));
+        const uint32_t end = uint32_t(std::min<uint64_t>(first + rowsPerBlock, rows.height));
+        return FilterRowBlock(rows, count, pixel, first, end, out + uint64_t(first) * (count + 1));
+    };
+    // One flag a block.
+    std::vector<char> done;
+    std::vector<std::thread> threads;
+    try {
+        done.assign(blocks, 0);
+        threads.reserve(helpers);
+    } catch (const std::bad_alloc&) {
+        g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
+        return false;
+    }
+    // Blocks 1 and on beside the caller; those no thread could take run on it after its own.
+    size_t next = 1;
+    for (; next < blocks; ++next) {
+        try {
+            threads.emplace_back([&done, &filterBlock, next] { done[next] = filterBlock(next); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    done[0] = filterBlock(0);
+    for (; next < blocks; ++next)
+        done[next] = filterBlock(next);
+    for (std::thread& thread : threads)
+        thread.join();
+    g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
+    return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+}
 
 bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
 {
@@ -308,44 +468,27 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
 
     const size_t count = size_t(rowBytes);
     const size_t pixel = std::max<size_t>(1, channels * rows.bitDepth / 8);
-    const bool adaptive = rows.colourType != 3 && rows.bitDepth == 8;
-    // The plain rows (this one and the one above) and the four filtered forms.
-    std::vector<uint8_t> above(count, 0), current(count);
-    std::vector<uint8_t> filtered[4] = {std::vector<uint8_t>(count), std::vector<uint8_t>(count),
-                                        std::vector<uint8_t>(count), std::vector<uint8_t>(count)};
-    for (uint32_t y = 0; y < rows.height; ++y) {
-        PngPlainRow(rows, rows.top + ptrdiff_t(y) * rows.stride, count, current.data());
-        uint8_t kind = 0;
-        const uint8_t* chosen = current.data();
-        if (adaptive) {
-            uint64_t best = FilteredSum(current.data(), count);
-            for (uint8_t filter = 1; filter <= 4 && best > 0; ++filter) {
-                uint8_t* out = filtered[filter - 1].data();
-                uint64_t sum = 0;
-                switch (filter) {
-                case 1: sum = FilterSub(current.data(), count, pixel, out); break;
-                case 2: sum = FilterUp(current.data(), above.data(), count, out); break;
-                case 3: sum = FilterAverage(current.data(), above.data(), count, pixel, out); break;
-                default: sum = FilterPaeth(current.data(), above.data(), count, pixel, out); break;
-                }
-                if (sum < best) {
-                    best = sum;
-                    kind = filter;
-                    chosen = out;
-                }
-            }
-        }
-        if (!packer.Add(&kind, 1) || !packer.Add(chosen, count))
+    if (packer.Gathers()) {
+        uint8_t* room = packer.Room((rowBytes + 1) * rows.height);
+        if (!room || !FilterPicture(rows, count, pixel, room))
             return false;
-        above.swap(current);
+    } else {
+        PngRowFilter filter(rows, count, pixel, 0);
+        for (uint32_t y = 0; y < rows.height; ++y) {
+            uint8_t kind = 0;
+            const uint8_t* filtered = filter.Next(y, kind);
+            if (!packer.Add(&kind, 1) || !packer.Add(filtered, count))
+                return false;
+        }
     }
-    std::vector<uint8_t> packed;
-    if (!packer.Finish(packed))
+    const uint8_t* packed = nullptr;
+    size_t packedSize = 0;
+    if (!packer.Finish(packed, packedSize))
         return false;
 
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     std::vector<uint8_t> png;
-    png.reserve(packed.size() + rows.palette.size() + 128 + packed.size() / (1u << 20) * 12);
+    png.reserve(packedSize + rows.palette.size() + 128 + packedSize / (1u << 20) * 12);
     png.insert(png.end(), kSignature, kSignature + 8);
     std::vector<uint8_t> header;
     PngPut32(header, rows.width);
@@ -360,8 +503,8 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
     physical.push_back(1);  // the unit is the metre
     PngChunk(png, "pHYs", physical.data(), physical.size());
     constexpr size_t kChunk = size_t(1) << 20;
-    for (size_t at = 0; at < packed.size(); at += kChunk)
-        PngChunk(png, "IDAT", packed.data() + at, std::min(kChunk, packed.size() - at));
+    for (size_t at = 0; at < packedSize; at += kChunk)
+        PngChunk(png, "IDAT", packed + at, std::min(kChunk, packedSize - at));
     PngChunk(png, "IEND", nullptr, 0);
     out = std::move(png);
     return true;

@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FreeImageCalls.h"
@@ -164,6 +166,44 @@ TEST(PngWriter, PicturesThatDoNotShrinkAndLargeOnesAreWhole)
             Bitmap theirRead = ReadPng(theirs);
             ASSERT_TRUE(theirRead);
             EXPECT_TRUE(SamePixels(read.get(), theirRead.get())) << height << " " << flags;
+        }
+    }
+}
+
+TEST(PngWriter, LargePicturesFilteredInBlocksCodeTheSameBytesHoweverManyThreadsHelp)
+{
+    // Pictures of several row blocks, coded alone (helpers on every free
+    // core) and by six threads at once (the cores shared out, some coded on
+    // their caller only): the same bytes each time, the pixels of the source.
+    platform::StartImageLibrary();
+    struct Case {
+        unsigned width, height, bpp;
+        Palette palette;
+        bool opaque;
+    };
+    for (const Case& c : {Case{1500, 700, 24, Palette::None, true}, Case{861, 471, 32, Palette::None, false},
+                          Case{2400, 1100, 8, Palette::Black, true}}) {
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
+                                  std::to_string(c.bpp);
+        Bitmap source = MakeBitmap(c.width, c.height, c.bpp, c.palette, c.opaque);
+        ASSERT_TRUE(source) << label;
+        std::vector<uint8_t> alone;
+        ASSERT_TRUE(platform::EncodePngBitmap(source.get(), 6, alone)) << label;
+        std::vector<uint8_t> theirs = LibraryPng(source.get(), 6);
+        Bitmap read = ReadPng(alone), theirRead = ReadPng(theirs);
+        ASSERT_TRUE(read && theirRead) << label;
+        EXPECT_TRUE(SamePixels(read.get(), theirRead.get())) << label;
+
+        std::vector<std::vector<uint8_t>> together(6);
+        std::vector<char> coded(together.size(), 0);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < together.size(); ++i)
+            threads.emplace_back([&, i] { coded[i] = platform::EncodePngBitmap(source.get(), 6, together[i]); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t i = 0; i < together.size(); ++i) {
+            EXPECT_TRUE(coded[i]) << label << " thread " << i;
+            EXPECT_EQ(together[i], alone) << label << " thread " << i;
         }
     }
 }
