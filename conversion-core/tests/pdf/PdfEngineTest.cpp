@@ -214,8 +214,8 @@ TEST(PdfEngineHelpersTest, ProgressReportFollowsTheRangeLength)
         EXPECT_EQ(PdfReportAfterPage(count), after) << count;
 }
 
-// The PNG of a picture's RGBA rows as the image library's route coded it: a
-// 32-bit bitmap, bottom row first, through EncodeBitmap.
+// The PNG of a picture's RGBA rows as the image library's route codes it: a
+// 32-bit bitmap, bottom row first, through EncodeBitmap at the engine's level.
 std::vector<uint8_t> PngThroughTheImageLibrary(const PdfRgbaImage& image)
 {
     BitmapPtr bitmap(
@@ -233,7 +233,7 @@ std::vector<uint8_t> PngThroughTheImageLibrary(const PdfRgbaImage& image)
             line[FI_RGBA_ALPHA] = source[3];
         }
     }
-    EXPECT_TRUE(EncodeBitmap(bitmap.get(), FIF_PNG, 0, png));
+    EXPECT_TRUE(EncodeBitmap(bitmap.get(), FIF_PNG, kPdfPictureLevel, png));
     return png;
 }
 

@@ -16,10 +16,8 @@
 
 namespace {
 
-// The image library's defaults for a bitmap it allocates: 72 dots per inch
-// and zlib level 6.
+// The image library's resolution for a bitmap it allocates: 72 dots per inch.
 constexpr uint32_t kPdfPictureDotsPerMetre = 2835;
-constexpr int kPdfPictureLevel = 6;
 
 int64_t PdfRowStride(int64_t width, int32_t bits)
 {
@@ -211,7 +209,7 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
             line[FI_RGBA_ALPHA] = source[3];
         }
     }
-    return EncodeBitmap(bitmap.get(), FIF_PNG, 0, *png);
+    return EncodeBitmap(bitmap.get(), FIF_PNG, kPdfPictureLevel, *png);
 }
 
 bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,

@@ -28,6 +28,12 @@ void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPi
                   PdfRgbaImage* image);
 // A decoded stencil mask: the colour where a pixel is black, alpha from its darkness.
 void PdfStencilToAlpha(uint8_t red, uint8_t green, uint8_t blue, PdfRgbaImage* image);
+// The zlib level of the pictures' PNG: level 4 codes the pictures of the TeX
+// documentation in half the time of level 6 for 3 % more bytes
+// (docs/conversion-core.md, "PNG coding").
+inline constexpr int kPdfPictureLevel = 4;
+// The PNG of the rows: RGB when every pixel is opaque, else RGBA, at 72 dots
+// per inch, as the image library wrote such rows as a 32-bit bitmap.
 bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png);
 // The pixels of a page-data image record with the alpha of its mask: an
 // inline image's from the record, an image XObject's decoded by the page;
