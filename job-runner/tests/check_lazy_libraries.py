@@ -6,7 +6,7 @@ listed name is a function its library exports (nm -D); a one-page PDF
 with its font embedded converts without mapping any of them, nor the
 document kernel and its script engine, and one drawn with a standard font
 maps none of them but fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
-the image library; a TIFF
+the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
 console; a DjVu page (c44) converts through them too.
@@ -18,6 +18,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
+
+import pikepdf
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
 from lazy_libraries import check_list, embedded_font_page_pdf, read_list, text_page_pdf  # noqa: E402
@@ -48,6 +51,24 @@ def grey_tiff(path, width, height, pages):
         data += ifd + image
     with open(path, "wb") as out:
         out.write(data)
+
+
+def picture_page_pdf(path, width, height):
+    """A one-page PDF drawing one Flate-coded RGB image XObject with a soft mask."""
+    pdf = pikepdf.new()
+    pixels = bytes(v for y in range(height) for x in range(width) for v in (x * 5 % 256, y * 3 % 256, 128))
+    alpha = bytes((x + y) * 2 % 256 for y in range(height) for x in range(width))
+    mask = pdf.make_stream(zlib.compress(alpha), Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image,
+                           Width=width, Height=height, ColorSpace=pikepdf.Name.DeviceGray, BitsPerComponent=8,
+                           Filter=pikepdf.Name.FlateDecode)
+    image = pdf.make_stream(zlib.compress(pixels), Type=pikepdf.Name.XObject, Subtype=pikepdf.Name.Image,
+                            Width=width, Height=height, ColorSpace=pikepdf.Name.DeviceRGB, BitsPerComponent=8,
+                            Filter=pikepdf.Name.FlateDecode, SMask=mask)
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, width, height],
+        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(Im1=image)),
+        Contents=pdf.make_stream(b"q %d 0 0 %d 0 0 cm /Im1 Do Q" % (width, height)))))
+    pdf.save(path)
 
 
 def convert(jobrunner, source, book, folder, extra=()):
@@ -125,6 +146,16 @@ def main():
             failures.append("the scans did not convert (%d): %s" % (code, console[-400:]))
         for soname in sorted(m for m in mapped if m.startswith("libfreeimage")):
             failures.append("the scans kept as they are mapped %s" % soname)
+
+        # A PDF's pictures go to the PNG writer without the image library.
+        source = os.path.join(folder, "picture.pdf")
+        picture_page_pdf(source, 120, 90)
+        book = os.path.join(folder, "picture.quir")
+        code, console, mapped = convert(jobrunner, source, book, folder)
+        if code != 0 or not os.path.exists(book):
+            failures.append("the PDF picture did not convert (%d): %s" % (code, console[-400:]))
+        for soname in sorted(m for m in mapped if m.startswith("libfreeimage")):
+            failures.append("the PDF picture mapped %s" % soname)
 
         source = os.path.join(folder, "pages.tif")
         grey_tiff(source, 64, 48, 2)

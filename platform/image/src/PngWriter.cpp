@@ -314,9 +314,8 @@ public:
             PngPlainRow(rows, rows.top + ptrdiff_t(first - 1) * rows.stride, count, m_above.data());
     }
 
-    // Row y (the one after the last, or the first) filtered: its bytes and
-    // the filter's kind.
-    // The bytes stay as they are until the next call.
+    // Row y (the first, then each after the last) filtered: its bytes, which
+    // stay as they are until the next call, and the filter's kind.
     const uint8_t* Next(uint32_t y, uint8_t& kind)
     {
         PngPlainRow(m_rows, m_rows.top + ptrdiff_t(y) * m_rows.stride, m_count, m_current.data());
