@@ -296,8 +296,8 @@ bool PngValidDepth(uint8_t colourType, uint8_t depth)
 constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
 // Gathered pictures are filtered in blocks of rows on several threads, each
 // block at least this many filtered bytes (a thread's start is about 50 us,
-// a block's filtering about a millisecond).
-constexpr uint64_t kFilterBlockBytes = uint64_t(256) << 10;
+// a block's filtering about half a millisecond).
+constexpr uint64_t kFilterBlockBytes = uint64_t(128) << 10;
 
 // The rows of a picture filtered in order from a first row: the plain row
 // above it is made first (zeros above the top row).
