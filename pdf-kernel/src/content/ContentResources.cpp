@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "content/DecodedImages.h"
@@ -364,7 +365,8 @@ void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSL
     m_objects.push_back(record);
 }
 
-void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded)
+void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded,
+                                    size_t maxDecodedBytes)
 {
     if (decoded != nullptr)
         decoded->reset();
@@ -373,6 +375,14 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
     if (!image->IsParsed() && !image->Parse(2))
         return;
     const int32_t number = image->GetReference().GetRefObjNum();
+    // Rows the store would not keep are not copied for it: the record alone
+    // is made, as for an image the store does not take.
+    if (decoded != nullptr && !m_imageBitmaps) {
+        const int64_t stride = DibStride(image->GetWidth(), image->GetBitsPerPixel());
+        const int64_t rows = std::abs(int64_t(image->GetHeight()));
+        if (stride < 0 || uint64_t(stride) * uint64_t(rows) > maxDecodedBytes)
+            decoded = nullptr;
+    }
     if (number > 0 && (decoded != nullptr || (m_imageBitmaps && m_images.count(number) == 0))) {
         // The bitmaps as the page data gives them: the image, then its mask.
         auto made = std::make_shared<CPdfDecodedImage>();

@@ -90,8 +90,10 @@ public:
     std::unique_ptr<CPdfContentResources> MakeNested() const;
     // The record of an image drawn in the state. With decoded, an image
     // object's facts and bitmaps are also made into *decoded (null when the
-    // image is not parsed), for the pages that draw the object again.
-    void AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr);
+    // image is not parsed, or its rows are over maxDecodedBytes, more than
+    // the store keeps), for the pages that draw the object again.
+    void AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr,
+                  size_t maxDecodedBytes = SIZE_MAX);
     // The record of image object number from what was made of it before.
     void AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);

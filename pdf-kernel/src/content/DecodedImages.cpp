@@ -13,7 +13,7 @@ std::shared_ptr<const CPdfDecodedImage> CPdfDecodedImages::Find(int32_t number, 
 
 void CPdfDecodedImages::Keep(int32_t number, int32_t generation, std::shared_ptr<const CPdfDecodedImage> image)
 {
-    if (image == nullptr || image->Bytes() > m_budget / 2)
+    if (image == nullptr || image->Bytes() > MaxEntryBytes())
         return;
     std::lock_guard guard(m_lock);
     const Key key(number, generation);

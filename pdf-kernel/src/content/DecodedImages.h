@@ -36,7 +36,9 @@ public:
 
     // The entry of object (number, generation), or null.
     std::shared_ptr<const CPdfDecodedImage> Find(int32_t number, int32_t generation);
-    // Keeps an entry (one larger than half the budget is not kept); the least
+    // The largest entry Keep keeps: half the budget.
+    size_t MaxEntryBytes() const { return m_budget / 2; }
+    // Keeps an entry (one larger than MaxEntryBytes is not kept); the least
     // recently used go while the rest is over the budget.
     void Keep(int32_t number, int32_t generation, std::shared_ptr<const CPdfDecodedImage> image);
     void Clear();

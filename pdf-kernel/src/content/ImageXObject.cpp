@@ -91,18 +91,20 @@ void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHUL
     if (image == nullptr)
         return;
     std::shared_ptr<const CPdfDecodedImage> decoded;
-    DrawImageObject(image, decodedImages != nullptr ? &decoded : nullptr);
+    DrawImageObject(image, decodedImages != nullptr ? &decoded : nullptr,
+                    decodedImages != nullptr ? decodedImages->MaxEntryBytes() : 0);
     image->Release();
     if (decodedImages != nullptr && decoded != nullptr)
         decodedImages->Keep(number, generation, std::move(decoded));
 }
 
-void CSLContentStream::DrawImageObject(CSLImage* image, std::shared_ptr<const CPdfDecodedImage>* decoded)
+void CSLContentStream::DrawImageObject(CSLImage* image, std::shared_ptr<const CPdfDecodedImage>* decoded,
+                                       size_t maxDecodedBytes)
 {
     if (image == nullptr || m_pState == nullptr)
         return;
     image->SetOwner(nullptr);  // parsed: the context is not needed after the run
     if (m_pContentResources != nullptr)
-        m_pContentResources->AddImage(image, m_pState, decoded);
+        m_pContentResources->AddImage(image, m_pState, decoded, maxDecodedBytes);
     EmitObject(image, m_pState->Clone());
 }

@@ -201,3 +201,40 @@ TEST(PdfDecodedImages, TheStoreKeepsItsBudgetLettingTheLeastRecentlyUsedGo)
     EXPECT_EQ(store.HeldBytes(), 0u);
     EXPECT_EQ(held->Bytes(), 40u);
 }
+
+TEST(PdfDecodedImages, AnImageTooLargeToKeepIsRecordedWithoutItsRowsCopiedAndDecodedWhenAskedFor)
+{
+    // 2400 x 2400 RGB (17 MB of rows, over what the store keeps) in run
+    // lengths of 128 bytes, drawn twice on the page.
+    constexpr int32_t kSide = 2400;
+    std::string rgb;
+    for (size_t at = 0; at < size_t(kSide) * kSide * 3; at += 128)
+        rgb += std::string{static_cast<char>(257 - 128), '\x60'};
+    rgb += "\x80";
+    MemoryDoc doc(BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+             "/Resources << /XObject << /Im0 5 0 R >> >> >>"},
+         {4, ObjectStream("", "q 20 0 0 20 10 10 cm /Im0 Do Q q 10 0 0 10 50 50 cm /Im0 Do Q")},
+         {5, ObjectStream("/Type /XObject /Subtype /Image /Width 2400 /Height 2400 /ColorSpace /DeviceRGB "
+                          "/BitsPerComponent 8 /Filter /RunLengthDecode",
+                          rgb)}},
+        "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    CPdfDecodedImages& kept = doc.doc.GetObjectCache()->DecodedImages();
+    ASSERT_GT(size_t(kSide) * kSide * 3, kept.MaxEntryBytes());
+    const std::string records = DescribeImages(doc.doc.GetPage(1), false);
+    // The matrices in the kernel's page space, whose y runs down from the top.
+    EXPECT_EQ(records, "record 5 2400x2400 24 mask 0   20 0 0 20 10 -90\n"
+                       "record 5 2400x2400 24 mask 0   10 0 0 10 50 -50\n");
+    EXPECT_EQ(kept.Find(5, 0), nullptr);
+    EXPECT_EQ(kept.HeldBytes(), 0u);
+    // Its pixels are decoded when asked for.
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    ASSERT_EQ(HUL_DecodePageImage(&doc.doc, doc.doc.GetPage(1), 5, 0, &header, &bits), 1);
+    EXPECT_EQ(header->width, kSide);
+    EXPECT_EQ(bits[0], 0x60);
+    EXPECT_EQ(bits[DibStride(kSide, 24) * kSide - 1 - (DibStride(kSide, 24) - kSide * 3)], 0x60);
+}
