@@ -121,6 +121,8 @@ public:
     // The embedded program (FontFile, FontFile2, FontFile3) as FreeType read
     // it; null when the font has none or FreeType refused it.
     const CPdfFontProgram* GetProgram() const { return m_program.get(); }
+    // The same program, kept alive for a caller that outlives the font.
+    std::shared_ptr<const CPdfFontProgram> ShareProgram() const { return m_program; }
     // The program's decoded bytes when PdfCreateFont was asked to keep them
     // (kept even when FreeType refused them); empty otherwise.
     const std::vector<uint8_t>& GetProgramData() const { return m_programData; }
@@ -179,7 +181,7 @@ private:
     bool m_fontFileIsRef = false;
     CHULObjectHandle m_fontFile;
     bool m_keepData = false;
-    std::unique_ptr<CPdfFontProgram> m_program;
+    std::shared_ptr<const CPdfFontProgram> m_program;
     std::vector<uint8_t> m_programData;
     std::array<int32_t, 256> m_glyphIds{};
     double m_type3Low = 0, m_type3High = 0;

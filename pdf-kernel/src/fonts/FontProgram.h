@@ -2,7 +2,9 @@
 // CPdfFontProgram: an embedded font program (FontFile, FontFile2, FontFile3)
 // opened by FreeType from memory. The program owns its bytes, its FreeType
 // library and its face, so programs of different documents never share
-// FreeType state; one program is used by one thread at a time.
+// FreeType state. A program is lent to the conversion engine (IHULFontFace):
+// its calls take the program's lock, and a glyph's unscaled outline, loaded
+// once, serves both its box here and the engine's subset.
 //
 // Matrices are six doubles [a b c d e f] that map a glyph point of size 1
 // (one em, y up) to the device: (a·x + c·y + e, b·x + d·y + f), y down.
@@ -10,14 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "hul/SharedFontFace.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 class IZemRenderPath;
 class CPdfGlyphRenderings;
+class CPdfUnscaledOutlines;
 
 enum class PdfProgramFormat { TrueType, Cff, Type1 };
 
@@ -33,9 +39,9 @@ struct PdfRasterGlyph {
     std::vector<uint8_t> rows;
 };
 
-class CPdfFontProgram {
+class CPdfFontProgram final : public IHULFontFace {
 public:
-    ~CPdfFontProgram();
+    ~CPdfFontProgram() override;
     CPdfFontProgram(const CPdfFontProgram&) = delete;
     CPdfFontProgram& operator=(const CPdfFontProgram&) = delete;
 
@@ -76,11 +82,23 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
+    // IHULFontFace.
+    std::unique_lock<std::mutex> Lock() const override { return std::unique_lock<std::mutex>(m_lock); }
+    FT_FaceRec_* Face() const override { return m_face; }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const override;
+
+    // Unscaled outlines are kept up to this many bytes in a process, all
+    // programs together; past it they are loaded on every use.
+    static constexpr size_t kMaxKeptOutlineBytes = size_t(32) << 20;
+
 private:
     CPdfFontProgram() = default;
     int CharmapIndex(int platform, int encoding) const;
     // Loads the glyph's unhinted outline at kOutlineEm pixels an em.
     bool LoadOutline(uint32_t glyph) const;
+    // The box at kOutlineEm pixels an em of a Type 1 or CFF glyph, from its
+    // kept unscaled outline scaled as FreeType scales these programs' points.
+    bool ScaledBoxOfUnscaled(uint32_t glyph, double box[4]) const;
 
     std::vector<uint8_t> m_bytes;
     FT_LibraryRec_* m_library = nullptr;
@@ -94,4 +112,9 @@ private:
     // the origin falls on: a glyph shown again at such a place is copied, not
     // rendered again.
     mutable std::unique_ptr<CPdfGlyphRenderings> m_renderings;
+    // Guards the face and the kept outlines and renderings.
+    mutable std::mutex m_lock;
+    mutable std::unique_ptr<CPdfUnscaledOutlines> m_outlines;
+    // FreeType's 16.16 scales of font units at kOutlineEm pixels an em.
+    mutable long m_boxScaleX = 0, m_boxScaleY = 0;
 };

@@ -4,8 +4,10 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -248,6 +250,83 @@ TEST(FontProgram, OutlinesEqualFreeTypesPointForPoint)
                 }
             }
         }
+    }
+}
+
+// Each glyph's unscaled outline is FreeType's own load of it in font units,
+// kept for the next ask; its box is that of FreeType's load at 1000 pixels an
+// em, to the bit, for Type 1 and CFF programs (made from the unscaled
+// outline) as for TrueType ones (loaded at that size).
+TEST(FontProgram, UnscaledOutlinesAndBoxesAreFreeTypesOwnLoads)
+{
+    const char* const paths[] = {kTrueType, kOpenTypeCff, kType1, kSymbolType1};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        auto program = CPdfFontProgram::Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(program, nullptr);
+        FreeTypeReference reference(bytes);
+        FT_Face face = reference.Face();
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(program->GlyphCount(), face->num_glyphs);
+        int outlined = 0;
+        for (uint32_t glyph = 0; glyph < uint32_t(face->num_glyphs); ++glyph) {
+            SCOPED_TRACE(glyph);
+            // The box first for some glyphs, the outline first for others.
+            double box[4] = {0, 0, 0, 0};
+            const bool boxFirst = glyph % 2 == 0;
+            const bool boxed = boxFirst && program->Box(glyph, box);
+
+            ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            const FT_Outline& want = face->glyph->outline;
+            for (int ask = 0; ask < 2; ++ask) {
+                FT_Outline got;
+                long advance = -1;
+                {
+                    const auto lock = program->Lock();
+                    ASSERT_EQ(program->Face(), program->Face());
+                    ASSERT_TRUE(program->UnscaledOutline(glyph, &got, &advance));
+                }
+                EXPECT_EQ(advance, face->glyph->metrics.horiAdvance);
+                ASSERT_EQ(got.n_points, want.n_points);
+                ASSERT_EQ(got.n_contours, want.n_contours);
+                // The precision hint follows the size the face was last set to.
+                EXPECT_EQ(got.flags & ~FT_OUTLINE_HIGH_PRECISION, want.flags & ~FT_OUTLINE_HIGH_PRECISION);
+                for (int i = 0; i < want.n_points; ++i) {
+                    ASSERT_EQ(got.points[i].x, want.points[i].x) << i;
+                    ASSERT_EQ(got.points[i].y, want.points[i].y) << i;
+                    ASSERT_EQ(got.tags[i], want.tags[i]) << i;
+                }
+                for (int i = 0; i < want.n_contours; ++i)
+                    ASSERT_EQ(got.contours[i], want.contours[i]) << i;
+            }
+
+            const bool hasPoints = want.n_points != 0;
+            ASSERT_EQ(FT_Set_Char_Size(face, 0, 1000 * 64, 72, 72), 0);
+            ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            FT_BBox scaled;
+            ASSERT_EQ(FT_Outline_Get_BBox(&face->glyph->outline, &scaled), 0);
+            if (!boxFirst)
+                std::fill_n(box, 4, 0.0);
+            const bool asked = boxFirst ? boxed : program->Box(glyph, box);
+            ASSERT_EQ(asked, hasPoints);
+            if (!hasPoints)
+                continue;
+            ++outlined;
+            const double unit = 1.0 / 64000;
+            EXPECT_EQ(box[0], scaled.xMin * unit);
+            EXPECT_EQ(box[1], scaled.yMin * unit);
+            EXPECT_EQ(box[2], scaled.xMax * unit);
+            EXPECT_EQ(box[3], scaled.yMax * unit);
+        }
+        EXPECT_GT(outlined, 100);
+        // No glyph past the program's.
+        FT_Outline none;
+        long advance = 0;
+        const auto lock = program->Lock();
+        EXPECT_FALSE(program->UnscaledOutline(uint32_t(face->num_glyphs), &none, &advance));
+        EXPECT_EQ(none.n_points, 0);
     }
 }
 
