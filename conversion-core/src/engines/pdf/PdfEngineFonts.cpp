@@ -371,17 +371,20 @@ bool CGLADocManager::EmbedProgram(FontRecord& record, const HULEmbedFont& source
                                   IQOBFontPackage* package)
 {
     const std::vector<HUL_DATA_FONT_GLYPH>& used = source.glyphs;
-    // Each character maps to the first glyph that showed it.
+    // Each character maps to the first glyph that showed it: sorted by
+    // character, then glyph, the first pair of each character stays.
     std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
-    std::vector<bool> mapped(0x110000);
+    codeToGlyph.reserve(used.size());
     for (size_t i = 0; i < used.size(); ++i) {
         const uint32_t unicode = used[i].unicode;
-        if (unicode == 0 || unicode >= mapped.size() || mapped[unicode])
+        if (unicode == 0 || unicode >= 0x110000)
             continue;
-        mapped[unicode] = true;
         codeToGlyph.emplace_back(static_cast<int32_t>(unicode), static_cast<int32_t>(kPdfFirstSubsetGlyph + i));
     }
     std::sort(codeToGlyph.begin(), codeToGlyph.end());
+    codeToGlyph.erase(std::unique(codeToGlyph.begin(), codeToGlyph.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      codeToGlyph.end());
     return FontSubsetEmbedder::EmbedSubset(package, record.font, subset, codeToGlyph);
 }
 
