@@ -55,6 +55,7 @@ void DrawProgram(const CPdfFontProgram& program)
         program.Box(glyph, box);
         program.NameOfGlyph(glyph);
     }
+    program.Box(static_cast<uint32_t>(program.GlyphCount()), box);
     for (int code = 0; code < 256; code += 37) {
         program.BuiltinGlyph(static_cast<uint8_t>(code));
         program.CmapGlyph(3, 0, 0xF000u + static_cast<uint32_t>(code));
