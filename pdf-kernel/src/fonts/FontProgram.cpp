@@ -237,10 +237,19 @@ std::string CPdfFontProgram::NameOfGlyph(uint32_t glyph) const
 
 uint32_t CPdfFontProgram::BuiltinGlyph(uint8_t code) const
 {
-    std::lock_guard lock(m_lock);
-    if (m_builtin < 0 || FT_Set_Charmap(m_face, m_face->charmaps[m_builtin]) != 0)
+    if (m_builtin < 0)
         return 0;
-    return FT_Get_Char_Index(m_face, code);
+    std::lock_guard lock(m_lock);
+    // The encoding read whole at the first ask: a font's load asks every code twice.
+    if (!m_builtinGlyphs) {
+        auto glyphs = std::make_unique<std::array<uint32_t, 256>>();
+        glyphs->fill(0);
+        if (FT_Set_Charmap(m_face, m_face->charmaps[m_builtin]) == 0)
+            for (uint32_t at = 0; at < 256; ++at)
+                (*glyphs)[at] = FT_Get_Char_Index(m_face, at);
+        m_builtinGlyphs = std::move(glyphs);
+    }
+    return (*m_builtinGlyphs)[code];
 }
 
 int CPdfFontProgram::CharmapIndex(int platform, int encoding) const

@@ -105,6 +105,7 @@ private:
     FT_FaceRec_* m_face = nullptr;
     PdfProgramFormat m_format = PdfProgramFormat::TrueType;
     int m_builtin = -1;  // index of the built-in encoding's charmap
+    mutable std::unique_ptr<std::array<uint32_t, 256>> m_builtinGlyphs;  // its glyph of each code
     // Boxes of the glyphs asked so far (an empty box: no outline); shows of
     // the same glyph load its outline once.
     mutable std::unordered_map<uint32_t, std::array<double, 4>> m_boxes;

@@ -330,6 +330,39 @@ TEST(FontProgram, UnscaledOutlinesAndBoxesAreFreeTypesOwnLoads)
     }
 }
 
+// The built-in encoding's glyph of every code is FreeType's through that
+// charmap, whichever charmap another ask selected in between.
+TEST(FontProgram, BuiltInEncodingGlyphsAreThoseOfItsCharmap)
+{
+    for (const char* path : {kType1, kSymbolType1, kOpenTypeCff}) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFile(path);
+        auto program = CPdfFontProgram::Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(program, nullptr);
+        FreeTypeReference reference(bytes);
+        FT_Face face = reference.Face();
+        ASSERT_NE(face, nullptr);
+        FT_CharMap builtin = nullptr;
+        for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_EXPERT, FT_ENCODING_ADOBE_STANDARD})
+            for (int i = 0; i < face->num_charmaps && !builtin; ++i)
+                if (face->charmaps[i]->encoding == encoding)
+                    builtin = face->charmaps[i];
+        ASSERT_EQ(program->HasBuiltinEncoding(), builtin != nullptr);
+        if (!builtin)
+            continue;
+        ASSERT_EQ(FT_Set_Charmap(face, builtin), 0);
+        int mapped = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (uint32_t code = 0; code < 256; ++code) {
+                EXPECT_EQ(program->BuiltinGlyph(uint8_t(code)), FT_Get_Char_Index(face, code)) << code;
+                mapped += FT_Get_Char_Index(face, code) != 0;
+                program->CmapGlyph(3, 1, 0x41);
+            }
+        }
+        EXPECT_GT(mapped, 100);
+    }
+}
+
 TEST(FontProgram, TrueTypeGlyphsOfNamedCodesComeThroughTheUnicodeCmap)
 {
     const std::string program = ReadFile(kTrueType);
