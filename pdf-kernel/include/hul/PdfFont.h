@@ -17,6 +17,7 @@
 class CILXRefTable;
 class CPdfFontEmbedRegistry;
 class CPdfFontProgram;
+class CPdfFontProgramStore;
 class IZemRenderPath;
 struct PdfGlyphBitmap;
 struct PdfGlyphImage;
@@ -181,6 +182,7 @@ private:
     bool m_fontFileIsRef = false;
     CHULObjectHandle m_fontFile;
     bool m_keepData = false;
+    CPdfFontProgramStore* m_programStore = nullptr;  // the document's, only while the font loads
     std::shared_ptr<const CPdfFontProgram> m_program;
     std::vector<uint8_t> m_programData;
     std::array<int32_t, 256> m_glyphIds{};
@@ -223,6 +225,9 @@ private:
 
 // A new font with one reference for the font dictionary dict, or null when
 // dict is no font dictionary. name is the resource name (may be null).
+// programCache, when not null, is the document's CPdfFontProgramStore: a
+// program read from an indirect stream is taken from it or kept there (not
+// when keepData asks for the program's bytes).
 CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache, int flag,
                         const CHULObjectHandle& value, const CHULObjectHandle& dict, bool keepData);
 

@@ -504,3 +504,25 @@ bool CPdfFontProgram::Box(uint32_t glyph, double box[4]) const
     std::copy(kept.begin(), kept.end(), box);
     return true;
 }
+
+std::shared_ptr<const CPdfFontProgram> CPdfFontProgramStore::Find(const CHULObjectHandle& stream) const
+{
+    const CHULObjectBody* body = stream.GetBody();
+    const auto found = body != nullptr ? m_kept.find(body) : m_kept.end();
+    return found != m_kept.end() ? found->second.program : nullptr;
+}
+
+void CPdfFontProgramStore::Keep(const CHULObjectHandle& stream, std::shared_ptr<const CPdfFontProgram> program)
+{
+    const CHULObjectBody* body = stream.GetBody();
+    if (body == nullptr || !program || m_kept.count(body) != 0 || program->Bytes().size() > m_mostBytes - m_bytes)
+        return;
+    m_bytes += program->Bytes().size();
+    m_kept.emplace(body, Kept{stream, std::move(program)});
+}
+
+void CPdfFontProgramStore::Clear()
+{
+    m_kept.clear();
+    m_bytes = 0;
+}

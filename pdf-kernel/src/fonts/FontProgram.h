@@ -11,12 +11,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "hul/PdfValue.h"
 #include "hul/SharedFontFace.h"
 
 struct FT_LibraryRec_;
@@ -118,4 +120,31 @@ private:
     mutable std::unique_ptr<CPdfUnscaledOutlines> m_outlines;
     // FreeType's 16.16 scales of font units at kOutlineEm pixels an em.
     mutable long m_boxScaleX = 0, m_boxScaleY = 0;
+};
+
+// The programs of a document's fonts by their stream, so that the fonts
+// drawing from one stream (one program under several encodings) share one
+// program, opened once. The store holds each stream it keeps (its object, so
+// another object never takes its place) and at most `mostBytes` of program
+// bytes; past them a font opens its own program. Not locked: its document's
+// font loads run one at a time.
+class CPdfFontProgramStore {
+public:
+    explicit CPdfFontProgramStore(size_t mostBytes = kMostBytes) : m_mostBytes(mostBytes) {}
+    // The program kept for that stream (an indirect stream's handle), or null.
+    std::shared_ptr<const CPdfFontProgram> Find(const CHULObjectHandle& stream) const;
+    void Keep(const CHULObjectHandle& stream, std::shared_ptr<const CPdfFontProgram> program);
+    void Clear();
+    size_t Bytes() const { return m_bytes; }
+
+    static constexpr size_t kMostBytes = size_t(256) << 20;
+
+private:
+    struct Kept {
+        CHULObjectHandle stream;
+        std::shared_ptr<const CPdfFontProgram> program;
+    };
+    size_t m_mostBytes;
+    size_t m_bytes = 0;
+    std::map<const CHULObjectBody*, Kept> m_kept;
 };

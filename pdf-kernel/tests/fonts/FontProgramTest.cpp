@@ -363,6 +363,62 @@ TEST(FontProgram, BuiltInEncodingGlyphsAreThoseOfItsCharmap)
     }
 }
 
+// Fonts drawing from one program stream share one program through the
+// document's store; another stream of the same bytes has its own, and so
+// has a font asked to keep its bytes, or one past the store's bound.
+TEST(FontProgram, FontsOfOneStreamShareItsProgram)
+{
+    const std::string program = ReadFile(kType1);
+    ASSERT_FALSE(program.empty());
+    const std::string file = "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
+    MemoryDoc doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                            {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                            {3, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 5 0 R >>"},
+                            {4, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding /WinAnsiEncoding "
+                                "/FontDescriptor 5 0 R >>"},
+                            {5, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile 6 0 R >>"},
+                            {6, file},
+                            {7, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 8 0 R >>"},
+                            {8, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile 9 0 R >>"},
+                            {9, file}},
+                           "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    auto make = [&](int number, CPdfFontProgramStore* store, bool keepData) {
+        CHULObjectHandle dict = doc.doc.GetXRef()->Fetch(number, 0);
+        return PdfCreateFont(doc.doc.GetXRef(), "F", store, 0, dict, dict, keepData);
+    };
+    CPdfFontProgramStore store;
+    CPDFFont* first = make(3, &store, false);
+    CPDFFont* second = make(4, &store, false);
+    CPDFFont* other = make(7, &store, false);
+    CPDFFont* keeping = make(4, &store, true);
+    ASSERT_TRUE(first && second && other && keeping);
+    ASSERT_NE(first->GetProgram(), nullptr);
+    EXPECT_EQ(second->GetProgram(), first->GetProgram());
+    EXPECT_NE(other->GetProgram(), nullptr);
+    EXPECT_NE(other->GetProgram(), first->GetProgram());
+    EXPECT_NE(keeping->GetProgram(), first->GetProgram());
+    EXPECT_EQ(keeping->GetProgramData().size(), program.size());
+    EXPECT_EQ(store.Bytes(), 2 * first->GetProgram()->Bytes().size());
+    // Each font decodes its codes through its own encoding over the shared program.
+    EXPECT_GT(DecodeCode(second, 'A').glyphId, 0);
+    EXPECT_EQ(DecodeCode(second, 'A').glyphId, DecodeCode(first, 'A').glyphId);
+    // A store past its bound keeps nothing more; a cleared one nothing at all.
+    CPdfFontProgramStore small(program.size() / 2);
+    CPDFFont* a = make(3, &small, false);
+    CPDFFont* b = make(4, &small, false);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->GetProgram(), b->GetProgram());
+    EXPECT_EQ(small.Bytes(), 0u);
+    store.Clear();
+    EXPECT_EQ(store.Bytes(), 0u);
+    CPDFFont* fresh = make(3, &store, false);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->GetProgram(), first->GetProgram());
+    for (CPDFFont* font : {first, second, other, keeping, a, b, fresh})
+        font->Release();
+}
+
 TEST(FontProgram, TrueTypeGlyphsOfNamedCodesComeThroughTheUnicodeCmap)
 {
     const std::string program = ReadFile(kTrueType);
