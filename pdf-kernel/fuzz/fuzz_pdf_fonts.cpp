@@ -55,6 +55,7 @@ void DrawProgram(const CPdfFontProgram& program)
         program.Box(glyph, box);
         program.NameOfGlyph(glyph);
     }
+    program.Box(static_cast<uint32_t>(program.GlyphCount()), box);
     for (int code = 0; code < 256; code += 37) {
         program.BuiltinGlyph(static_cast<uint8_t>(code));
         program.CmapGlyph(3, 0, 0xF000u + static_cast<uint32_t>(code));
@@ -120,10 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         all[2 * i + 1] = static_cast<uint8_t>(255 - i);
     }
     int fonts = 0;
+    // Fonts of one program stream share it, as in the document's object cache.
+    CPdfFontProgramStore programs;
     doc.GetXRef()->ForEachObject([&](int32_t, int32_t, const CHULObjectHandle& value) {
         if (value.GetType() != PDFOBJ_DICTIONARY || ++fonts > 64)
             return;
-        CPDFFont* font = PdfCreateFont(doc.GetXRef(), "F", nullptr, 0, value, value, false);
+        CPDFFont* font = PdfCreateFont(doc.GetXRef(), "F", &programs, 0, value, value, false);
         if (!font)
             return;
         DecodeAll(font, all, sizeof(all));

@@ -299,6 +299,29 @@ OutlineFontInfo ProgramFontInfo(FT_Face face)
 
 }  // namespace
 
+namespace {
+
+// A face opened by the call itself: glyphs loaded as they are asked for.
+class OwnProgramFace final : public ProgramFaceSource {
+public:
+    explicit OwnProgramFace(FT_Face face) : m_face(face) {}
+    FT_Face Face() const override { return m_face; }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline* view, long* advance) const override
+    {
+        if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            m_face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        *view = m_face->glyph->outline;
+        *advance = m_face->glyph->metrics.horiAdvance;
+        return true;
+    }
+
+private:
+    FT_Face m_face;
+};
+
+}  // namespace
+
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
                                   const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
                                   std::vector<size_t>* emptied, ConvertedOutlines* kept)
@@ -315,6 +338,21 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
     if (!library.library || FT_New_Memory_Face(library.library, program, FT_Long(size), 0, &raw) != 0)
         return false;
     ProgramFace face(raw);
+    return ConvertFontFaceToTrueType(OwnProgramFace(raw), kind, glyphs, out, emptied, kept);
+}
+
+bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind kind,
+                               const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                               std::vector<size_t>* emptied, ConvertedOutlines* kept)
+{
+    if (emptied)
+        emptied->clear();
+    if (!out)
+        return false;
+    out->clear();
+    FT_Face raw = source.Face();
+    if (!raw || glyphs.size() > 0xFFFF - 3)
+        return false;
     if (!FT_IS_SCALABLE(raw) || raw->units_per_EM < 16 || raw->units_per_EM > 16384)
         return false;
 
@@ -342,23 +380,23 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
         const ProgramGlyph& glyph = glyphs[i];
         FT_UInt index = byCid ? cids->Index(glyph.cid) : ProgramSimpleIndex(raw, glyph);
         OutlineGlyph converted;
-        const bool loaded = FT_Load_Glyph(raw, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-                            raw->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+        FT_Outline outline{};
+        long advance = 0;
+        const bool loaded = source.UnscaledOutline(index, &outline, &advance);
         bool sound = loaded;
         if (loaded) {
-            FT_Outline* outline = &raw->glyph->outline;
             ProgramOutlineCollector collector(bounds, tolerance);
-            sound = collector.Collect(outline) &&
-                    collector.Emit((outline->flags & FT_OUTLINE_REVERSE_FILL) != 0, converted);
-            converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(raw->glyph->metrics.horiAdvance, 0, 0xFFFF));
+            sound = collector.Collect(&outline) &&
+                    collector.Emit((outline.flags & FT_OUTLINE_REVERSE_FILL) != 0, converted);
+            converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(advance, 0, 0xFFFF));
         }
         if (!sound) {
             if (!emptied)
                 return false;
             // Kept in its place as an empty glyph, so that later glyphs keep their ids.
-            const uint16_t advance = loaded ? converted.advanceWidth : 0;
+            const uint16_t advanceWidth = loaded ? converted.advanceWidth : 0;
             converted = OutlineGlyph{};
-            converted.advanceWidth = advance;
+            converted.advanceWidth = advanceWidth;
             emptied->push_back(i);
         }
         outlines.push_back(std::move(converted));

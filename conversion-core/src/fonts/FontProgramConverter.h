@@ -6,13 +6,17 @@
 // unhinted outline in font units, its cubic curves replaced by quadratic
 // ones within 1/1000 em, and written with its advance by the TrueType
 // subset writer. Nothing touches the file system. Safe to call from several
-// threads at once (each call has its own FreeType library).
+// threads at once (each call has its own FreeType library, or the face lent
+// by its owner under the owner's lock).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "TrueTypeOutlines.h"
+
+struct FT_FaceRec_;
+struct FT_Outline_;
 
 namespace ttf {
 
@@ -46,5 +50,22 @@ struct ConvertedOutlines {
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
                                   const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
                                   std::vector<size_t>* emptied = nullptr, ConvertedOutlines* kept = nullptr);
+
+// A program already opened by FreeType: its face, which the conversion reads
+// and whose charmap it selects, and each glyph's outline in font units as
+// FreeType's unscaled, unhinted load gives it with its advance (false when
+// the glyph does not load or has no outline). The caller holds whatever lock
+// the face needs for the whole call.
+class ProgramFaceSource {
+public:
+    virtual ~ProgramFaceSource() = default;
+    virtual FT_FaceRec_* Face() const = 0;
+    virtual bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const = 0;
+};
+// ConvertFontProgramToTrueType on such a face: the same result as on the
+// program's bytes.
+bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind kind,
+                               const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                               std::vector<size_t>* emptied = nullptr, ConvertedOutlines* kept = nullptr);
 
 }  // namespace ttf

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <system_error>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "GlyphCoverage.h"
@@ -292,6 +294,93 @@ TEST(FontProgramConverter, AConversionOfMoreGlyphsTakesTheOutlinesKeptByTheFirst
     }
 }
 
+// A face opened elsewhere whose glyphs' unscaled outlines are loaded once and
+// served from copies, as the PDF kernel lends its own: counted per glyph.
+class KeptOutlineFace final : public ttf::ProgramFaceSource
+{
+public:
+    explicit KeptOutlineFace(std::vector<uint8_t> program) : m_face(std::move(program)) {}
+    FT_Face Face() const override { return m_face.get(); }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline* view, long* advance) const override
+    {
+        ++asked;
+        auto found = m_kept.find(glyph);
+        if (found == m_kept.end()) {
+            Kept made;
+            if (FT_Load_Glyph(m_face.get(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+                const FT_Outline& o = m_face->glyph->outline;
+                made.points.assign(o.points, o.points + o.n_points);
+                made.tags.assign(o.tags, o.tags + o.n_points);
+                made.contours.assign(o.contours, o.contours + o.n_contours);
+                made.outline = o;
+                made.advance = m_face->glyph->metrics.horiAdvance;
+                made.loaded = true;
+            }
+            found = m_kept.emplace(glyph, std::move(made)).first;
+            ++loads;
+        }
+        Kept& kept = found->second;
+        if (!kept.loaded)
+            return false;
+        *view = kept.outline;
+        view->points = kept.points.data();
+        view->tags = kept.tags.data();
+        view->contours = kept.contours.data();
+        *advance = kept.advance;
+        return true;
+    }
+    mutable int asked = 0, loads = 0;
+
+private:
+    struct Kept {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<std::remove_pointer_t<decltype(FT_Outline::contours)>> contours;
+        FT_Outline outline{};
+        long advance = 0;
+        bool loaded = false;
+    };
+    GlyphFace m_face;
+    mutable std::map<uint32_t, Kept> m_kept;
+};
+
+// A program's face opened elsewhere converts to the bytes its program
+// converts to, with the outlines kept by a first conversion or without, and
+// its glyphs are asked for once each conversion.
+TEST(FontProgramConverter, AFaceOpenedElsewhereConvertsAsItsProgramDoes)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        const std::vector<ProgramGlyph> firstTwo(all.begin(), all.begin() + 2);
+        std::vector<uint8_t> once, first;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &once));
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, firstTwo, &first));
+
+        KeptOutlineFace face(program);
+        ASSERT_NE(face.Face(), nullptr);
+        std::vector<uint8_t> lent;
+        ConvertedOutlines kept;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, firstTwo, &lent, nullptr, &kept));
+        EXPECT_EQ(lent, first);
+        EXPECT_EQ(face.asked, 2);
+        std::vector<uint8_t> more;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, all, &more, nullptr, &kept));
+        EXPECT_EQ(more, once);
+        EXPECT_EQ(face.asked, int(all.size()));
+        // All over again without kept outlines: the glyphs come from the face's copies.
+        const int loads = face.loads;
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, all, &again));
+        EXPECT_EQ(again, once);
+        EXPECT_EQ(face.loads, loads);
+    }
+}
+
 TEST(FontProgramConverter, OutputPassesFontToolsAndTheSanitizer)
 {
     for (const ProgramCase& c : Cases()) {
@@ -457,6 +546,33 @@ TEST_F(MadeProgramsTest, CidKeyedOpenTypeFindsGlyphsThroughItsCharset)
             EXPECT_GT(covered, 20);
         }
     }
+}
+
+// Damaged glyphs of a lent face are refused, or left empty in their place,
+// as those of the program's bytes are; a face that is missing converts nothing.
+TEST_F(MadeProgramsTest, ALentFaceRefusesAndEmptiesAsItsProgramDoes)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        const std::vector<ProgramGlyph> glyphs = {Named("sound"), Named("damaged"), Named("sound")};
+        std::vector<uint8_t> fromBytes, fromFace;
+        std::vector<size_t> bytesEmptied, faceEmptied;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType, glyphs,
+                                                 &fromBytes, &bytesEmptied));
+        KeptOutlineFace face(program);
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, FontProgramKind::OpenType, glyphs, &fromFace, &faceEmptied));
+        EXPECT_EQ(fromFace, fromBytes);
+        EXPECT_EQ(faceEmptied, bytesEmptied);
+        EXPECT_FALSE(ttf::ConvertFontFaceToTrueType(face, FontProgramKind::OpenType, glyphs, &fromFace));
+        EXPECT_TRUE(fromFace.empty());
+    }
+    KeptOutlineFace none(std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(none.Face(), nullptr);
+    std::vector<uint8_t> out = {1};
+    EXPECT_FALSE(ttf::ConvertFontFaceToTrueType(none, FontProgramKind::Type1, {Named("a")}, &out));
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

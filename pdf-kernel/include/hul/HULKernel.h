@@ -8,6 +8,7 @@
 #include "hul/PdfSecurity.h"
 #include "hul/PdfWriterDocs.h"
 #include "hul/ProcDoc.h"
+#include "hul/SharedFontFace.h"
 #include "platform/Export.h"
 
 class CPdfAnnotEntry;
@@ -82,6 +83,11 @@ enum HULFontProgramKind : int {
 // empty) when the font carries no program or it cannot be read.
 DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
                                     std::vector<uint8_t>* out);
+// The face of the program HUL_GetFontProgram gives, as a parsed page's font
+// opened it, into *out: kept alive for the caller, shared with the kernel
+// (see IHULFontFace). 1, or 0 (out null) when no parsed font holds that very
+// program (the caller opens the program's bytes itself).
+DRAVO_EXPORT int HUL_ShareFontFace(CDLDoc* doc, int32_t fontObjectNumber, std::shared_ptr<const IHULFontFace>* out);
 // A font of the document's font-embedding registry (CDLDoc::RegisterTextGlyphs):
 // the program HUL_GetFontProgram gives and its kind (0 and no bytes without
 // one), and the glyphs the parsed pages' texts show in first-use order.

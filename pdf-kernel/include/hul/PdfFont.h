@@ -17,6 +17,7 @@
 class CILXRefTable;
 class CPdfFontEmbedRegistry;
 class CPdfFontProgram;
+class CPdfFontProgramStore;
 class IZemRenderPath;
 struct PdfGlyphBitmap;
 struct PdfGlyphImage;
@@ -121,6 +122,8 @@ public:
     // The embedded program (FontFile, FontFile2, FontFile3) as FreeType read
     // it; null when the font has none or FreeType refused it.
     const CPdfFontProgram* GetProgram() const { return m_program.get(); }
+    // The same program, kept alive for a caller that outlives the font.
+    std::shared_ptr<const CPdfFontProgram> ShareProgram() const { return m_program; }
     // The program's decoded bytes when PdfCreateFont was asked to keep them
     // (kept even when FreeType refused them); empty otherwise.
     const std::vector<uint8_t>& GetProgramData() const { return m_programData; }
@@ -179,7 +182,8 @@ private:
     bool m_fontFileIsRef = false;
     CHULObjectHandle m_fontFile;
     bool m_keepData = false;
-    std::unique_ptr<CPdfFontProgram> m_program;
+    CPdfFontProgramStore* m_programStore = nullptr;  // the document's, only while the font loads
+    std::shared_ptr<const CPdfFontProgram> m_program;
     std::vector<uint8_t> m_programData;
     std::array<int32_t, 256> m_glyphIds{};
     double m_type3Low = 0, m_type3High = 0;
@@ -221,6 +225,9 @@ private:
 
 // A new font with one reference for the font dictionary dict, or null when
 // dict is no font dictionary. name is the resource name (may be null).
+// programCache, when not null, is the document's CPdfFontProgramStore: a
+// program read from an indirect stream is taken from it or kept there (not
+// when keepData asks for the program's bytes).
 CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache, int flag,
                         const CHULObjectHandle& value, const CHULObjectHandle& dict, bool keepData);
 

@@ -42,6 +42,7 @@ void CPdfDocObjectCache::Clear()
     for (auto& [value, font] : m_fontsByValue)
         font->Release();
     m_fontsByValue.clear();
+    m_fontPrograms.Clear();
     for (auto& [key, list] : m_glyphObjects)
         for (GlyphObject& entry : list) {
             entry.object->Release();
@@ -77,7 +78,7 @@ CPDFFont* CPdfDocObjectCache::GetFont(const CHULObjectHandle& value, const char*
     CHULObjectHandle dict = byRef ? value.Resolved(m_xref) : value;
     if (dict.GetType() != PDFOBJ_DICTIONARY)
         return nullptr;
-    font = PdfCreateFont(m_xref, name, nullptr, flag, value, dict, false);
+    font = PdfCreateFont(m_xref, name, &m_fontPrograms, flag, value, dict, false);
     if (font == nullptr)
         return nullptr;
     AddFontToList(font);

@@ -1,6 +1,7 @@
 #pragma once
 // CPdfDocObjectCache: what the content runs of one document share: every font
-// by reference or by direct dictionary, colour spaces by reference and by
+// by reference or by direct dictionary (fonts of one program stream sharing
+// that program), colour spaces by reference and by
 // name, the list of fonts made (handed out once each) and the objects the
 // glyph procedures of Type 3 fonts drew. One per document; not locked (page
 // runs hold the page lock), apart from the decoded images, which lock
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "content/DecodedImages.h"
+#include "fonts/FontProgram.h"
 #include "hul/PdfValue.h"
 
 class CILXRefTable;
@@ -85,4 +87,5 @@ private:
     std::map<RefKey, CPdfColorSpace*> m_colorSpacesByRef;
     std::map<std::string, CPdfColorSpace*> m_colorSpacesByName;
     CPdfDecodedImages m_decodedImages;
+    CPdfFontProgramStore m_fontPrograms;
 };

@@ -177,14 +177,14 @@ bool ReadDecodedStream(const CHULObjectHandle& stream, int64_t maxBytes, std::ve
 
 }  // namespace
 
-DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
-                                    std::vector<uint8_t>* out)
+namespace {
+
+// The program stream of the font dictionary of that number (of its descendant
+// for a Type 0 font) and its kind; 0 when it has none.
+int FindFontProgramStream(CDLDoc* doc, int32_t fontObjectNumber, CHULObjectHandle* program)
 {
-    if (out == nullptr)
-        return 0;
-    out->clear();
     CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
-    if (xref == nullptr || fontObjectNumber <= 0 || maxBytes <= 0)
+    if (xref == nullptr || fontObjectNumber <= 0)
         return 0;
     CHULObjectHandle font = xref->Fetch(fontObjectNumber, 0);
     if (font.GetType() != PDFOBJ_DICTIONARY)
@@ -202,17 +202,17 @@ DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64
     const CHULObjectHandle descriptor = font.DictGetResolvedByName("FontDescriptor");
     if (descriptor.GetType() != PDFOBJ_DICTIONARY)
         return 0;
-    CHULObjectHandle program = descriptor.DictGetResolvedByName("FontFile2");
+    *program = descriptor.DictGetResolvedByName("FontFile2");
     int kind = HUL_FONT_PROGRAM_TRUETYPE;
-    if (program.GetType() != PDFOBJ_STREAM) {
-        program = descriptor.DictGetResolvedByName("FontFile");
+    if (program->GetType() != PDFOBJ_STREAM) {
+        *program = descriptor.DictGetResolvedByName("FontFile");
         kind = HUL_FONT_PROGRAM_TYPE1;
     }
-    if (program.GetType() != PDFOBJ_STREAM) {
-        program = descriptor.DictGetResolvedByName("FontFile3");
-        if (program.GetType() != PDFOBJ_STREAM)
+    if (program->GetType() != PDFOBJ_STREAM) {
+        *program = descriptor.DictGetResolvedByName("FontFile3");
+        if (program->GetType() != PDFOBJ_STREAM)
             return 0;
-        const CHULObjectHandle programType = program.GetStreamDict().DictGetResolvedByName("Subtype");
+        const CHULObjectHandle programType = program->GetStreamDict().DictGetResolvedByName("Subtype");
         const std::string_view name = programType.GetType() == PDFOBJ_NAME ? programType.GetName() : "";
         if (name == "Type1C")
             kind = HUL_FONT_PROGRAM_CFF;
@@ -223,18 +223,60 @@ DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64
         else
             return 0;
     }
+    return kind;
+}
+
+// The program a parsed page's font of that number loaded from that very
+// stream, read whole, while the document has no unsaved changes; else null.
+const CPdfFontProgram* ParsedFontProgram(CDLDoc* doc, int32_t fontObjectNumber, const CHULObjectHandle& program,
+                                         const CPDFFont** font)
+{
+    if (!program.IsIndirect() || doc->GetObjectCache() == nullptr || !doc->GetChangeList().empty())
+        return nullptr;
+    const CPDFFont* loaded = doc->GetObjectCache()->FindFont(fontObjectNumber, 0);
+    const CPdfFontProgram* kept = loaded != nullptr ? loaded->GetProgram() : nullptr;
+    if (kept == nullptr || loaded->GetFontFileObjNum() != program.GetObjNum() ||
+        loaded->GetFontFileGenNum() != program.GetGenNum() || kept->Bytes().empty() ||
+        kept->Bytes().size() >= kPdfFontProgramReadLimit)
+        return nullptr;
+    *font = loaded;
+    return kept;
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetFontProgram(CDLDoc* doc, int32_t fontObjectNumber, int64_t maxBytes,
+                                    std::vector<uint8_t>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->clear();
+    CHULObjectHandle program;
+    const int kind = maxBytes > 0 ? FindFontProgramStream(doc, fontObjectNumber, &program) : 0;
+    if (kind == 0)
+        return 0;
     // The program a page's font loaded is that stream decoded: copied, not decoded again.
-    if (program.IsIndirect() && doc->GetObjectCache() != nullptr && doc->GetChangeList().empty()) {
-        const CPDFFont* loaded = doc->GetObjectCache()->FindFont(fontObjectNumber, 0);
-        const CPdfFontProgram* kept = loaded != nullptr ? loaded->GetProgram() : nullptr;
-        if (kept != nullptr && loaded->GetFontFileObjNum() == program.GetObjNum() &&
-            loaded->GetFontFileGenNum() == program.GetGenNum() && !kept->Bytes().empty() &&
-            kept->Bytes().size() < kPdfFontProgramReadLimit) {
-            if (static_cast<int64_t>(kept->Bytes().size()) > maxBytes)
-                return 0;
-            *out = kept->Bytes();
-            return kind;
-        }
+    const CPDFFont* loaded = nullptr;
+    if (const CPdfFontProgram* kept = ParsedFontProgram(doc, fontObjectNumber, program, &loaded)) {
+        if (static_cast<int64_t>(kept->Bytes().size()) > maxBytes)
+            return 0;
+        *out = kept->Bytes();
+        return kind;
     }
     return ReadDecodedStream(program, maxBytes, out) ? kind : 0;
+}
+
+DRAVO_EXPORT int HUL_ShareFontFace(CDLDoc* doc, int32_t fontObjectNumber, std::shared_ptr<const IHULFontFace>* out)
+{
+    if (out == nullptr)
+        return 0;
+    out->reset();
+    CHULObjectHandle program;
+    if (FindFontProgramStream(doc, fontObjectNumber, &program) == 0)
+        return 0;
+    const CPDFFont* loaded = nullptr;
+    if (ParsedFontProgram(doc, fontObjectNumber, program, &loaded) == nullptr)
+        return 0;
+    *out = loaded->ShareProgram();
+    return 1;
 }

@@ -275,7 +275,6 @@ bool CPDFFont::Decode(const uint8_t* bytes, size_t length, PdfDecodedChar* out) 
 CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache, int flag,
                         const CHULObjectHandle& value, const CHULObjectHandle& dict, bool keepData)
 {
-    (void)programCache;
     (void)flag;
     (void)value;
     if (dict.GetType() != PDFOBJ_DICTIONARY)
@@ -289,9 +288,11 @@ CPDFFont* PdfCreateFont(CILXRefTable* xref, const char* name, void* programCache
     font->m_type = type;
     font->m_dict = dict;
     font->m_keepData = keepData;
+    font->m_programStore = static_cast<CPdfFontProgramStore*>(programCache);
     if (name)
         font->m_tag = name;
     bool loaded = type == PDFFONT_TYPE0 ? font->LoadComposite() : font->LoadSimple();
+    font->m_programStore = nullptr;
     if (!loaded) {
         font->Release();
         return nullptr;

@@ -59,6 +59,11 @@ void CPDFFont::LoadProgram()
 {
     if (m_fontFile.GetType() != PDFOBJ_STREAM)
         return;
+    // Fonts drawing from one stream share its program.
+    CPdfFontProgramStore* store = !m_keepData && m_fontFile.IsIndirect() ? m_programStore : nullptr;
+    if (store)
+        if ((m_program = store->Find(m_fontFile)))
+            return;
     std::string text = PdfReadStreamText(m_fontFile, kPdfFontProgramReadLimit);
     if (text.empty())
         return;
@@ -66,6 +71,8 @@ void CPDFFont::LoadProgram()
     if (m_keepData)
         m_programData = bytes;
     m_program = CPdfFontProgram::Open(std::move(bytes));
+    if (store && m_program)
+        store->Keep(m_fontFile, m_program);
 }
 
 void CPDFFont::LoadGlyphIds()

@@ -7,9 +7,11 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "render/RenderObjects.h"
 
@@ -58,7 +60,54 @@ bool FiniteMatrix(const double m[6])
     return true;
 }
 
+// Bytes of unscaled outlines kept by all programs of the process.
+std::atomic<size_t> g_pdfKeptOutlineBytes{0};
+
 }  // namespace
+
+// The unscaled outlines of the glyphs loaded so far (a failed load kept as
+// such), within CPdfFontProgram::kMaxKeptOutlineBytes for the process.
+class CPdfUnscaledOutlines {
+public:
+    using Contour = std::remove_pointer_t<decltype(FT_Outline::contours)>;
+    struct Glyph {
+        std::vector<FT_Vector> points;
+        std::vector<char> tags;
+        std::vector<Contour> contours;
+        int flags = 0;
+        FT_Pos advance = 0;
+        bool loaded = false;
+        size_t Bytes() const
+        {
+            return sizeof(Glyph) + points.size() * sizeof(FT_Vector) + tags.size() + contours.size() * sizeof(Contour);
+        }
+    };
+
+    ~CPdfUnscaledOutlines() { g_pdfKeptOutlineBytes.fetch_sub(m_bytes); }
+
+    const Glyph* Find(uint32_t glyph) const
+    {
+        const auto found = m_kept.find(glyph);
+        return found == m_kept.end() ? nullptr : &found->second;
+    }
+    // The glyph kept, or held until the next call once the budget is spent.
+    const Glyph& Keep(uint32_t glyph, Glyph made)
+    {
+        const size_t bytes = made.Bytes();
+        if (g_pdfKeptOutlineBytes.fetch_add(bytes) + bytes > CPdfFontProgram::kMaxKeptOutlineBytes) {
+            g_pdfKeptOutlineBytes.fetch_sub(bytes);
+            m_passing = std::move(made);
+            return m_passing;
+        }
+        m_bytes += bytes;
+        return m_kept.emplace(glyph, std::move(made)).first->second;
+    }
+
+private:
+    std::unordered_map<uint32_t, Glyph> m_kept;
+    Glyph m_passing;
+    size_t m_bytes = 0;
+};
 
 // What FreeType answers for one rendering, the origin's whole pixel left out.
 class CPdfGlyphRenderings {
@@ -114,6 +163,7 @@ private:
 
 CPdfFontProgram::~CPdfFontProgram()
 {
+    m_outlines.reset();
     if (m_face)
         FT_Done_Face(m_face);
     if (m_library)
@@ -172,12 +222,14 @@ uint32_t CPdfFontProgram::GlyphOfName(const char* name) const
 {
     if (!name || !*name || !FT_HAS_GLYPH_NAMES(m_face))
         return 0;
+    std::lock_guard lock(m_lock);
     return FT_Get_Name_Index(m_face, name);
 }
 
 std::string CPdfFontProgram::NameOfGlyph(uint32_t glyph) const
 {
     char name[128];
+    std::lock_guard lock(m_lock);
     if (!FT_HAS_GLYPH_NAMES(m_face) || FT_Get_Glyph_Name(m_face, glyph, name, sizeof(name)) != 0)
         return {};
     return name;
@@ -185,9 +237,19 @@ std::string CPdfFontProgram::NameOfGlyph(uint32_t glyph) const
 
 uint32_t CPdfFontProgram::BuiltinGlyph(uint8_t code) const
 {
-    if (m_builtin < 0 || FT_Set_Charmap(m_face, m_face->charmaps[m_builtin]) != 0)
+    if (m_builtin < 0)
         return 0;
-    return FT_Get_Char_Index(m_face, code);
+    std::lock_guard lock(m_lock);
+    // The encoding read whole at the first ask: a font's load asks every code twice.
+    if (!m_builtinGlyphs) {
+        auto glyphs = std::make_unique<std::array<uint32_t, 256>>();
+        glyphs->fill(0);
+        if (FT_Set_Charmap(m_face, m_face->charmaps[m_builtin]) == 0)
+            for (uint32_t at = 0; at < 256; ++at)
+                (*glyphs)[at] = FT_Get_Char_Index(m_face, at);
+        m_builtinGlyphs = std::move(glyphs);
+    }
+    return (*m_builtinGlyphs)[code];
 }
 
 int CPdfFontProgram::CharmapIndex(int platform, int encoding) const
@@ -201,6 +263,7 @@ int CPdfFontProgram::CharmapIndex(int platform, int encoding) const
 uint32_t CPdfFontProgram::CmapGlyph(int platform, int encoding, uint32_t code) const
 {
     int index = CharmapIndex(platform, encoding);
+    std::lock_guard lock(m_lock);
     if (index < 0 || FT_Set_Charmap(m_face, m_face->charmaps[index]) != 0)
         return 0;
     return FT_Get_Char_Index(m_face, code);
@@ -218,6 +281,7 @@ bool CPdfFontProgram::LoadOutline(uint32_t glyph) const
 
 bool CPdfFontProgram::Outline(uint32_t glyph, const double matrix[6], IZemRenderPath* path) const
 {
+    std::lock_guard lock(m_lock);
     if (!path || !FiniteMatrix(matrix) || !LoadOutline(glyph))
         return false;
     std::vector<OutlineSegment> segments;
@@ -291,6 +355,7 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
     delta.x = static_cast<FT_Pos>(16 * std::lround((matrix[4] - originX) * 4));
     delta.y = static_cast<FT_Pos>(-16 * std::lround((matrix[5] - originY) * 4));
 
+    std::lock_guard lock(m_lock);
     const CPdfGlyphRenderings::Key key{glyph,        static_cast<int32_t>(size), transform.xx, transform.xy,
                                        transform.yx, transform.yy,                delta.x,      delta.y,
                                        mono};
@@ -344,18 +409,92 @@ bool CPdfFontProgram::Render(uint32_t glyph, const double matrix[6], bool mono, 
     return true;
 }
 
+bool CPdfFontProgram::UnscaledOutline(uint32_t glyph, FT_Outline* view, long* advance) const
+{
+    *view = FT_Outline{};
+    *advance = 0;
+    if (glyph >= static_cast<uint32_t>(m_face->num_glyphs))
+        return false;
+    if (!m_outlines)
+        m_outlines = std::make_unique<CPdfUnscaledOutlines>();
+    const CPdfUnscaledOutlines::Glyph* kept = m_outlines->Find(glyph);
+    if (!kept) {
+        CPdfUnscaledOutlines::Glyph made;
+        FT_Set_Transform(m_face, nullptr, nullptr);
+        if (FT_Load_Glyph(m_face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+            m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            const FT_Outline& loaded = m_face->glyph->outline;
+            const size_t points = loaded.n_points > 0 ? size_t(loaded.n_points) : 0;
+            const size_t contours = loaded.n_contours > 0 ? size_t(loaded.n_contours) : 0;
+            made.points.assign(loaded.points, loaded.points + points);
+            made.tags.assign(loaded.tags, loaded.tags + points);
+            made.contours.assign(loaded.contours, loaded.contours + contours);
+            made.flags = loaded.flags;
+            made.advance = m_face->glyph->metrics.horiAdvance;
+            made.loaded = true;
+        }
+        kept = &m_outlines->Keep(glyph, std::move(made));
+    }
+    if (!kept->loaded)
+        return false;
+    view->n_points = static_cast<decltype(view->n_points)>(kept->points.size());
+    view->n_contours = static_cast<decltype(view->n_contours)>(kept->contours.size());
+    view->points = const_cast<FT_Vector*>(kept->points.data());
+    view->tags = const_cast<char*>(kept->tags.data());
+    view->contours = const_cast<CPdfUnscaledOutlines::Contour*>(kept->contours.data());
+    view->flags = kept->flags;
+    *advance = kept->advance;
+    return true;
+}
+
+bool CPdfFontProgram::ScaledBoxOfUnscaled(uint32_t glyph, double box[4]) const
+{
+    FT_Outline unscaled;
+    long advance = 0;
+    if (!UnscaledOutline(glyph, &unscaled, &advance) || unscaled.n_points == 0)
+        return false;
+    if (m_boxScaleX == 0) {
+        FT_Set_Transform(m_face, nullptr, nullptr);
+        if (FT_Set_Char_Size(m_face, 0, kOutlineEm * 64, 72, 72) != 0)
+            return false;
+        m_boxScaleX = m_face->size->metrics.x_scale;
+        m_boxScaleY = m_face->size->metrics.y_scale;
+    }
+    // Type 1 and CFF glyphs are loaded in font units and their points scaled
+    // one by one (FT_MulFix): the same points as a load at that size.
+    std::vector<FT_Vector> points(unscaled.points, unscaled.points + unscaled.n_points);
+    for (FT_Vector& p : points) {
+        p.x = FT_MulFix(p.x, m_boxScaleX);
+        p.y = FT_MulFix(p.y, m_boxScaleY);
+    }
+    FT_Outline scaled = unscaled;
+    scaled.points = points.data();
+    FT_BBox bbox;
+    if (FT_Outline_Get_BBox(&scaled, &bbox) != 0)
+        return false;
+    const double unit = 1.0 / (64.0 * kOutlineEm);
+    box[0] = bbox.xMin * unit;
+    box[1] = bbox.yMin * unit;
+    box[2] = bbox.xMax * unit;
+    box[3] = bbox.yMax * unit;
+    return true;
+}
+
 bool CPdfFontProgram::Box(uint32_t glyph, double box[4]) const
 {
     auto found = m_boxes.find(glyph);
     if (found == m_boxes.end()) {
-        std::array<double, 4> made = {0, 0, 0, 0};
+        std::lock_guard lock(m_lock);
+        std::array<double, 4> made = {1, 1, 0, 0};  // no outline
         FT_BBox bbox;
-        if (LoadOutline(glyph) && m_face->glyph->outline.n_points != 0 &&
-            FT_Outline_Get_BBox(&m_face->glyph->outline, &bbox) == 0) {
+        if (m_format != PdfProgramFormat::TrueType) {
+            double scaled[4];
+            if (ScaledBoxOfUnscaled(glyph, scaled))
+                made = {scaled[0], scaled[1], scaled[2], scaled[3]};
+        } else if (LoadOutline(glyph) && m_face->glyph->outline.n_points != 0 &&
+                   FT_Outline_Get_BBox(&m_face->glyph->outline, &bbox) == 0) {
             const double unit = 1.0 / (64.0 * kOutlineEm);
             made = {bbox.xMin * unit, bbox.yMin * unit, bbox.xMax * unit, bbox.yMax * unit};
-        } else {
-            made = {1, 1, 0, 0};  // no outline
         }
         found = m_boxes.emplace(glyph, made).first;
     }
@@ -364,4 +503,26 @@ bool CPdfFontProgram::Box(uint32_t glyph, double box[4]) const
         return false;
     std::copy(kept.begin(), kept.end(), box);
     return true;
+}
+
+std::shared_ptr<const CPdfFontProgram> CPdfFontProgramStore::Find(const CHULObjectHandle& stream) const
+{
+    const CHULObjectBody* body = stream.GetBody();
+    const auto found = body != nullptr ? m_kept.find(body) : m_kept.end();
+    return found != m_kept.end() ? found->second.program : nullptr;
+}
+
+void CPdfFontProgramStore::Keep(const CHULObjectHandle& stream, std::shared_ptr<const CPdfFontProgram> program)
+{
+    const CHULObjectBody* body = stream.GetBody();
+    if (body == nullptr || !program || m_kept.count(body) != 0 || program->Bytes().size() > m_mostBytes - m_bytes)
+        return;
+    m_bytes += program->Bytes().size();
+    m_kept.emplace(body, Kept{stream, std::move(program)});
+}
+
+void CPdfFontProgramStore::Clear()
+{
+    m_kept.clear();
+    m_bytes = 0;
 }

@@ -2,22 +2,30 @@
 // CPdfFontProgram: an embedded font program (FontFile, FontFile2, FontFile3)
 // opened by FreeType from memory. The program owns its bytes, its FreeType
 // library and its face, so programs of different documents never share
-// FreeType state; one program is used by one thread at a time.
+// FreeType state. A program is lent to the conversion engine (IHULFontFace):
+// its calls take the program's lock, and a glyph's unscaled outline, loaded
+// once, serves both its box here and the engine's subset.
 //
 // Matrices are six doubles [a b c d e f] that map a glyph point of size 1
 // (one em, y up) to the device: (a·x + c·y + e, b·x + d·y + f), y down.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "hul/PdfValue.h"
+#include "hul/SharedFontFace.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
 class IZemRenderPath;
 class CPdfGlyphRenderings;
+class CPdfUnscaledOutlines;
 
 enum class PdfProgramFormat { TrueType, Cff, Type1 };
 
@@ -33,9 +41,9 @@ struct PdfRasterGlyph {
     std::vector<uint8_t> rows;
 };
 
-class CPdfFontProgram {
+class CPdfFontProgram final : public IHULFontFace {
 public:
-    ~CPdfFontProgram();
+    ~CPdfFontProgram() override;
     CPdfFontProgram(const CPdfFontProgram&) = delete;
     CPdfFontProgram& operator=(const CPdfFontProgram&) = delete;
 
@@ -76,17 +84,30 @@ public:
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
+    // IHULFontFace.
+    std::unique_lock<std::mutex> Lock() const override { return std::unique_lock<std::mutex>(m_lock); }
+    FT_FaceRec_* Face() const override { return m_face; }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const override;
+
+    // Unscaled outlines are kept up to this many bytes in a process, all
+    // programs together; past it they are loaded on every use.
+    static constexpr size_t kMaxKeptOutlineBytes = size_t(32) << 20;
+
 private:
     CPdfFontProgram() = default;
     int CharmapIndex(int platform, int encoding) const;
     // Loads the glyph's unhinted outline at kOutlineEm pixels an em.
     bool LoadOutline(uint32_t glyph) const;
+    // The box at kOutlineEm pixels an em of a Type 1 or CFF glyph, from its
+    // kept unscaled outline scaled as FreeType scales these programs' points.
+    bool ScaledBoxOfUnscaled(uint32_t glyph, double box[4]) const;
 
     std::vector<uint8_t> m_bytes;
     FT_LibraryRec_* m_library = nullptr;
     FT_FaceRec_* m_face = nullptr;
     PdfProgramFormat m_format = PdfProgramFormat::TrueType;
     int m_builtin = -1;  // index of the built-in encoding's charmap
+    mutable std::unique_ptr<std::array<uint32_t, 256>> m_builtinGlyphs;  // its glyph of each code
     // Boxes of the glyphs asked so far (an empty box: no outline); shows of
     // the same glyph load its outline once.
     mutable std::unordered_map<uint32_t, std::array<double, 4>> m_boxes;
@@ -94,4 +115,36 @@ private:
     // the origin falls on: a glyph shown again at such a place is copied, not
     // rendered again.
     mutable std::unique_ptr<CPdfGlyphRenderings> m_renderings;
+    // Guards the face and the kept outlines and renderings.
+    mutable std::mutex m_lock;
+    mutable std::unique_ptr<CPdfUnscaledOutlines> m_outlines;
+    // FreeType's 16.16 scales of font units at kOutlineEm pixels an em.
+    mutable long m_boxScaleX = 0, m_boxScaleY = 0;
+};
+
+// The programs of a document's fonts by their stream, so that the fonts
+// drawing from one stream (one program under several encodings) share one
+// program, opened once. The store holds each stream it keeps (its object, so
+// another object never takes its place) and at most `mostBytes` of program
+// bytes; past them a font opens its own program. Not locked: its document's
+// font loads run one at a time.
+class CPdfFontProgramStore {
+public:
+    explicit CPdfFontProgramStore(size_t mostBytes = kMostBytes) : m_mostBytes(mostBytes) {}
+    // The program kept for that stream (an indirect stream's handle), or null.
+    std::shared_ptr<const CPdfFontProgram> Find(const CHULObjectHandle& stream) const;
+    void Keep(const CHULObjectHandle& stream, std::shared_ptr<const CPdfFontProgram> program);
+    void Clear();
+    size_t Bytes() const { return m_bytes; }
+
+    static constexpr size_t kMostBytes = size_t(256) << 20;
+
+private:
+    struct Kept {
+        CHULObjectHandle stream;
+        std::shared_ptr<const CPdfFontProgram> program;
+    };
+    size_t m_mostBytes;
+    size_t m_bytes = 0;
+    std::map<const CHULObjectBody*, Kept> m_kept;
 };

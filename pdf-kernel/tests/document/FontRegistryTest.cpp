@@ -171,3 +171,51 @@ TEST(PdfFontRegistry, TheExportGivesItsStreamDecodedWhetherOrNotAPageLoadedIt)
     }
     HUL_Destroy();
 }
+
+// The face shared with a caller is the program the parsed page's font holds,
+// only when that font loaded the very stream the export names, and it stays
+// usable after the document is closed.
+TEST(PdfFontRegistry, TheSharedFaceIsTheParsedFontsOwnProgram)
+{
+    std::ifstream trueType(kTrueTypeFile, std::ios::binary);
+    std::ifstream type1("/usr/share/texlive/texmf-dist/fonts/type1/public/amsfonts/cm/cmr10.pfb", std::ios::binary);
+    if (!trueType || !type1)
+        GTEST_SKIP() << "DejaVu Sans or cmr10.pfb missing";
+    const std::string program((std::istreambuf_iterator<char>(trueType)), std::istreambuf_iterator<char>());
+    const std::string other((std::istreambuf_iterator<char>(type1)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(HUL_Initialize(nullptr, nullptr), 0);
+    for (const std::string& otherFile : {std::string(), other}) {
+        SCOPED_TRACE(otherFile.empty() ? "FontFile2 alone" : "FontFile and FontFile2");
+        MemoryDoc doc(OnePageDeflated(program, otherFile));
+        ASSERT_TRUE(doc.opened);
+        std::shared_ptr<const IHULFontFace> face;
+        // No page parsed yet: no font holds the program.
+        EXPECT_EQ(HUL_ShareFontFace(&doc.doc, 6, &face), 0);
+        EXPECT_EQ(face, nullptr);
+        CHULDataObjs objects;
+        ASSERT_TRUE(doc.doc.GetPage(1)->GetPageData(&objects, nullptr, nullptr));
+        if (!otherFile.empty()) {
+            // The page's font loaded the FontFile; the export names the FontFile2.
+            EXPECT_EQ(HUL_ShareFontFace(&doc.doc, 6, &face), 0);
+            EXPECT_EQ(face, nullptr);
+            doc.doc.Close();
+            continue;
+        }
+        ASSERT_EQ(HUL_ShareFontFace(&doc.doc, 6, &face), 1);
+        ASSERT_NE(face, nullptr);
+        std::shared_ptr<const IHULFontFace> again;
+        ASSERT_EQ(HUL_ShareFontFace(&doc.doc, 6, &again), 1);
+        EXPECT_EQ(again.get(), face.get());
+        // Objects that are no font with a program, and bad arguments.
+        EXPECT_EQ(HUL_ShareFontFace(&doc.doc, 1, &again), 0);
+        EXPECT_EQ(again, nullptr);
+        EXPECT_EQ(HUL_ShareFontFace(&doc.doc, 0, &again), 0);
+        EXPECT_EQ(HUL_ShareFontFace(nullptr, 6, &again), 0);
+        EXPECT_EQ(HUL_ShareFontFace(&doc.doc, 6, nullptr), 0);
+        doc.doc.Close();
+        // The face outlives the document's fonts.
+        const auto lock = face->Lock();
+        EXPECT_NE(face->Face(), nullptr);
+    }
+    HUL_Destroy();
+}

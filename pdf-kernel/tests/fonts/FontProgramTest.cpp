@@ -4,8 +4,10 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -249,6 +251,172 @@ TEST(FontProgram, OutlinesEqualFreeTypesPointForPoint)
             }
         }
     }
+}
+
+// Each glyph's unscaled outline is FreeType's own load of it in font units,
+// kept for the next ask; its box is that of FreeType's load at 1000 pixels an
+// em, to the bit, for Type 1 and CFF programs (made from the unscaled
+// outline) as for TrueType ones (loaded at that size).
+TEST(FontProgram, UnscaledOutlinesAndBoxesAreFreeTypesOwnLoads)
+{
+    const char* const paths[] = {kTrueType, kOpenTypeCff, kType1, kSymbolType1};
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        auto program = CPdfFontProgram::Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(program, nullptr);
+        FreeTypeReference reference(bytes);
+        FT_Face face = reference.Face();
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(program->GlyphCount(), face->num_glyphs);
+        int outlined = 0;
+        for (uint32_t glyph = 0; glyph < uint32_t(face->num_glyphs); ++glyph) {
+            SCOPED_TRACE(glyph);
+            // The box first for some glyphs, the outline first for others.
+            double box[4] = {0, 0, 0, 0};
+            const bool boxFirst = glyph % 2 == 0;
+            const bool boxed = boxFirst && program->Box(glyph, box);
+
+            ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            const FT_Outline& want = face->glyph->outline;
+            for (int ask = 0; ask < 2; ++ask) {
+                FT_Outline got;
+                long advance = -1;
+                {
+                    const auto lock = program->Lock();
+                    ASSERT_EQ(program->Face(), program->Face());
+                    ASSERT_TRUE(program->UnscaledOutline(glyph, &got, &advance));
+                }
+                EXPECT_EQ(advance, face->glyph->metrics.horiAdvance);
+                ASSERT_EQ(got.n_points, want.n_points);
+                ASSERT_EQ(got.n_contours, want.n_contours);
+                // The precision hint follows the size the face was last set to.
+                EXPECT_EQ(got.flags & ~FT_OUTLINE_HIGH_PRECISION, want.flags & ~FT_OUTLINE_HIGH_PRECISION);
+                for (int i = 0; i < want.n_points; ++i) {
+                    ASSERT_EQ(got.points[i].x, want.points[i].x) << i;
+                    ASSERT_EQ(got.points[i].y, want.points[i].y) << i;
+                    ASSERT_EQ(got.tags[i], want.tags[i]) << i;
+                }
+                for (int i = 0; i < want.n_contours; ++i)
+                    ASSERT_EQ(got.contours[i], want.contours[i]) << i;
+            }
+
+            const bool hasPoints = want.n_points != 0;
+            ASSERT_EQ(FT_Set_Char_Size(face, 0, 1000 * 64, 72, 72), 0);
+            ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+            FT_BBox scaled;
+            ASSERT_EQ(FT_Outline_Get_BBox(&face->glyph->outline, &scaled), 0);
+            if (!boxFirst)
+                std::fill_n(box, 4, 0.0);
+            const bool asked = boxFirst ? boxed : program->Box(glyph, box);
+            ASSERT_EQ(asked, hasPoints);
+            if (!hasPoints)
+                continue;
+            ++outlined;
+            const double unit = 1.0 / 64000;
+            EXPECT_EQ(box[0], scaled.xMin * unit);
+            EXPECT_EQ(box[1], scaled.yMin * unit);
+            EXPECT_EQ(box[2], scaled.xMax * unit);
+            EXPECT_EQ(box[3], scaled.yMax * unit);
+        }
+        EXPECT_GT(outlined, 100);
+        // No glyph past the program's.
+        FT_Outline none;
+        long advance = 0;
+        const auto lock = program->Lock();
+        EXPECT_FALSE(program->UnscaledOutline(uint32_t(face->num_glyphs), &none, &advance));
+        EXPECT_EQ(none.n_points, 0);
+    }
+}
+
+// The built-in encoding's glyph of every code is FreeType's through that
+// charmap, whichever charmap another ask selected in between.
+TEST(FontProgram, BuiltInEncodingGlyphsAreThoseOfItsCharmap)
+{
+    for (const char* path : {kType1, kSymbolType1, kOpenTypeCff}) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFile(path);
+        auto program = CPdfFontProgram::Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ASSERT_NE(program, nullptr);
+        FreeTypeReference reference(bytes);
+        FT_Face face = reference.Face();
+        ASSERT_NE(face, nullptr);
+        FT_CharMap builtin = nullptr;
+        for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_EXPERT, FT_ENCODING_ADOBE_STANDARD})
+            for (int i = 0; i < face->num_charmaps && !builtin; ++i)
+                if (face->charmaps[i]->encoding == encoding)
+                    builtin = face->charmaps[i];
+        ASSERT_EQ(program->HasBuiltinEncoding(), builtin != nullptr);
+        if (!builtin)
+            continue;
+        ASSERT_EQ(FT_Set_Charmap(face, builtin), 0);
+        int mapped = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (uint32_t code = 0; code < 256; ++code) {
+                EXPECT_EQ(program->BuiltinGlyph(uint8_t(code)), FT_Get_Char_Index(face, code)) << code;
+                mapped += FT_Get_Char_Index(face, code) != 0;
+                program->CmapGlyph(3, 1, 0x41);
+            }
+        }
+        EXPECT_GT(mapped, 100);
+    }
+}
+
+// Fonts drawing from one program stream share one program through the
+// document's store; another stream of the same bytes has its own, and so
+// has a font asked to keep its bytes, or one past the store's bound.
+TEST(FontProgram, FontsOfOneStreamShareItsProgram)
+{
+    const std::string program = ReadFile(kType1);
+    ASSERT_FALSE(program.empty());
+    const std::string file = "<< /Length " + std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
+    MemoryDoc doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                            {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                            {3, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 5 0 R >>"},
+                            {4, "<< /Type /Font /Subtype /Type1 /BaseFont /X /Encoding /WinAnsiEncoding "
+                                "/FontDescriptor 5 0 R >>"},
+                            {5, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile 6 0 R >>"},
+                            {6, file},
+                            {7, "<< /Type /Font /Subtype /Type1 /BaseFont /X /FontDescriptor 8 0 R >>"},
+                            {8, "<< /Type /FontDescriptor /FontName /X /Flags 32 /FontFile 9 0 R >>"},
+                            {9, file}},
+                           "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    auto make = [&](int number, CPdfFontProgramStore* store, bool keepData) {
+        CHULObjectHandle dict = doc.doc.GetXRef()->Fetch(number, 0);
+        return PdfCreateFont(doc.doc.GetXRef(), "F", store, 0, dict, dict, keepData);
+    };
+    CPdfFontProgramStore store;
+    CPDFFont* first = make(3, &store, false);
+    CPDFFont* second = make(4, &store, false);
+    CPDFFont* other = make(7, &store, false);
+    CPDFFont* keeping = make(4, &store, true);
+    ASSERT_TRUE(first && second && other && keeping);
+    ASSERT_NE(first->GetProgram(), nullptr);
+    EXPECT_EQ(second->GetProgram(), first->GetProgram());
+    EXPECT_NE(other->GetProgram(), nullptr);
+    EXPECT_NE(other->GetProgram(), first->GetProgram());
+    EXPECT_NE(keeping->GetProgram(), first->GetProgram());
+    EXPECT_EQ(keeping->GetProgramData().size(), program.size());
+    EXPECT_EQ(store.Bytes(), 2 * first->GetProgram()->Bytes().size());
+    // Each font decodes its codes through its own encoding over the shared program.
+    EXPECT_GT(DecodeCode(second, 'A').glyphId, 0);
+    EXPECT_EQ(DecodeCode(second, 'A').glyphId, DecodeCode(first, 'A').glyphId);
+    // A store past its bound keeps nothing more; a cleared one nothing at all.
+    CPdfFontProgramStore small(program.size() / 2);
+    CPDFFont* a = make(3, &small, false);
+    CPDFFont* b = make(4, &small, false);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->GetProgram(), b->GetProgram());
+    EXPECT_EQ(small.Bytes(), 0u);
+    store.Clear();
+    EXPECT_EQ(store.Bytes(), 0u);
+    CPDFFont* fresh = make(3, &store, false);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh->GetProgram(), first->GetProgram());
+    for (CPDFFont* font : {first, second, other, keeping, a, b, fresh})
+        font->Release();
 }
 
 TEST(FontProgram, TrueTypeGlyphsOfNamedCodesComeThroughTheUnicodeCmap)

@@ -62,6 +62,7 @@ struct HUL_DATA_MESH_OBJ;
 struct PdfPageData;
 struct HULEmbedFont;
 struct HUL_DATA_FONT_GLYPH;
+class IHULFontFace;
 
 // Tenths of a millimetre per point.
 inline constexpr double kPdfPointToBook = 3.5277777777777777;
@@ -127,6 +128,9 @@ public:
         // The outlines of those glyphs (a converted program's): a subset
         // of more glyphs at the end converts only the glyphs added.
         ttf::ConvertedOutlines decidedOutlines;
+        // The kernel's face of the program, shared with its parse (null when
+        // the kernel holds none: the program's bytes are opened instead).
+        std::shared_ptr<const IHULFontFace> face;
     };
 
 private:

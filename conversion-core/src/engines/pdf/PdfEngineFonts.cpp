@@ -21,6 +21,7 @@
 #include "fonts/FontProgramConverter.h"
 #include "fonts/FontSubsetEmbedder.h"
 #include "hul/HULKernel.h"
+#include "hul/SharedFontFace.h"
 #include "platform/CodePage.h"
 #include "platform/TempNames.h"
 #include "qob/objects/Font.h"
@@ -82,6 +83,21 @@ bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program, const std::vecto
     return reader.WriteSubset() == 0 && ReadWholeFile(targetPath.c_str(), *out, kPdfMaxProgramBytes) && !out->empty();
 }
 
+// The kernel's face of a program, held under its lock while a subset is built.
+class PdfKernelFace final : public ttf::ProgramFaceSource {
+public:
+    explicit PdfKernelFace(const IHULFontFace& face) : m_face(face), m_lock(face.Lock()) {}
+    FT_FaceRec_* Face() const override { return m_face.Face(); }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const override
+    {
+        return m_face.UnscaledOutline(glyph, view, advance);
+    }
+
+private:
+    const IHULFontFace& m_face;
+    std::unique_lock<std::mutex> m_lock;
+};
+
 // The registry's glyphs past what a subset holds are left out (they get no id).
 void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
 {
@@ -94,10 +110,15 @@ void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
 // others converted (CID-keyed CFF by CID, Type 1 and CFF by glyph name). With
 // `emptied`, a glyph that fails conversion is an empty glyph in its place;
 // without, it fails the subset. `kept` as ConvertFontProgramToTrueType takes it.
-bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset, std::vector<size_t>* emptied,
-                        ttf::ConvertedOutlines* kept = nullptr)
+// With the kernel's face of the program, the program is not opened again and
+// its glyphs' outlines are those the kernel loaded.
+bool BuildProgramSubset(const HULEmbedFont& source, const IHULFontFace* face, std::vector<uint8_t>* subset,
+                        std::vector<size_t>* emptied, ttf::ConvertedOutlines* kept = nullptr)
 {
     if (source.programKind == HUL_FONT_PROGRAM_TRUETYPE) {
+        // FreeType must load it: the kernel's face shows it did.
+        if (face)
+            return SubsetTrueTypeProgram(source.program, source.glyphs, subset);
         FreeTypeLibraryHolder library;
         if (!library.Init())
             return false;
@@ -115,14 +136,19 @@ bool BuildProgramSubset(const HULEmbedFont& source, std::vector<uint8_t>* subset
         converted.name = glyph.name;
         glyphs.push_back(std::move(converted));
     }
+    const auto kind = static_cast<ttf::FontProgramKind>(source.programKind);
+    if (face) {
+        const PdfKernelFace lent(*face);
+        return ttf::ConvertFontFaceToTrueType(lent, kind, glyphs, subset, emptied, kept);
+    }
     return ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
-                                             static_cast<ttf::FontProgramKind>(source.programKind), glyphs, subset,
-                                             emptied, kept);
+                                             kind, glyphs, subset, emptied, kept);
 }
 
 // A font's program and its subset, built on any thread.
 struct ProgramSubset {
     HULEmbedFont source;
+    std::shared_ptr<const IHULFontFace> face;
     std::vector<uint8_t> subset;
     std::vector<size_t> emptied;
     ttf::ConvertedOutlines kept;  // the outlines of the font's first use
@@ -146,7 +172,8 @@ void BuildSubsets(std::vector<ProgramSubset>& programs)
                 continue;  // the subset of the font's first use serves
             try {
                 program.built = program.read &&
-                                BuildProgramSubset(program.source, &program.subset, &program.emptied, &program.kept);
+                                BuildProgramSubset(program.source, program.face.get(), &program.subset,
+                                                   &program.emptied, &program.kept);
             } catch (const std::bad_alloc&) {
                 program.built = false;
             }
@@ -250,10 +277,16 @@ void CGLADocManager::DecideProgram(FontRecord& record)
         source.programKind == 0 || source.glyphs.empty())
         return;
     LimitSubsetGlyphs(source.glyphs);
+    {
+        const auto kernel = LockKernel();
+        HUL_ShareFontFace(document, record.objectNumber, &record.face);
+    }
     std::vector<uint8_t> subset;
     ttf::ConvertedOutlines outlines;
-    if (!BuildProgramSubset(source, &subset, nullptr, &outlines))
+    if (!BuildProgramSubset(source, record.face.get(), &subset, nullptr, &outlines)) {
+        record.face.reset();
         return;
+    }
     record.program = true;
     for (size_t i = 0; i < source.glyphs.size(); ++i)
         record.places.Add(source.glyphs[i].glyphId, static_cast<int32_t>(i));
@@ -338,17 +371,20 @@ bool CGLADocManager::EmbedProgram(FontRecord& record, const HULEmbedFont& source
                                   IQOBFontPackage* package)
 {
     const std::vector<HUL_DATA_FONT_GLYPH>& used = source.glyphs;
-    // Each character maps to the first glyph that showed it.
+    // Each character maps to the first glyph that showed it: sorted by
+    // character, then glyph, the first pair of each character stays.
     std::vector<std::pair<int32_t, int32_t>> codeToGlyph;
-    std::vector<bool> mapped(0x110000);
+    codeToGlyph.reserve(used.size());
     for (size_t i = 0; i < used.size(); ++i) {
         const uint32_t unicode = used[i].unicode;
-        if (unicode == 0 || unicode >= mapped.size() || mapped[unicode])
+        if (unicode == 0 || unicode >= 0x110000)
             continue;
-        mapped[unicode] = true;
         codeToGlyph.emplace_back(static_cast<int32_t>(unicode), static_cast<int32_t>(kPdfFirstSubsetGlyph + i));
     }
     std::sort(codeToGlyph.begin(), codeToGlyph.end());
+    codeToGlyph.erase(std::unique(codeToGlyph.begin(), codeToGlyph.end(),
+                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
+                      codeToGlyph.end());
     return FontSubsetEmbedder::EmbedSubset(package, record.font, subset, codeToGlyph);
 }
 
@@ -372,6 +408,7 @@ void CGLADocManager::EmbedFonts()
             program.read = ReadProgram(*used[end], &program.source);
             // The registry only appends: as many glyphs as at the decision are the same glyphs.
             FontRecord& record = *used[end];
+            program.face = std::move(record.face);
             if (program.read && !record.decidedSubset.empty() &&
                 program.source.glyphs.size() == record.decidedGlyphs) {
                 program.subset = std::move(record.decidedSubset);
