@@ -649,6 +649,14 @@ class WordApp(Obj):
             document.selection = WordSelection(document)
         return document.selection
 
+    def offered_objects(self):
+        # The selection of the active document: the passes ask for it after
+        # each move, and a move gives its values afresh. Given afresh when a
+        # document opens or closes.
+        if not any(d.doc is not None for d in self.docs):
+            return ()
+        return (("Selection", (), self.get_Selection()),)
+
     def close_all(self):
         for d in self.docs:
             d.close()
@@ -682,6 +690,7 @@ class WordDocuments(Obj):
             raise AutoError(DISP_EXCEPTION, "not a text document: " + filename)
         d = WordDocument(self.app, doc, filename)
         self.app.docs.append(d)
+        AFRESH.append(self.app)
         return d
 
 
@@ -696,6 +705,7 @@ class WordDocument(Obj):
         self.selected = None
         self.selected_single = False
         self.selected_paged = False
+        self.selected_measure = True
         # What the caller was seen reading of each paragraph ("ends": a
         # range's first and last characters, "page setup": a paragraph
         # range's page setup, "format": a paragraph's format): from then on
@@ -713,14 +723,15 @@ class WordDocument(Obj):
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
 
-    def select(self, rng, single, paged=None):
+    def select(self, rng, single, paged=None, measure=True):
         """The selection becomes the range. single: it lies in one
         paragraph; paged: the callers always ask its page, so the page is
         measured with its place (a character, a link, a shape's anchor, a
-        bookmark)."""
+        bookmark); measure: the callers read its place (not a table's)."""
         self.selected = rng
         self.selected_single = single
         self.selected_paged = single if paged is None else paged
+        self.selected_measure = measure
         self.moved()
 
     def moved(self):
@@ -736,6 +747,8 @@ class WordDocument(Obj):
                 self.doc.close(True)
             except Exception:
                 pass
+            # Another document's selection is the application's now.
+            AFRESH.append(self.app)
         self.doc = None
 
     def get_Application(self):
@@ -1011,14 +1024,24 @@ class WordParagraph(Obj):
         self.index = index
         self.element = element if element is not None else document.paragraphs()[index][0]
         self.in_table = document.paragraphs()[index][1] if index is not None else False
+        self.level = None
 
     def offers(self):
         return (("OutlineLevel", (), self.get_OutlineLevel()),)
 
     def get_Range(self):
-        return WordRange(self.document, self.element, self.in_table, "\r")
+        heading = self.index is not None and self.get_OutlineLevel() <= 9
+        if heading:
+            self.document.reads.add("heading range")
+        return WordRange(self.document, self.element, self.in_table, "\r", heading=heading)
 
     def get_OutlineLevel(self):
+        # The document is read-only: the level stays as read.
+        if self.level is None:
+            self.level = self.outline_level()
+        return self.level
+
+    def outline_level(self):
         level = int(self.element.OutlineLevel)
         if 1 <= level <= 9:
             return level
@@ -1054,6 +1077,10 @@ class WordParagraph(Obj):
             found = (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
         if "format" in self.document.reads:
             found += (("Format", (), WordParagraphFormat(self)),)
+        # A heading's range, once the caller read one (the outline pass
+        # reads each heading's).
+        if "heading range" in self.document.reads and self.get_OutlineLevel() <= 9:
+            found += (("Range", (), self.get_Range()),)
         return found
 
     def call_Next(self, count=1):
@@ -1113,12 +1140,15 @@ class WordParagraphFormat(Obj):
 class WordRange(Obj):
     # mark: what Word's text of the range ends with (a paragraph's "\r", a
     # cell's "\r\a").
-    def __init__(self, document, rng, in_table=None, mark="", single=False):
+    # heading: a heading paragraph's range (its second character comes
+    # along once the caller read one).
+    def __init__(self, document, rng, in_table=None, mark="", single=False, heading=False):
         self.document = document
         self.rng = rng
         self.mark = mark
         self.in_table_known = in_table
         self.single = single
+        self.heading = heading
 
     def text_range(self):
         return self.rng
@@ -1141,14 +1171,15 @@ class WordRange(Obj):
         # What the passes read of each paragraph's range; its page setup
         # (a move of the view cursor) once the caller was seen reading it.
         # Not for a table's paragraphs and empty ones, which it passes by.
+        # Made as they are taken: a reply full takes no more.
         if self.in_table_known is None:
-            return ()
-        characters = WordCharacters(self.document, self.rng, not self.in_table_known)
-        found = (("ListFormat", (), self.get_ListFormat()), ("Characters", (), characters),
-                 ("OMaths", (), self.get_OMaths()))
+            return
+        characters = WordCharacters(self.document, self.rng, not self.in_table_known, self.heading)
+        yield "ListFormat", (), self.get_ListFormat()
+        yield "Characters", (), characters
+        yield "OMaths", (), self.get_OMaths()
         if "page setup" in self.document.reads and not self.in_table_known and characters.get_Count() > 0:
-            found += (("PageSetup", (), WordPageSetup(self.document, self.rng)),)
-        return found
+            yield "PageSetup", (), WordPageSetup(self.document, self.rng)
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -1181,7 +1212,7 @@ class WordRange(Obj):
         return WordListFormat(self.rng)
 
     def get_Characters(self):
-        return WordCharacters(self.document, self.rng)
+        return WordCharacters(self.document, self.rng, False, self.heading)
 
     def get_Font(self):
         return WordFont(self.rng)
@@ -1300,23 +1331,32 @@ class WordFont(Obj):
 
 
 class WordCharacters(Obj):
-    # ends: the first and last characters may be offered.
-    def __init__(self, document, rng, ends=False):
+    # ends: the first and last characters may be offered; second: a
+    # heading's, whose second character may be offered.
+    def __init__(self, document, rng, ends=False, second=False):
         self.document = document
         self.rng = rng
         self.count = None
         self.ends = ends
+        self.second = second
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
 
+    OFFERED_CALLS = ("Item",)
+
     def offered_objects(self):
         # Once the caller asked for a first or last character (the
-        # paragraph pass reads both of each paragraph), they come along.
+        # paragraph pass reads both of each paragraph), they come along;
+        # so does a heading's second once the caller asked for one (the
+        # outline pass selects it).
+        # Made as they are taken.
         count = self.get_Count()
-        if not self.ends or "ends" not in self.document.reads or count < 1:
-            return ()
-        return (("First", (), self.call_Item(1)), ("Last", (), self.call_Item(count)))
+        if self.second and "second" in self.document.reads and count >= 2:
+            yield "Item", (2,), self.call_Item(2)
+        if self.ends and "ends" in self.document.reads and count >= 1:
+            yield "First", (), self.call_Item(1)
+            yield "Last", (), self.call_Item(count)
 
     def get_Count(self):
         # The document is read-only: its text stays as counted.
@@ -1329,6 +1369,8 @@ class WordCharacters(Obj):
         count = self.get_Count()
         if i < 1 or i > count:
             raise AutoError(DISP_EXCEPTION, "no character %d" % i)
+        if i == 2 and self.second:
+            self.document.reads.add("second")
         cursor = self.rng.getText().createTextCursorByRange(self.rng)
         if i <= count // 2:
             cursor.collapseToStart()
@@ -1390,7 +1432,9 @@ class WordSelection(Obj):
         return self.START + self.END if self.document.selected_paged else self.START
 
     def offers(self):
-        values = self.measure(self.first_kinds())
+        # A selection whose place the callers do not read (a table's) offers
+        # only what was asked of it.
+        values = self.measure(self.first_kinds() if self.document.selected_measure else ())
         return tuple(("Information", (what,), value) for what, value in (values or {}).items())
 
     def offered_objects(self):
@@ -1476,6 +1520,23 @@ class WordBorders(Obj):
 class WordHyperlinks(Obj):
     def __init__(self, document):
         self.document = document
+        # The first link offered: after a link the caller had to ask for,
+        # the ones after it are offered afresh.
+        self.offered_from = 1
+
+    def offers(self):
+        return (("Count", (), self.get_Count()),)
+
+    # The links in order, as many as a reply takes (the link passes read
+    # each in turn).
+    OFFERED_CALLS = ("Item",)
+
+    def offered_objects(self):
+        links = self.document.links()
+        # Half the objects a reply offers: each link comes with its range.
+        last = min(len(links), self.offered_from + OFFERED_OBJECTS_LIMIT // 2 - 1)
+        return tuple(("Item", (i,), WordHyperlink(self.document, links[i - 1]))
+                     for i in range(self.offered_from, last + 1))
 
     def get_Count(self):
         return len(self.document.links())
@@ -1485,6 +1546,9 @@ class WordHyperlinks(Obj):
         i = want_int(index)
         if i < 1 or i > len(links):
             raise AutoError(DISP_EXCEPTION, "no hyperlink %d" % i)
+        if i < len(links):
+            self.offered_from = i + 1
+            AFRESH.append(self)
         return WordHyperlink(self.document, links[i - 1])
 
 
@@ -1724,8 +1788,11 @@ class WordTableRange(Obj):
         return information(self.document, self.first.getStart(), what, True)
 
     def call_Select(self):
+        # The passes measure a table by its rectangle, not by the selection:
+        # its place is measured when asked.
         cursor = self.first.createTextCursorByRange(self.first.getStart())
-        return WordRange(self.document, cursor, True).call_Select()
+        self.document.select(cursor, False, measure=False)
+        return None
 
     def get_Cells(self):
         return WordCells(self.document, self.table)
@@ -2480,6 +2547,10 @@ OFFER_TEXT_LIMIT = 4096
 # objects one reply gives values afresh for (past it, everything is asked).
 MOVED = []
 ALSO_LIMIT = 8
+# Objects whose values and offered objects are given afresh with the reply
+# (when the caller holds them): an application whose active document
+# changed, links after the one asked for.
+AFRESH = []
 # Documents edited while serving a request, and selections measured.
 EDITED = []
 MEASURED_NOW = []
@@ -2502,8 +2573,12 @@ def offers_of(obj):
 
 
 # The most objects offered with one object (those offered with them
-# included).
-OFFERED_OBJECTS_LIMIT = 16
+# included), and the most bytes all objects offered with one reply may take
+# on the wire (a reply line is bounded at 1 MiB).
+OFFERED_OBJECTS_LIMIT = 64
+OFFERED_BYTES_LIMIT = 512 * 1024
+# What is left of that for the reply being made.
+OFFERED_BYTES = [OFFERED_BYTES_LIMIT]
 
 
 def objects_of(obj):
@@ -2531,12 +2606,39 @@ def objects_of(obj):
                     entry["offer"] = offered
                 if value.INERT:
                     entry["inert"] = list(value.INERT)
+                # Its size on the wire, with room for the handles.
+                size = len(json.dumps(entry)) + 64
+                if size > OFFERED_BYTES[0]:
+                    return found
+                OFFERED_BYTES[0] -= size
                 seen.add(id(value))
                 found.append((entry, value, of))
                 parents.append((value, value))
     except Exception:
         return []
     return found
+
+
+def object_entries(server, obj):
+    """The objects offered with obj on the wire, each with its handle (one
+    reference the caller holds) and the handle of the offered object it is
+    offered with."""
+    objects = objects_of(obj)
+    for entry, value, of in objects:
+        entry["v"] = {"t": "obj", "v": server.handle(value)}
+        if of is not None:
+            entry["of"] = server.ids[id(of)]
+    return [entry for entry, _, _ in objects]
+
+
+def afresh_entry(server, held, obj):
+    """An entry of "also": the values of a held object and the objects
+    offered with it, given afresh."""
+    entry = {"o": held, "offer": offers_of(obj)}
+    objects = object_entries(server, obj)
+    if objects:
+        entry["objects"] = objects
+    return entry
 
 
 def answer(server, raw):
@@ -2551,6 +2653,8 @@ def answer(server, raw):
     del MOVED[:]
     del EDITED[:]
     del MEASURED_NOW[:]
+    del AFRESH[:]
+    OFFERED_BYTES[0] = OFFERED_BYTES_LIMIT
     try:
         result, written = server.serve(request)
         reply = {"id": rid, "ok": True, "result": wire(result)}
@@ -2562,28 +2666,24 @@ def answer(server, raw):
                 reply["offer"] = offered
             if result.INERT:
                 reply["inert"] = list(result.INERT)
-            objects = objects_of(result)
+            objects = object_entries(server, result)
             if objects:
                 # Each offered object is one reference the caller holds.
-                for entry, obj, of in objects:
-                    entry["v"] = {"t": "obj", "v": server.handle(obj)}
-                    if of is not None:
-                        entry["of"] = server.ids[id(of)]
-                reply["objects"] = [entry for entry, _, _ in objects]
-        also = []
+                reply["objects"] = objects
         # A selection the caller holds: measured afresh when it moved, and
         # all that was measured when one value was asked.
         for document in MOVED:
-            if id(document.selection) in server.ids:
+            if id(document.selection) in server.ids and document.selected_measure:
                 document.selection.measure(document.selection.first_kinds())
-        for selection in MEASURED_NOW + [d.selection for d in MOVED]:
-            held = server.ids.get(id(selection))
-            if held is not None and selection is not result and not any(a["o"] == held for a in also):
-                also.append({"o": held, "offer": offers_of(selection)})
-        if EDITED or len(also) > ALSO_LIMIT:
+        afresh = []
+        for obj in MEASURED_NOW + [d.selection for d in MOVED] + AFRESH:
+            held = server.ids.get(id(obj))
+            if held is not None and obj is not result and not any(h == held for h, _ in afresh):
+                afresh.append((held, obj))
+        if EDITED or len(afresh) > ALSO_LIMIT:
             reply["edited"] = True
-        if also and len(also) <= ALSO_LIMIT:
-            reply["also"] = also
+        if afresh and len(afresh) <= ALSO_LIMIT:
+            reply["also"] = [afresh_entry(server, held, obj) for held, obj in afresh]
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:

@@ -91,37 +91,9 @@ void ProtocolHost::DropOfferedObjects(uint64_t id)
     }
 }
 
-void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
+void ProtocolHost::OfferObjects(uint64_t id, const std::vector<WireObjectOffer>& objects)
 {
-    if (!m_batching)
-        return;
-    if (offered.edited)
-        for (auto& [id, hints] : m_hints)
-            hints.values.clear();
-    // Values afresh for objects held here (one released meanwhile, or
-    // never handed out, is no concern of the caller's).
-    for (const WireAlso& also : offered.also) {
-        if (!m_refs.count(also.object))
-            continue;
-        // What was offered for it goes, objects too (a moved selection's
-        // paragraphs are others).
-        DropOfferedObjects(also.object);
-        m_hints[also.object].values.clear();
-        SetValues(also.object, also.offers);
-    }
-    if (reply.result.Type() != VariantType::Object)
-        return;
-    const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;
-    Refs& refs = m_refs[id];
-    ++refs.host;
-    ++refs.caller;
-    ++m_heldTotal;
-    if (offered.offers.empty() && offered.inert.empty() && offered.objects.empty())
-        return;
-    SetValues(id, offered.offers);
-    Hints& hints = m_hints[id];
-    hints.inert.insert(offered.inert.begin(), offered.inert.end());
-    for (const WireObjectOffer& object : offered.objects) {
+    for (const WireObjectOffer& object : objects) {
         // Each offered object comes with a reference, held by the offer.
         ++m_refs[object.object].host;
         ++m_refs[object.object].offers;
@@ -141,6 +113,46 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
             Balance(replaced);
         }
     }
+}
+
+void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
+{
+    if (!m_batching)
+        return;
+    if (offered.edited)
+        for (auto& [id, hints] : m_hints)
+            hints.values.clear();
+    // Values afresh for objects held here (one released meanwhile, or
+    // never handed out, is no concern of the caller's).
+    for (const WireAlso& also : offered.also) {
+        if (!m_refs.count(also.object)) {
+            // The references of the objects offered with it go back.
+            for (const WireObjectOffer& object : also.objects) {
+                ++m_refs[object.object].host;
+                Balance(object.object);
+            }
+            continue;
+        }
+        // What was offered for it goes, objects too (a moved selection's
+        // paragraphs are others), and what is offered now takes its place.
+        DropOfferedObjects(also.object);
+        m_hints[also.object].values.clear();
+        SetValues(also.object, also.offers);
+        OfferObjects(also.object, also.objects);
+    }
+    if (reply.result.Type() != VariantType::Object)
+        return;
+    const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;
+    Refs& refs = m_refs[id];
+    ++refs.host;
+    ++refs.caller;
+    ++m_heldTotal;
+    if (offered.offers.empty() && offered.inert.empty() && offered.objects.empty())
+        return;
+    SetValues(id, offered.offers);
+    Hints& hints = m_hints[id];
+    hints.inert.insert(offered.inert.begin(), offered.inert.end());
+    OfferObjects(id, offered.objects);
 }
 
 ObjectHandle ProtocolHost::Create(const std::u16string& progId)

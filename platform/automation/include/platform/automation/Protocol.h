@@ -10,7 +10,7 @@
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
 //                         "offer":[...],"inert":[...],"call":true,"of":H3}],
-//             "edited":true,"also":[{"o":H,"offer":[...]},...]}
+//             "edited":true,"also":[{"o":H,"offer":[...],"objects":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
 // "release" (optional) lists objects released since the last request; the
@@ -28,7 +28,9 @@
 // in the list (H3), not of the result: the next paragraph's next, and so on;
 // such an object is none offered before it, nor the result. "also" (with any reply) gives the
 // values of other objects afresh, replacing what was offered with them: a
-// call that moved the selection gives the selection's.
+// call that moved the selection gives the selection's. An entry may offer
+// that object's gets returning objects as well ("objects", as with a
+// result, "of" naming objects offered before it in the same entry).
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -51,7 +53,7 @@ inline constexpr size_t kMaxOffers = 64;
 // The most other objects whose values one reply gives afresh, and the most
 // objects offered with one object.
 inline constexpr size_t kMaxAlsoObjects = 8;
-inline constexpr size_t kMaxOfferedObjects = 16;
+inline constexpr size_t kMaxOfferedObjects = 64;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -92,10 +94,12 @@ struct WireObjectOffer {
     uint64_t of = 0;    // offered with this object offered before it; 0: with the result
 };
 
-// The values of another object, given afresh.
+// The values of another object, given afresh, and the objects its gets
+// return, offered afresh.
 struct WireAlso {
     uint64_t object = 0;
     std::vector<WireOffer> offers;
+    std::vector<WireObjectOffer> objects;
 };
 
 // What a reply offers with its object result, and whether the host edited.

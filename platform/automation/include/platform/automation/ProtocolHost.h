@@ -59,6 +59,8 @@ private:
     WireReply Send(WireRequest& request, WireHints& hints);
     void Keep(const WireReply& reply, const WireHints& hints);
     void SetValues(uint64_t id, const std::vector<WireOffer>& offers);
+    // The objects offered with an object (each holds one host reference).
+    void OfferObjects(uint64_t id, const std::vector<WireObjectOffer>& objects);
     // Releases the host's references that nothing holds any more.
     void Balance(uint64_t id);
     // Forgets an object's offers, and the references its offered objects held.
