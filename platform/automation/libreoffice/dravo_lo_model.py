@@ -2581,6 +2581,23 @@ OFFERED_BYTES_LIMIT = 512 * 1024
 OFFERED_BYTES = [OFFERED_BYTES_LIMIT]
 
 
+def wire_size(entry):
+    """At least the size of an offered object's entry on the wire, with its
+    handles: member names are short, and a character of text takes at
+    most 12 bytes (a pair of escaped surrogates)."""
+    def values(wired):
+        found = 0
+        for v in wired:
+            found += 40
+            if isinstance(v.get("v"), str):
+                found += 12 * len(v["v"])
+        return found
+    size = 160 + values(entry["a"]) + 16 * len(entry.get("inert", ()))
+    for offer in entry.get("offer", ()):
+        size += 80 + values(offer["a"]) + values((offer["v"],))
+    return size
+
+
 def objects_of(obj):
     """The offered objects as wire entries (without their handles, nor the
     handle of the offered object each is offered with), with the objects
@@ -2606,8 +2623,7 @@ def objects_of(obj):
                     entry["offer"] = offered
                 if value.INERT:
                     entry["inert"] = list(value.INERT)
-                # Its size on the wire, with room for the handles.
-                size = len(json.dumps(entry)) + 64
+                size = wire_size(entry)
                 if size > OFFERED_BYTES[0]:
                     return found
                 OFFERED_BYTES[0] -= size
