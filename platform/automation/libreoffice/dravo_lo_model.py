@@ -382,6 +382,9 @@ class TextLayout:
         self.style_columns = {}
         self.last = None
         self.last_end = None
+        # The start places of the ranges measured last (the document is
+        # read-only: a range's start stays where it was measured), by range.
+        self.starts = {}
         # (range, end) the view cursor was moved to last; None after a move
         # elsewhere.
         self.at = None
@@ -480,8 +483,15 @@ class TextLayout:
         """place() of the range's start, once for the range measured last."""
         if self.last is not None and self.last[0] is rng:
             return self.last[1]
+        kept = self.starts.get(id(rng))
+        if kept is not None and kept[0] is rng:
+            self.last = kept
+            return kept[1]
         found = self.place(rng)
         self.last = (rng, found)
+        if len(self.starts) >= STARTS_KEPT:
+            self.starts.pop(next(iter(self.starts)))
+        self.starts[id(rng)] = self.last
         return found
 
     def end_place(self, rng):
@@ -527,6 +537,11 @@ class TextLayout:
             bottom = (y1 if page1 == page else points(bottom)) + height
             return page, left, y0, right, max(bottom, y0 + height)
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
+
+
+# The most start places kept (those of one reply's offered selections and
+# more).
+STARTS_KEPT = 256
 
 
 def text_columns_of(rng, layout):
@@ -995,6 +1010,7 @@ class WordParagraphs(Obj):
         finally:
             self.document.layout.last = None
             self.document.layout.last_end = None
+            self.document.layout.starts.clear()
             # An edit: what was offered of paragraphs may have changed, and
             # the lines may have moved under the selection.
             EDITED.append(self.document)
@@ -1149,6 +1165,8 @@ class WordRange(Obj):
         self.in_table_known = in_table
         self.single = single
         self.heading = heading
+        # A heading's second character.
+        self.second = False
 
     def text_range(self):
         return self.rng
@@ -1194,8 +1212,45 @@ class WordRange(Obj):
     def call_Select(self):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
+        if self.heading or self.second:
+            self.document.reads.add("select heading" if self.heading else "select second")
         self.document.select(self.rng, self.single)
         return None
+
+    def selected_values(self):
+        """The values the selection offers once this range is selected, for
+        a heading's range or its second character once the caller was seen
+        selecting such (the outline pass selects both of each heading);
+        None for other ranges. Kept for the caller's Select."""
+        if not ((self.heading and "select heading" in self.document.reads) or
+                (self.second and "select second" in self.document.reads)):
+            return None
+        in_table = False
+        try:
+            in_table = self.rng.TextTable is not None
+        except Exception:
+            pass
+        kinds = WordSelection.START + (WordSelection.END if self.single else ())
+        values = {}
+        for what in kinds:
+            try:
+                values[what] = values[3] if what == 1 and 3 in values else \
+                    information(self.document, self.rng, what, in_table)
+            except Exception:
+                pass
+        self.selection_values = values
+        return values
+
+    def select_here(self):
+        """The caller answered this range's Select with the values offered:
+        the selection moves to it and offers those."""
+        self.call_Select()
+        values = getattr(self, "selection_values", None)
+        selection = self.document.selection
+        if values is not None and selection is not None:
+            selection.measured = (self.document.selection_moves, dict(values))
+            if self.document in MOVED:
+                MOVED.remove(self.document)
 
     def call_Information(self, what):
         return information(self.document, self.rng, want_int(what), self.in_table())
@@ -1369,7 +1424,8 @@ class WordCharacters(Obj):
         count = self.get_Count()
         if i < 1 or i > count:
             raise AutoError(DISP_EXCEPTION, "no character %d" % i)
-        if i == 2 and self.second:
+        second = i == 2 and self.second
+        if second:
             self.document.reads.add("second")
         cursor = self.rng.getText().createTextCursorByRange(self.rng)
         if i <= count // 2:
@@ -1380,7 +1436,9 @@ class WordCharacters(Obj):
             cursor.collapseToEnd()
             cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
-        return WordRange(self.document, cursor, single=True)
+        found = WordRange(self.document, cursor, single=True)
+        found.second = second
+        return found
 
     def get_First(self):
         self.document.reads.add("ends")
@@ -2491,6 +2549,14 @@ class Server:
             del self.ids[id(entry[0])]
 
     def serve(self, request):
+        # Ranges whose Select the caller answered itself, in order (before
+        # the releases: the caller may have released them since).
+        selected = request.get("selected", [])
+        if isinstance(selected, list):
+            for h in selected:
+                entry = self.objects.get(h) if isinstance(h, int) else None
+                if entry is not None and isinstance(entry[0], WordRange):
+                    entry[0].select_here()
         # Objects the caller released since its last request.
         released = request.get("release", [])
         if isinstance(released, list):
@@ -2644,7 +2710,25 @@ def object_entries(server, obj):
         entry["v"] = {"t": "obj", "v": server.handle(value)}
         if of is not None:
             entry["of"] = server.ids[id(of)]
+        if isinstance(value, WordRange):
+            selects = selects_entry(server, value)
+            if selects is not None:
+                entry["selects"] = selects
     return [entry for entry, _, _ in objects]
+
+
+def selects_entry(server, rng):
+    """The selection's values once the range is selected, for a range
+    whose Select the caller may answer itself (the selection held)."""
+    selection = rng.document.selection
+    held = server.ids.get(id(selection)) if selection is not None else None
+    if held is None or rng.document.doc is None:
+        return None
+    values = rng.selected_values()
+    if values is None:
+        return None
+    return {"o": held, "offer": [{"m": "Information", "a": [wire(what)], "v": wire(value)}
+                                 for what, value in values.items()]}
 
 
 def afresh_entry(server, held, obj):

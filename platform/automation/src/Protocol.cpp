@@ -207,6 +207,16 @@ void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t re
                 Garbled(member, "offers an object with no object offered before");
             offer.of = o["of"].get<uint64_t>();
         }
+        if (o.contains("selects")) {
+            // The selection's values once the object is selected: another
+            // object's, plain values.
+            const Json& s = o["selects"];
+            if (!s.is_object() || !s.contains("o") || !s["o"].is_number_unsigned() || s["o"].get<uint64_t>() == 0 ||
+                s["o"].get<uint64_t>() == offer.object || !s.contains("offer"))
+                Garbled(member, "offers a selection of no known form");
+            offer.selection = s["o"].get<uint64_t>();
+            DecodeOffers(s["offer"], member, offer.selectionOffers);
+        }
         out.push_back(std::move(offer));
     }
 }
@@ -291,6 +301,8 @@ std::string EncodeRequest(const WireRequest& request)
     j["args"] = std::move(args);
     if (!request.released.empty())
         j["release"] = request.released;
+    if (!request.selected.empty())
+        j["selected"] = request.selected;
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -327,6 +339,10 @@ bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error)
         for (const Json& h : j["release"])
             if (h.is_number_unsigned())
                 out.released.push_back(h.get<uint64_t>());
+    if (j.contains("selected") && j["selected"].is_array())
+        for (const Json& h : j["selected"])
+            if (h.is_number_unsigned())
+                out.selected.push_back(h.get<uint64_t>());
     return true;
 }
 
@@ -365,6 +381,8 @@ Json ObjectOffersJson(const std::vector<WireObjectOffer>& offered)
             entry["call"] = true;
         if (o.of != 0)
             entry["of"] = o.of;
+        if (o.selection != 0)
+            entry["selects"] = Json{{"o", o.selection}, {"offer", OffersJson(o.selectionOffers)}};
         objects.push_back(std::move(entry));
     }
     return objects;

@@ -5,11 +5,13 @@
 //
 //   request: {"id":N,"op":"create"|"get"|"put"|"call"|"release","object":H,
 //             "dispid":D,"member":"Name","progid":"Word.Application",
-//             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...]}
+//             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...],
+//             "selected":[H,...]}
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
-//                         "offer":[...],"inert":[...],"call":true,"of":H3}],
+//                         "offer":[...],"inert":[...],"call":true,"of":H3,
+//                         "selects":{"o":H4,"offer":[...]}}],
 //             "edited":true,"also":[{"o":H,"offer":[...],"objects":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
@@ -28,7 +30,12 @@
 // in the list (H3), not of the result: the next paragraph's next, and so on;
 // such an object is none offered before it, nor the result. "also" (with any reply) gives the
 // values of other objects afresh, replacing what was offered with them: a
-// call that moved the selection gives the selection's. An entry may offer
+// call that moved the selection gives the selection's. With "selects" an offered
+// object's Select (a call without arguments) is answered by the caller
+// once: the object H4 (the selection, which the caller holds) then offers
+// these values instead of its own, and the next request names the object
+// in "selected" (the host selects those, in order, before it frees what
+// "release" lists). An entry of "also" may offer
 // that object's gets returning objects as well ("objects", as with a
 // result, "of" naming objects offered before it in the same entry).
 //
@@ -64,6 +71,7 @@ struct WireRequest {
     std::u16string progId;
     std::vector<AutoArg> args;
     std::vector<uint64_t> released;
+    std::vector<uint64_t> selected;  // objects whose Select was answered here
 };
 
 // A get of the result object that the caller may answer itself.
@@ -92,6 +100,9 @@ struct WireObjectOffer {
     std::vector<std::string> inert;
     bool call = false;  // answers a call of the member too
     uint64_t of = 0;    // offered with this object offered before it; 0: with the result
+    // Its Select answered here: the selection (0: none) and its values then.
+    uint64_t selection = 0;
+    std::vector<WireOffer> selectionOffers;
 };
 
 // The values of another object, given afresh, and the objects its gets
@@ -124,7 +135,8 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // with a value of no known type, writing an argument that is not by
 // reference, or offering values other than with an object result (more than
 // kMaxOffers, objects among them; more than kMaxOfferedObjects objects
-// offered, or one offered that is no object or is the result itself; values
+// offered, or one offered that is no object or is the result itself, or
+// offering a selection of no known form or the object itself; values
 // afresh for more than kMaxAlsoObjects objects or for none) raises an
 // AutomationError (kHostFailed); a
 // reply that reports the host's error raises it with the host's code.
