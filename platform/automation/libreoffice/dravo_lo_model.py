@@ -382,6 +382,9 @@ class TextLayout:
         self.style_columns = {}
         self.last = None
         self.last_end = None
+        # The start places of the ranges measured last (the document is
+        # read-only: a range's start stays where it was measured), by range.
+        self.starts = {}
         # (range, end) the view cursor was moved to last; None after a move
         # elsewhere.
         self.at = None
@@ -480,8 +483,15 @@ class TextLayout:
         """place() of the range's start, once for the range measured last."""
         if self.last is not None and self.last[0] is rng:
             return self.last[1]
+        kept = self.starts.get(id(rng))
+        if kept is not None and kept[0] is rng:
+            self.last = kept
+            return kept[1]
         found = self.place(rng)
         self.last = (rng, found)
+        if len(self.starts) >= STARTS_KEPT:
+            self.starts.pop(next(iter(self.starts)))
+        self.starts[id(rng)] = self.last
         return found
 
     def end_place(self, rng):
@@ -527,6 +537,11 @@ class TextLayout:
             bottom = (y1 if page1 == page else points(bottom)) + height
             return page, left, y0, right, max(bottom, y0 + height)
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
+
+
+# The most start places kept (those of one reply's offered selections and
+# more).
+STARTS_KEPT = 256
 
 
 def text_columns_of(rng, layout):
@@ -649,6 +664,14 @@ class WordApp(Obj):
             document.selection = WordSelection(document)
         return document.selection
 
+    def offered_objects(self):
+        # The selection of the active document: the passes ask for it after
+        # each move, and a move gives its values afresh. Given afresh when a
+        # document opens or closes.
+        if not any(d.doc is not None for d in self.docs):
+            return ()
+        return (("Selection", (), self.get_Selection()),)
+
     def close_all(self):
         for d in self.docs:
             d.close()
@@ -682,6 +705,7 @@ class WordDocuments(Obj):
             raise AutoError(DISP_EXCEPTION, "not a text document: " + filename)
         d = WordDocument(self.app, doc, filename)
         self.app.docs.append(d)
+        AFRESH.append(self.app)
         return d
 
 
@@ -696,6 +720,7 @@ class WordDocument(Obj):
         self.selected = None
         self.selected_single = False
         self.selected_paged = False
+        self.selected_measure = True
         # What the caller was seen reading of each paragraph ("ends": a
         # range's first and last characters, "page setup": a paragraph
         # range's page setup, "format": a paragraph's format): from then on
@@ -713,14 +738,15 @@ class WordDocument(Obj):
             raise AutoError(DISP_EXCEPTION, "the document is closed")
         return self.doc
 
-    def select(self, rng, single, paged=None):
+    def select(self, rng, single, paged=None, measure=True):
         """The selection becomes the range. single: it lies in one
         paragraph; paged: the callers always ask its page, so the page is
         measured with its place (a character, a link, a shape's anchor, a
-        bookmark)."""
+        bookmark); measure: the callers read its place (not a table's)."""
         self.selected = rng
         self.selected_single = single
         self.selected_paged = single if paged is None else paged
+        self.selected_measure = measure
         self.moved()
 
     def moved(self):
@@ -736,6 +762,8 @@ class WordDocument(Obj):
                 self.doc.close(True)
             except Exception:
                 pass
+            # Another document's selection is the application's now.
+            AFRESH.append(self.app)
         self.doc = None
 
     def get_Application(self):
@@ -982,6 +1010,7 @@ class WordParagraphs(Obj):
         finally:
             self.document.layout.last = None
             self.document.layout.last_end = None
+            self.document.layout.starts.clear()
             # An edit: what was offered of paragraphs may have changed, and
             # the lines may have moved under the selection.
             EDITED.append(self.document)
@@ -1011,14 +1040,24 @@ class WordParagraph(Obj):
         self.index = index
         self.element = element if element is not None else document.paragraphs()[index][0]
         self.in_table = document.paragraphs()[index][1] if index is not None else False
+        self.level = None
 
     def offers(self):
         return (("OutlineLevel", (), self.get_OutlineLevel()),)
 
     def get_Range(self):
-        return WordRange(self.document, self.element, self.in_table, "\r")
+        heading = self.index is not None and self.get_OutlineLevel() <= 9
+        if heading:
+            self.document.reads.add("heading range")
+        return WordRange(self.document, self.element, self.in_table, "\r", heading=heading)
 
     def get_OutlineLevel(self):
+        # The document is read-only: the level stays as read.
+        if self.level is None:
+            self.level = self.outline_level()
+        return self.level
+
+    def outline_level(self):
         level = int(self.element.OutlineLevel)
         if 1 <= level <= 9:
             return level
@@ -1054,6 +1093,10 @@ class WordParagraph(Obj):
             found = (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
         if "format" in self.document.reads:
             found += (("Format", (), WordParagraphFormat(self)),)
+        # A heading's range, once the caller read one (the outline pass
+        # reads each heading's).
+        if "heading range" in self.document.reads and self.get_OutlineLevel() <= 9:
+            found += (("Range", (), self.get_Range()),)
         return found
 
     def call_Next(self, count=1):
@@ -1113,12 +1156,17 @@ class WordParagraphFormat(Obj):
 class WordRange(Obj):
     # mark: what Word's text of the range ends with (a paragraph's "\r", a
     # cell's "\r\a").
-    def __init__(self, document, rng, in_table=None, mark="", single=False):
+    # heading: a heading paragraph's range (its second character comes
+    # along once the caller read one).
+    def __init__(self, document, rng, in_table=None, mark="", single=False, heading=False):
         self.document = document
         self.rng = rng
         self.mark = mark
         self.in_table_known = in_table
         self.single = single
+        self.heading = heading
+        # A heading's second character.
+        self.second = False
 
     def text_range(self):
         return self.rng
@@ -1141,14 +1189,15 @@ class WordRange(Obj):
         # What the passes read of each paragraph's range; its page setup
         # (a move of the view cursor) once the caller was seen reading it.
         # Not for a table's paragraphs and empty ones, which it passes by.
+        # Made as they are taken: a reply full takes no more.
         if self.in_table_known is None:
-            return ()
-        characters = WordCharacters(self.document, self.rng, not self.in_table_known)
-        found = (("ListFormat", (), self.get_ListFormat()), ("Characters", (), characters),
-                 ("OMaths", (), self.get_OMaths()))
+            return
+        characters = WordCharacters(self.document, self.rng, not self.in_table_known, self.heading)
+        yield "ListFormat", (), self.get_ListFormat()
+        yield "Characters", (), characters
+        yield "OMaths", (), self.get_OMaths()
         if "page setup" in self.document.reads and not self.in_table_known and characters.get_Count() > 0:
-            found += (("PageSetup", (), WordPageSetup(self.document, self.rng)),)
-        return found
+            yield "PageSetup", (), WordPageSetup(self.document, self.rng)
 
     def get_Text(self):
         text = self.rng.getString().replace("\n", "\x0b")
@@ -1163,8 +1212,45 @@ class WordRange(Obj):
     def call_Select(self):
         # The selection object keeps the range (measuring moves the view
         # cursor, and nothing is shown).
+        if self.heading or self.second:
+            self.document.reads.add("select heading" if self.heading else "select second")
         self.document.select(self.rng, self.single)
         return None
+
+    def selected_values(self):
+        """The values the selection offers once this range is selected, for
+        a heading's range or its second character once the caller was seen
+        selecting such (the outline pass selects both of each heading);
+        None for other ranges. Kept for the caller's Select."""
+        if not ((self.heading and "select heading" in self.document.reads) or
+                (self.second and "select second" in self.document.reads)):
+            return None
+        in_table = False
+        try:
+            in_table = self.rng.TextTable is not None
+        except Exception:
+            pass
+        kinds = WordSelection.START + (WordSelection.END if self.single else ())
+        values = {}
+        for what in kinds:
+            try:
+                values[what] = values[3] if what == 1 and 3 in values else \
+                    information(self.document, self.rng, what, in_table)
+            except Exception:
+                pass
+        self.selection_values = values
+        return values
+
+    def select_here(self):
+        """The caller answered this range's Select with the values offered:
+        the selection moves to it and offers those."""
+        self.call_Select()
+        values = getattr(self, "selection_values", None)
+        selection = self.document.selection
+        if values is not None and selection is not None:
+            selection.measured = (self.document.selection_moves, dict(values))
+            if self.document in MOVED:
+                MOVED.remove(self.document)
 
     def call_Information(self, what):
         return information(self.document, self.rng, want_int(what), self.in_table())
@@ -1181,7 +1267,7 @@ class WordRange(Obj):
         return WordListFormat(self.rng)
 
     def get_Characters(self):
-        return WordCharacters(self.document, self.rng)
+        return WordCharacters(self.document, self.rng, False, self.heading)
 
     def get_Font(self):
         return WordFont(self.rng)
@@ -1300,23 +1386,32 @@ class WordFont(Obj):
 
 
 class WordCharacters(Obj):
-    # ends: the first and last characters may be offered.
-    def __init__(self, document, rng, ends=False):
+    # ends: the first and last characters may be offered; second: a
+    # heading's, whose second character may be offered.
+    def __init__(self, document, rng, ends=False, second=False):
         self.document = document
         self.rng = rng
         self.count = None
         self.ends = ends
+        self.second = second
 
     def offers(self):
         return (("Count", (), self.get_Count()),)
 
+    OFFERED_CALLS = ("Item",)
+
     def offered_objects(self):
         # Once the caller asked for a first or last character (the
-        # paragraph pass reads both of each paragraph), they come along.
+        # paragraph pass reads both of each paragraph), they come along;
+        # so does a heading's second once the caller asked for one (the
+        # outline pass selects it).
+        # Made as they are taken.
         count = self.get_Count()
-        if not self.ends or "ends" not in self.document.reads or count < 1:
-            return ()
-        return (("First", (), self.call_Item(1)), ("Last", (), self.call_Item(count)))
+        if self.second and "second" in self.document.reads and count >= 2:
+            yield "Item", (2,), self.call_Item(2)
+        if self.ends and "ends" in self.document.reads and count >= 1:
+            yield "First", (), self.call_Item(1)
+            yield "Last", (), self.call_Item(count)
 
     def get_Count(self):
         # The document is read-only: its text stays as counted.
@@ -1329,6 +1424,9 @@ class WordCharacters(Obj):
         count = self.get_Count()
         if i < 1 or i > count:
             raise AutoError(DISP_EXCEPTION, "no character %d" % i)
+        second = i == 2 and self.second
+        if second:
+            self.document.reads.add("second")
         cursor = self.rng.getText().createTextCursorByRange(self.rng)
         if i <= count // 2:
             cursor.collapseToStart()
@@ -1338,7 +1436,9 @@ class WordCharacters(Obj):
             cursor.collapseToEnd()
             cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
-        return WordRange(self.document, cursor, single=True)
+        found = WordRange(self.document, cursor, single=True)
+        found.second = second
+        return found
 
     def get_First(self):
         self.document.reads.add("ends")
@@ -1390,7 +1490,9 @@ class WordSelection(Obj):
         return self.START + self.END if self.document.selected_paged else self.START
 
     def offers(self):
-        values = self.measure(self.first_kinds())
+        # A selection whose place the callers do not read (a table's) offers
+        # only what was asked of it.
+        values = self.measure(self.first_kinds() if self.document.selected_measure else ())
         return tuple(("Information", (what,), value) for what, value in (values or {}).items())
 
     def offered_objects(self):
@@ -1476,6 +1578,23 @@ class WordBorders(Obj):
 class WordHyperlinks(Obj):
     def __init__(self, document):
         self.document = document
+        # The first link offered: after a link the caller had to ask for,
+        # the ones after it are offered afresh.
+        self.offered_from = 1
+
+    def offers(self):
+        return (("Count", (), self.get_Count()),)
+
+    # The links in order, as many as a reply takes (the link passes read
+    # each in turn).
+    OFFERED_CALLS = ("Item",)
+
+    def offered_objects(self):
+        links = self.document.links()
+        # Half the objects a reply offers: each link comes with its range.
+        last = min(len(links), self.offered_from + OFFERED_OBJECTS_LIMIT // 2 - 1)
+        return tuple(("Item", (i,), WordHyperlink(self.document, links[i - 1]))
+                     for i in range(self.offered_from, last + 1))
 
     def get_Count(self):
         return len(self.document.links())
@@ -1485,6 +1604,9 @@ class WordHyperlinks(Obj):
         i = want_int(index)
         if i < 1 or i > len(links):
             raise AutoError(DISP_EXCEPTION, "no hyperlink %d" % i)
+        if i < len(links):
+            self.offered_from = i + 1
+            AFRESH.append(self)
         return WordHyperlink(self.document, links[i - 1])
 
 
@@ -1724,8 +1846,11 @@ class WordTableRange(Obj):
         return information(self.document, self.first.getStart(), what, True)
 
     def call_Select(self):
+        # The passes measure a table by its rectangle, not by the selection:
+        # its place is measured when asked.
         cursor = self.first.createTextCursorByRange(self.first.getStart())
-        return WordRange(self.document, cursor, True).call_Select()
+        self.document.select(cursor, False, measure=False)
+        return None
 
     def get_Cells(self):
         return WordCells(self.document, self.table)
@@ -2424,6 +2549,14 @@ class Server:
             del self.ids[id(entry[0])]
 
     def serve(self, request):
+        # Ranges whose Select the caller answered itself, in order (before
+        # the releases: the caller may have released them since).
+        selected = request.get("selected", [])
+        if isinstance(selected, list):
+            for h in selected:
+                entry = self.objects.get(h) if isinstance(h, int) else None
+                if entry is not None and isinstance(entry[0], WordRange):
+                    entry[0].select_here()
         # Objects the caller released since its last request.
         released = request.get("release", [])
         if isinstance(released, list):
@@ -2480,6 +2613,10 @@ OFFER_TEXT_LIMIT = 4096
 # objects one reply gives values afresh for (past it, everything is asked).
 MOVED = []
 ALSO_LIMIT = 8
+# Objects whose values and offered objects are given afresh with the reply
+# (when the caller holds them): an application whose active document
+# changed, links after the one asked for.
+AFRESH = []
 # Documents edited while serving a request, and selections measured.
 EDITED = []
 MEASURED_NOW = []
@@ -2502,8 +2639,29 @@ def offers_of(obj):
 
 
 # The most objects offered with one object (those offered with them
-# included).
-OFFERED_OBJECTS_LIMIT = 16
+# included), and the most bytes all objects offered with one reply may take
+# on the wire (a reply line is bounded at 1 MiB).
+OFFERED_OBJECTS_LIMIT = 64
+OFFERED_BYTES_LIMIT = 512 * 1024
+# What is left of that for the reply being made.
+OFFERED_BYTES = [OFFERED_BYTES_LIMIT]
+
+
+def wire_size(entry):
+    """At least the size of an offered object's entry on the wire, with its
+    handles: member names are short, and a character of text takes at
+    most 12 bytes (a pair of escaped surrogates)."""
+    def values(wired):
+        found = 0
+        for v in wired:
+            found += 40
+            if isinstance(v.get("v"), str):
+                found += 12 * len(v["v"])
+        return found
+    size = 160 + values(entry["a"]) + 16 * len(entry.get("inert", ()))
+    for offer in entry.get("offer", ()):
+        size += 80 + values(offer["a"]) + values((offer["v"],))
+    return size
 
 
 def objects_of(obj):
@@ -2531,12 +2689,56 @@ def objects_of(obj):
                     entry["offer"] = offered
                 if value.INERT:
                     entry["inert"] = list(value.INERT)
+                size = wire_size(entry)
+                if size > OFFERED_BYTES[0]:
+                    return found
+                OFFERED_BYTES[0] -= size
                 seen.add(id(value))
                 found.append((entry, value, of))
                 parents.append((value, value))
     except Exception:
         return []
     return found
+
+
+def object_entries(server, obj):
+    """The objects offered with obj on the wire, each with its handle (one
+    reference the caller holds) and the handle of the offered object it is
+    offered with."""
+    objects = objects_of(obj)
+    for entry, value, of in objects:
+        entry["v"] = {"t": "obj", "v": server.handle(value)}
+        if of is not None:
+            entry["of"] = server.ids[id(of)]
+        if isinstance(value, WordRange):
+            selects = selects_entry(server, value)
+            if selects is not None:
+                entry["selects"] = selects
+    return [entry for entry, _, _ in objects]
+
+
+def selects_entry(server, rng):
+    """The selection's values once the range is selected, for a range
+    whose Select the caller may answer itself (the selection held)."""
+    selection = rng.document.selection
+    held = server.ids.get(id(selection)) if selection is not None else None
+    if held is None or rng.document.doc is None:
+        return None
+    values = rng.selected_values()
+    if values is None:
+        return None
+    return {"o": held, "offer": [{"m": "Information", "a": [wire(what)], "v": wire(value)}
+                                 for what, value in values.items()]}
+
+
+def afresh_entry(server, held, obj):
+    """An entry of "also": the values of a held object and the objects
+    offered with it, given afresh."""
+    entry = {"o": held, "offer": offers_of(obj)}
+    objects = object_entries(server, obj)
+    if objects:
+        entry["objects"] = objects
+    return entry
 
 
 def answer(server, raw):
@@ -2551,6 +2753,8 @@ def answer(server, raw):
     del MOVED[:]
     del EDITED[:]
     del MEASURED_NOW[:]
+    del AFRESH[:]
+    OFFERED_BYTES[0] = OFFERED_BYTES_LIMIT
     try:
         result, written = server.serve(request)
         reply = {"id": rid, "ok": True, "result": wire(result)}
@@ -2562,28 +2766,24 @@ def answer(server, raw):
                 reply["offer"] = offered
             if result.INERT:
                 reply["inert"] = list(result.INERT)
-            objects = objects_of(result)
+            objects = object_entries(server, result)
             if objects:
                 # Each offered object is one reference the caller holds.
-                for entry, obj, of in objects:
-                    entry["v"] = {"t": "obj", "v": server.handle(obj)}
-                    if of is not None:
-                        entry["of"] = server.ids[id(of)]
-                reply["objects"] = [entry for entry, _, _ in objects]
-        also = []
+                reply["objects"] = objects
         # A selection the caller holds: measured afresh when it moved, and
         # all that was measured when one value was asked.
         for document in MOVED:
-            if id(document.selection) in server.ids:
+            if id(document.selection) in server.ids and document.selected_measure:
                 document.selection.measure(document.selection.first_kinds())
-        for selection in MEASURED_NOW + [d.selection for d in MOVED]:
-            held = server.ids.get(id(selection))
-            if held is not None and selection is not result and not any(a["o"] == held for a in also):
-                also.append({"o": held, "offer": offers_of(selection)})
-        if EDITED or len(also) > ALSO_LIMIT:
+        afresh = []
+        for obj in MEASURED_NOW + [d.selection for d in MOVED] + AFRESH:
+            held = server.ids.get(id(obj))
+            if held is not None and obj is not result and not any(h == held for h, _ in afresh):
+                afresh.append((held, obj))
+        if EDITED or len(afresh) > ALSO_LIMIT:
             reply["edited"] = True
-        if also and len(also) <= ALSO_LIMIT:
-            reply["also"] = also
+        if afresh and len(afresh) <= ALSO_LIMIT:
+            reply["also"] = [afresh_entry(server, held, obj) for held, obj in afresh]
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:

@@ -159,22 +159,6 @@ void DecodeOffers(const Json& list, const std::string& member, std::vector<WireO
     }
 }
 
-// The values given afresh for other objects.
-void DecodeAlso(const Json& list, const std::string& member, std::vector<WireAlso>& out)
-{
-    if (!list.is_array() || list.size() > kMaxAlsoObjects)
-        Garbled(member, "gives values afresh in no list");
-    for (const Json& a : list) {
-        if (!a.is_object() || !a.contains("o") || !a["o"].is_number_unsigned() || a["o"].get<uint64_t>() == 0 ||
-            !a.contains("offer"))
-            Garbled(member, "gives values afresh for no object");
-        WireAlso also;
-        also.object = a["o"].get<uint64_t>();
-        DecodeOffers(a["offer"], member, also.offers);
-        out.push_back(std::move(also));
-    }
-}
-
 // The names of inert puts.
 void DecodeInert(const Json& list, const std::string& member, std::vector<std::string>& out)
 {
@@ -223,7 +207,36 @@ void DecodeObjectOffers(const Json& list, const std::string& member, uint64_t re
                 Garbled(member, "offers an object with no object offered before");
             offer.of = o["of"].get<uint64_t>();
         }
+        if (o.contains("selects")) {
+            // The selection's values once the object is selected: another
+            // object's, plain values.
+            const Json& s = o["selects"];
+            if (!s.is_object() || !s.contains("o") || !s["o"].is_number_unsigned() || s["o"].get<uint64_t>() == 0 ||
+                s["o"].get<uint64_t>() == offer.object || !s.contains("offer"))
+                Garbled(member, "offers a selection of no known form");
+            offer.selection = s["o"].get<uint64_t>();
+            DecodeOffers(s["offer"], member, offer.selectionOffers);
+        }
         out.push_back(std::move(offer));
+    }
+}
+
+// The values given afresh for other objects, and the objects offered
+// afresh with them.
+void DecodeAlso(const Json& list, const std::string& member, std::vector<WireAlso>& out)
+{
+    if (!list.is_array() || list.size() > kMaxAlsoObjects)
+        Garbled(member, "gives values afresh in no list");
+    for (const Json& a : list) {
+        if (!a.is_object() || !a.contains("o") || !a["o"].is_number_unsigned() || a["o"].get<uint64_t>() == 0 ||
+            !a.contains("offer"))
+            Garbled(member, "gives values afresh for no object");
+        WireAlso also;
+        also.object = a["o"].get<uint64_t>();
+        DecodeOffers(a["offer"], member, also.offers);
+        if (a.contains("objects"))
+            DecodeObjectOffers(a["objects"], member, also.object, also.objects);
+        out.push_back(std::move(also));
     }
 }
 
@@ -288,6 +301,8 @@ std::string EncodeRequest(const WireRequest& request)
     j["args"] = std::move(args);
     if (!request.released.empty())
         j["release"] = request.released;
+    if (!request.selected.empty())
+        j["selected"] = request.selected;
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -324,6 +339,10 @@ bool DecodeRequest(std::string_view line, WireRequest& out, std::string& error)
         for (const Json& h : j["release"])
             if (h.is_number_unsigned())
                 out.released.push_back(h.get<uint64_t>());
+    if (j.contains("selected") && j["selected"].is_array())
+        for (const Json& h : j["selected"])
+            if (h.is_number_unsigned())
+                out.selected.push_back(h.get<uint64_t>());
     return true;
 }
 
@@ -344,6 +363,29 @@ Json OffersJson(const std::vector<WireOffer>& offers)
         list.push_back(Json{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}});
     }
     return list;
+}
+
+Json ObjectOffersJson(const std::vector<WireObjectOffer>& offered)
+{
+    Json objects = Json::array();
+    for (const WireObjectOffer& o : offered) {
+        Json args = Json::array();
+        for (const AutoVariant& a : o.args)
+            args.push_back(VariantJson(a));
+        Json entry{{"m", o.member}, {"a", std::move(args)}, {"v", VariantJson(AutoVariant(ObjectHandle{o.object}))}};
+        if (!o.offers.empty())
+            entry["offer"] = OffersJson(o.offers);
+        if (!o.inert.empty())
+            entry["inert"] = o.inert;
+        if (o.call)
+            entry["call"] = true;
+        if (o.of != 0)
+            entry["of"] = o.of;
+        if (o.selection != 0)
+            entry["selects"] = Json{{"o", o.selection}, {"offer", OffersJson(o.selectionOffers)}};
+        objects.push_back(std::move(entry));
+    }
+    return objects;
 }
 
 }  // namespace
@@ -367,29 +409,16 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
             j["inert"] = hints.inert;
         if (hints.edited)
             j["edited"] = true;
-        if (!hints.objects.empty()) {
-            Json objects = Json::array();
-            for (const WireObjectOffer& o : hints.objects) {
-                Json args = Json::array();
-                for (const AutoVariant& a : o.args)
-                    args.push_back(VariantJson(a));
-                Json entry{{"m", o.member}, {"a", std::move(args)}, {"v", VariantJson(AutoVariant(ObjectHandle{o.object}))}};
-                if (!o.offers.empty())
-                    entry["offer"] = OffersJson(o.offers);
-                if (!o.inert.empty())
-                    entry["inert"] = o.inert;
-                if (o.call)
-                    entry["call"] = true;
-                if (o.of != 0)
-                    entry["of"] = o.of;
-                objects.push_back(std::move(entry));
-            }
-            j["objects"] = std::move(objects);
-        }
+        if (!hints.objects.empty())
+            j["objects"] = ObjectOffersJson(hints.objects);
         if (!hints.also.empty()) {
             Json also = Json::array();
-            for (const WireAlso& a : hints.also)
-                also.push_back(Json{{"o", a.object}, {"offer", OffersJson(a.offers)}});
+            for (const WireAlso& a : hints.also) {
+                Json entry{{"o", a.object}, {"offer", OffersJson(a.offers)}};
+                if (!a.objects.empty())
+                    entry["objects"] = ObjectOffersJson(a.objects);
+                also.push_back(std::move(entry));
+            }
             j["also"] = std::move(also);
         }
     } else {

@@ -35,6 +35,8 @@ WireReply ProtocolHost::Send(WireRequest& request, WireHints& hints)
     request.id = m_nextId++;
     request.released = std::move(m_released);
     m_released.clear();
+    request.selected = std::move(m_selected);
+    m_selected.clear();
     return DecodeReply(m_transport->Exchange(EncodeRequest(request)), request, hints);
 }
 
@@ -91,42 +93,19 @@ void ProtocolHost::DropOfferedObjects(uint64_t id)
     }
 }
 
-void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
+void ProtocolHost::OfferObjects(uint64_t id, const std::vector<WireObjectOffer>& objects)
 {
-    if (!m_batching)
-        return;
-    if (offered.edited)
-        for (auto& [id, hints] : m_hints)
-            hints.values.clear();
-    // Values afresh for objects held here (one released meanwhile, or
-    // never handed out, is no concern of the caller's).
-    for (const WireAlso& also : offered.also) {
-        if (!m_refs.count(also.object))
-            continue;
-        // What was offered for it goes, objects too (a moved selection's
-        // paragraphs are others).
-        DropOfferedObjects(also.object);
-        m_hints[also.object].values.clear();
-        SetValues(also.object, also.offers);
-    }
-    if (reply.result.Type() != VariantType::Object)
-        return;
-    const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;
-    Refs& refs = m_refs[id];
-    ++refs.host;
-    ++refs.caller;
-    ++m_heldTotal;
-    if (offered.offers.empty() && offered.inert.empty() && offered.objects.empty())
-        return;
-    SetValues(id, offered.offers);
-    Hints& hints = m_hints[id];
-    hints.inert.insert(offered.inert.begin(), offered.inert.end());
-    for (const WireObjectOffer& object : offered.objects) {
+    for (const WireObjectOffer& object : objects) {
         // Each offered object comes with a reference, held by the offer.
         ++m_refs[object.object].host;
         ++m_refs[object.object].offers;
         SetValues(object.object, object.offers);
-        m_hints[object.object].inert.insert(object.inert.begin(), object.inert.end());
+        Hints& own = m_hints[object.object];
+        own.inert.insert(object.inert.begin(), object.inert.end());
+        if (object.selection != 0) {
+            own.selection = object.selection;
+            own.selectionValues = object.selectionOffers;
+        }
         const std::string key = OfferKey(object.member, object.args);
         Hints& parent = m_hints[object.of != 0 ? object.of : id];
         if (object.call)
@@ -141,6 +120,75 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
             Balance(replaced);
         }
     }
+}
+
+void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
+{
+    if (!m_batching)
+        return;
+    if (offered.edited)
+        DropValues();
+    // Values afresh for objects held here (one released meanwhile, or
+    // never handed out, is no concern of the caller's).
+    for (const WireAlso& also : offered.also) {
+        if (!m_refs.count(also.object)) {
+            // The references of the objects offered with it go back.
+            for (const WireObjectOffer& object : also.objects) {
+                ++m_refs[object.object].host;
+                Balance(object.object);
+            }
+            continue;
+        }
+        // What was offered for it goes, objects too (a moved selection's
+        // paragraphs are others), and what is offered now takes its place.
+        DropOfferedObjects(also.object);
+        m_hints[also.object].values.clear();
+        SetValues(also.object, also.offers);
+        OfferObjects(also.object, also.objects);
+    }
+    if (reply.result.Type() != VariantType::Object)
+        return;
+    const uint64_t id = std::get<ObjectHandle>(reply.result.Raw()).id;
+    Refs& refs = m_refs[id];
+    ++refs.host;
+    ++refs.caller;
+    ++m_heldTotal;
+    if (offered.offers.empty() && offered.inert.empty() && offered.objects.empty())
+        return;
+    SetValues(id, offered.offers);
+    Hints& hints = m_hints[id];
+    hints.inert.insert(offered.inert.begin(), offered.inert.end());
+    OfferObjects(id, offered.objects);
+}
+
+void ProtocolHost::DropValues()
+{
+    for (auto& [id, hints] : m_hints) {
+        hints.values.clear();
+        hints.selection = 0;
+        hints.selectionValues.clear();
+    }
+}
+
+bool ProtocolHost::SelectHere(uint64_t id)
+{
+    const auto found = m_hints.find(id);
+    if (found == m_hints.end() || found->second.selection == 0)
+        return false;
+    const uint64_t selection = found->second.selection;
+    // The selection is held here, or its values would have no place.
+    const auto held = m_refs.find(selection);
+    if (held == m_refs.end() || held->second.host == 0)
+        return false;
+    std::vector<WireOffer> values = std::move(found->second.selectionValues);
+    found->second.selection = 0;
+    found->second.selectionValues.clear();
+    // As if the host had given the moved selection's values afresh.
+    DropOfferedObjects(selection);
+    m_hints[selection].values.clear();
+    SetValues(selection, values);
+    m_selected.push_back(id);
+    return true;
 }
 
 ObjectHandle ProtocolHost::Create(const std::u16string& progId)
@@ -160,6 +208,8 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
                                  std::vector<AutoArg>& args)
 {
     if (m_batching) {
+        if (kind == InvokeKind::Call && member == "Select" && args.empty() && SelectHere(object.id))
+            return AutoVariant();
         const auto hints = m_hints.find(object.id);
         if (hints != m_hints.end()) {
             if (kind == InvokeKind::Put && hints->second.inert.count(member))
@@ -195,8 +245,7 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
     } catch (const AutomationError&) {
         // A put or call that failed may have changed something halfway.
         if (kind != InvokeKind::Get)
-            for (auto& [id, hints] : m_hints)
-                hints.values.clear();
+            DropValues();
         throw;
     }
     Keep(reply, hints);

@@ -375,6 +375,161 @@ TEST(AutomationBatching, ValuesGivenAfreshDropTheObjectsOffered)
     EXPECT_EQ(seen.back()["release"], Json::array({21}));
 }
 
+// Values given afresh may come with objects: the application (1) offers the
+// selection (7) once a document opened, and each move gives the selection's
+// values and its paragraphs afresh. The caller reaches all of them without
+// an exchange; what an entry replaced goes back when nothing holds it, and
+// the objects offered afresh with an object not held go back at once.
+TEST(AutomationBatching, ObjectsOfferedAfreshWithValues)
+{
+    std::vector<Json> seen;
+    uint64_t paragraphs = 20;
+    int32_t page = 1;
+    auto information = [&page] {
+        return Json::array({Json{{"m", "Information"},
+                                 {"a", Json::array({Json{{"t", "i4"}, {"v", 3}}})},
+                                 {"v", {{"t", "i4"}, {"v", page}}}}});
+    };
+    auto selectionParagraphs = [&paragraphs] {
+        return Json::array({Json{{"m", "Paragraphs"},
+                                 {"v", {{"t", "obj"}, {"v", paragraphs}}},
+                                 {"offer", Json::array({Json{{"m", "Count"}, {"v", {{"t", "i4"}, {"v", 1}}}}})}}});
+    };
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [&](const Json& request) {
+        const std::string member = request["member"];
+        if (member == "Open") {
+            Json reply = Object(4);
+            reply["also"] = Json::array({Json{{"o", 1},
+                                              {"offer", Json::array()},
+                                              {"objects", Json::array({Json{{"m", "Selection"},
+                                                                            {"v", {{"t", "obj"}, {"v", 7}}},
+                                                                            {"offer", information()}}})}}});
+            return reply;
+        }
+        if (member == "Select") {
+            ++paragraphs;
+            ++page;
+            return Json{{"ok", true},
+                        {"result", {{"t", "empty"}}},
+                        {"also", Json::array({Json{{"o", 7}, {"offer", information()}, {"objects", selectionParagraphs()}}})}};
+        }
+        if (member == "Stray") {
+            paragraphs = 50;
+            return Json{{"ok", true},
+                        {"result", {{"t", "empty"}}},
+                        {"also", Json::array({Json{{"o", 40}, {"offer", Json::array()}, {"objects", selectionParagraphs()}}})}};
+        }
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Call, 0, "Open", none);
+    const std::vector<AutoArg> three{AutoArg{int32_t(3), false}};
+    const auto selection = [&] {
+        std::vector<AutoArg> args;
+        return std::get<ObjectHandle>(host.Invoke(app, InvokeKind::Get, 0, "Selection", args).Raw()).id;
+    };
+    EXPECT_EQ(selection(), 7u);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(1)));
+    ASSERT_EQ(seen.size(), 2u) << "the selection came with the document";
+    host.Release(ObjectHandle{7, nullptr});
+    host.Invoke(ObjectHandle{4, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(selection(), 7u);
+    EXPECT_EQ(Get(host, 7, "Information", three), AutoVariant(int32_t(2)));
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 7, "Paragraphs").Raw()).id, 21u);
+    EXPECT_EQ(Get(host, 21, "Count"), AutoVariant(int32_t(1)));
+    ASSERT_EQ(seen.size(), 3u) << "the move gave the selection's values and paragraphs";
+    host.Release(ObjectHandle{21, nullptr});
+    host.Invoke(ObjectHandle{4, nullptr}, InvokeKind::Call, 0, "Select", none);
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 7, "Paragraphs").Raw()).id, 22u);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_FALSE(seen.back().contains("release")) << "nothing was released yet";
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({21})) << "the paragraphs the move replaced go back";
+    host.Invoke(app, InvokeKind::Call, 0, "Stray", none);
+    Get(host, 1, "Version");
+    EXPECT_EQ(seen.back()["release"], Json::array({50})) << "offered with an object not held";
+}
+
+// An offered range (11, 21) may answer its Select here: the selection (7)
+// then offers the values the host gave for it, and the next request names
+// the range. Once only; not when the selection is not held here, nor after
+// an edit.
+TEST(AutomationBatching, OfferedSelectsAreAnsweredHereAndToldWithTheNextRequest)
+{
+    std::vector<Json> seen;
+    uint64_t next = 10;
+    auto x = [](double value) {
+        return Json::array({Json{{"m", "Information"},
+                                 {"a", Json::array({Json{{"t", "i4"}, {"v", 5}}})},
+                                 {"v", {{"t", "r8"}, {"v", value}}}}});
+    };
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [&](const Json& request) {
+        const std::string member = request["member"];
+        if (member == "Open") {
+            Json reply = Object(4);
+            reply["also"] = Json::array(
+                {Json{{"o", 1},
+                      {"offer", Json::array()},
+                      {"objects", Json::array({Json{{"m", "Selection"}, {"v", {{"t", "obj"}, {"v", 7}}}, {"offer", x(1)}}})}}});
+            return reply;
+        }
+        if (member == "Item") {
+            next += 10;
+            Json reply = Object(next);
+            reply["objects"] = Json::array(
+                {Json{{"m", "Range"},
+                      {"v", {{"t", "obj"}, {"v", next + 1}}},
+                      {"selects", {{"o", 7}, {"offer", x(double(next))}}}},
+                 Json{{"m", "Characters"},
+                      {"v", {{"t", "obj"}, {"v", next + 2}}},
+                      {"selects", {{"o", 99}, {"offer", x(0)}}}}});
+            return reply;
+        }
+        if (member == "Select")
+            return Json{{"ok", true}, {"result", {{"t", "empty"}}}, {"also", Json::array({Json{{"o", 7}, {"offer", x(-1)}}})}};
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    const ObjectHandle document = host.Invoke(app, InvokeKind::Call, 0, "Open", none).AsObject("Open");
+    const std::vector<AutoArg> five{AutoArg{int32_t(5), false}};
+    const auto call = [&](uint64_t object, const char* member) {
+        std::vector<AutoArg> args;
+        return host.Invoke(ObjectHandle{object, nullptr}, InvokeKind::Call, 0, member, args);
+    };
+    call(document.id, "Item");
+    EXPECT_EQ(std::get<ObjectHandle>(Get(host, 20, "Range").Raw()).id, 21u);
+    call(21, "Select");
+    EXPECT_EQ(Get(host, 7, "Information", five), AutoVariant(20.0));
+    ASSERT_EQ(seen.size(), 3u) << "the Select was answered here";
+    Get(host, 1, "Version");
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.back()["selected"], Json::array({21})) << "the next request tells it";
+    call(21, "Select");
+    ASSERT_EQ(seen.size(), 5u) << "a second Select is sent";
+    EXPECT_FALSE(seen.back().contains("selected"));
+    EXPECT_EQ(Get(host, 7, "Information", five), AutoVariant(-1.0));
+    call(22, "Select");
+    ASSERT_EQ(seen.size(), 6u) << "the selection it names is not held here";
+    call(document.id, "Item");
+    std::vector<AutoArg> on{AutoArg{true, false}};
+    host.Invoke(app, InvokeKind::Put, 0, "Visible", on);
+    const size_t before = seen.size();
+    call(31, "Select");
+    EXPECT_EQ(seen.size(), before + 1) << "an edit dropped the offered Select";
+
+    platform::automation::WireRequest request;
+    request.op = "get";
+    request.selected = {21, 31};
+    platform::automation::WireRequest decoded;
+    std::string error;
+    ASSERT_TRUE(platform::automation::DecodeRequest(platform::automation::EncodeRequest(request), decoded, error));
+    EXPECT_EQ(decoded.selected, (std::vector<uint64_t>{21, 31}));
+}
+
 // A paragraph (6) offers the next one (7), and that one the one after it
 // (8): the caller walks both without an exchange, and each goes back once
 // nothing holds it.
@@ -458,11 +613,28 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.offers.push_back({"Text", {}, AutoVariant(u"码头")});
     hints.inert = {"Percentage"};
     hints.edited = true;
-    hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}});
-    hints.also.push_back({11, {}});
-    hints.objects.push_back({"Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}, {"Percentage"}, false});
-    hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 7, {}, {}, true});
-    hints.objects.push_back({"Next", {AutoVariant(int32_t(1))}, 8, {}, {}, true, 7});
+    hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}, {}});
+    hints.also.push_back({11, {}, {}});
+    const auto offered = [](const char* member, std::vector<AutoVariant> args, uint64_t object,
+                            std::vector<platform::automation::WireOffer> offers = {}, bool call = false, uint64_t of = 0) {
+        platform::automation::WireObjectOffer o;
+        o.member = member;
+        o.args = std::move(args);
+        o.object = object;
+        o.offers = std::move(offers);
+        o.call = call;
+        o.of = of;
+        return o;
+    };
+    hints.also.back().objects.push_back(offered("Paragraphs", {}, 12, {{"Count", {}, AutoVariant(int32_t(1))}}));
+    hints.also.back().objects.push_back(offered("First", {}, 13, {}, false, 12));
+    hints.objects.push_back(offered("Characters", {}, 6, {{"Count", {}, AutoVariant(int32_t(3))}}));
+    hints.objects.back().inert = {"Percentage"};
+    hints.objects.push_back(offered("Next", {AutoVariant(int32_t(1))}, 7, {}, true));
+    hints.objects.push_back(offered("Next", {AutoVariant(int32_t(1))}, 8, {}, true, 7));
+    hints.objects.push_back(offered("Range", {}, 14));
+    hints.objects.back().selection = 9;
+    hints.objects.back().selectionOffers = {{"Information", {AutoVariant(int32_t(5))}, AutoVariant(2.5)}};
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 2u);
@@ -477,7 +649,17 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     EXPECT_EQ(back.also[0].offers[0].value, AutoVariant(int32_t(4)));
     EXPECT_EQ(back.also[1].object, 11u);
     EXPECT_TRUE(back.also[1].offers.empty());
-    ASSERT_EQ(back.objects.size(), 3u);
+    EXPECT_TRUE(back.also[0].objects.empty());
+    ASSERT_EQ(back.also[1].objects.size(), 2u);
+    EXPECT_EQ(back.also[1].objects[0].member, "Paragraphs");
+    EXPECT_EQ(back.also[1].objects[0].object, 12u);
+    ASSERT_EQ(back.also[1].objects[0].offers.size(), 1u);
+    EXPECT_EQ(back.also[1].objects[1].of, 12u);
+    ASSERT_EQ(back.objects.size(), 4u);
+    EXPECT_EQ(back.objects[0].selection, 0u);
+    EXPECT_EQ(back.objects[3].selection, 9u);
+    ASSERT_EQ(back.objects[3].selectionOffers.size(), 1u);
+    EXPECT_EQ(back.objects[3].selectionOffers[0].value, AutoVariant(2.5));
     EXPECT_EQ(back.objects[1].of, 0u);
     EXPECT_EQ(back.objects[2].of, 7u);
     EXPECT_FALSE(back.objects[0].call);
@@ -501,6 +683,10 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     for (size_t k = 0; k <= platform::automation::kMaxOfferedObjects; ++k)
         manyObjects += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"obj","v":)" + std::to_string(k + 10) + "}}";
     manyObjects += "]}";
+    std::string manyAfresh = R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[],"objects":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxOfferedObjects; ++k)
+        manyAfresh += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"obj","v":)" + std::to_string(k + 10) + "}}";
+    manyAfresh += "]}]}";
     const struct {
         const char* name;
         std::string line;
@@ -540,6 +726,24 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"afresh in no list", R"({"id":4,"ok":true,"result":{"t":"empty"},"also":{"o":2,"offer":[]}})"},
         {"an object afresh",
          R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[{"m":"A","v":{"t":"obj","v":6}}]}]})"},
+        {"too many objects afresh", manyAfresh},
+        {"a selection of no object",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"selects":{"o":0,"offer":[]}}]})"},
+        {"a selection that is the object selected",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"selects":{"o":6,"offer":[]}}]})"},
+        {"a selection without values",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"selects":{"o":7}}]})"},
+        {"a selection offering an object",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"selects":{"o":7,"offer":[{"m":"B","v":{"t":"obj","v":8}}]}}]})"},
+        {"a selection of no form", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"selects":7}]})"},
+        {"an object offered afresh with itself",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[],"objects":[{"m":"A","v":{"t":"obj","v":2}}]}]})"},
+        {"objects afresh in no list",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[],"objects":{"m":"A","v":{"t":"obj","v":6}}}]})"},
+        {"an object afresh offered with one not offered before",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[],"objects":[{"m":"A","v":{"t":"obj","v":6},"of":9}]}]})"},
+        {"a value afresh offered as an object",
+         R"({"id":4,"ok":true,"result":{"t":"empty"},"also":[{"o":2,"offer":[],"objects":[{"m":"A","v":{"t":"i4","v":6}}]}]})"},
     };
     for (const auto& c : cases) {
         platform::automation::WireHints ignored;

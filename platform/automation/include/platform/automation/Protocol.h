@@ -5,12 +5,14 @@
 //
 //   request: {"id":N,"op":"create"|"get"|"put"|"call"|"release","object":H,
 //             "dispid":D,"member":"Name","progid":"Word.Application",
-//             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...]}
+//             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...],
+//             "selected":[H,...]}
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
 //             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
-//                         "offer":[...],"inert":[...],"call":true,"of":H3}],
-//             "edited":true,"also":[{"o":H,"offer":[...]},...]}
+//                         "offer":[...],"inert":[...],"call":true,"of":H3,
+//                         "selects":{"o":H4,"offer":[...]}}],
+//             "edited":true,"also":[{"o":H,"offer":[...],"objects":[...]},...]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
 // "release" (optional) lists objects released since the last request; the
@@ -28,7 +30,14 @@
 // in the list (H3), not of the result: the next paragraph's next, and so on;
 // such an object is none offered before it, nor the result. "also" (with any reply) gives the
 // values of other objects afresh, replacing what was offered with them: a
-// call that moved the selection gives the selection's.
+// call that moved the selection gives the selection's. With "selects" an offered
+// object's Select (a call without arguments) is answered by the caller
+// once: the object H4 (the selection, which the caller holds) then offers
+// these values instead of its own, and the next request names the object
+// in "selected" (the host selects those, in order, before it frees what
+// "release" lists). An entry of "also" may offer
+// that object's gets returning objects as well ("objects", as with a
+// result, "of" naming objects offered before it in the same entry).
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -51,7 +60,7 @@ inline constexpr size_t kMaxOffers = 64;
 // The most other objects whose values one reply gives afresh, and the most
 // objects offered with one object.
 inline constexpr size_t kMaxAlsoObjects = 8;
-inline constexpr size_t kMaxOfferedObjects = 16;
+inline constexpr size_t kMaxOfferedObjects = 64;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -62,6 +71,7 @@ struct WireRequest {
     std::u16string progId;
     std::vector<AutoArg> args;
     std::vector<uint64_t> released;
+    std::vector<uint64_t> selected;  // objects whose Select was answered here
 };
 
 // A get of the result object that the caller may answer itself.
@@ -90,12 +100,17 @@ struct WireObjectOffer {
     std::vector<std::string> inert;
     bool call = false;  // answers a call of the member too
     uint64_t of = 0;    // offered with this object offered before it; 0: with the result
+    // Its Select answered here: the selection (0: none) and its values then.
+    uint64_t selection = 0;
+    std::vector<WireOffer> selectionOffers;
 };
 
-// The values of another object, given afresh.
+// The values of another object, given afresh, and the objects its gets
+// return, offered afresh.
 struct WireAlso {
     uint64_t object = 0;
     std::vector<WireOffer> offers;
+    std::vector<WireObjectOffer> objects;
 };
 
 // What a reply offers with its object result, and whether the host edited.
@@ -120,7 +135,8 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // with a value of no known type, writing an argument that is not by
 // reference, or offering values other than with an object result (more than
 // kMaxOffers, objects among them; more than kMaxOfferedObjects objects
-// offered, or one offered that is no object or is the result itself; values
+// offered, or one offered that is no object or is the result itself, or
+// offering a selection of no known form or the object itself; values
 // afresh for more than kMaxAlsoObjects objects or for none) raises an
 // AutomationError (kHostFailed); a
 // reply that reports the host's error raises it with the host's code.

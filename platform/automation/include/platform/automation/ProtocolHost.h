@@ -36,7 +36,9 @@ public:
     // next request while other objects live (the last one is sent at once,
     // with every reference still held), and the gets a host offered with an
     // object (values, and objects with their own offers), and its inert
-    // puts, are answered here. An offered value holds until a reply tells an edit,
+    // puts, are answered here, and so is an offered object's Select once (the
+    // selection held here then offers the values given for it; the next
+    // request tells the host). An offered value holds until a reply tells an edit,
     // gives the object's values afresh, or a put or call fails; an offered
     // object until the object's values are given afresh. Off by
     // default (every call is an exchange).
@@ -50,6 +52,9 @@ private:
         std::set<std::string> inert;
         std::map<std::string, uint64_t> objects;  // offered objects, by member and encoded arguments
         std::set<std::string> calls;              // those of them that answer calls too
+        // Its Select answered here (once): the selection's values then.
+        uint64_t selection = 0;
+        std::vector<WireOffer> selectionValues;
     };
     // References of one object: the host's count of those this side holds,
     // those held by offers, those handed out to the caller.
@@ -59,12 +64,18 @@ private:
     WireReply Send(WireRequest& request, WireHints& hints);
     void Keep(const WireReply& reply, const WireHints& hints);
     void SetValues(uint64_t id, const std::vector<WireOffer>& offers);
+    // The objects offered with an object (each holds one host reference).
+    void OfferObjects(uint64_t id, const std::vector<WireObjectOffer>& objects);
     // Releases the host's references that nothing holds any more.
     void Balance(uint64_t id);
     // Forgets an object's offers, and the references its offered objects held.
     void DropHints(uint64_t id);
     // Forgets the objects offered with an object (their references go).
     void DropOfferedObjects(uint64_t id);
+    // Forgets every offered value and Select (an edit, or a failed call).
+    void DropValues();
+    // A Select of the object answered here; false when it is to be sent.
+    bool SelectHere(uint64_t id);
     std::unique_ptr<ILineTransport> m_transport;
     uint64_t m_nextId = 1;
     bool m_batching = false;
@@ -72,6 +83,7 @@ private:
     std::unordered_map<uint64_t, Refs> m_refs;
     size_t m_heldTotal = 0;  // references handed out to the caller
     std::vector<uint64_t> m_released;
+    std::vector<uint64_t> m_selected;  // Selects answered here, for the next request
 };
 
 }  // namespace platform::automation
