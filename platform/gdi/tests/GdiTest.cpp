@@ -64,6 +64,35 @@ TEST(GdiBitmap, BitsHoldTheirFirstValueWhenFirstReached)
         }
 }
 
+TEST(GdiBitmap, LargeBitsStartOnHugePageBoundariesWithTheirFirstValue)
+{
+    // A page raster's size (and one just past the 4 MiB mark) on a 2 MiB
+    // boundary, small ones wherever; every kind starts with its first value.
+    struct Case {
+        int32_t width, height;
+        uint16_t bits;
+        bool aligned;
+    };
+    for (const Case& c : {Case{2550, -3300, 24, true}, Case{1025, 1024, 32, true}, Case{100, 100, 24, false}}) {
+        for (uint8_t fill : {uint8_t(0), uint8_t(0xFF)}) {
+            auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(c.width, c.height, c.bits), fill);
+            ASSERT_NE(b, nullptr);
+            GdiDibSection d;
+            ASSERT_TRUE(b->GetDibSection(d));
+            if (c.aligned)
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(d.bits) % (uintptr_t(2) << 20), 0u) << c.width;
+            const size_t size = size_t(d.rowBytes) * size_t(std::abs(c.height));
+            EXPECT_EQ(d.bits[0], fill);
+            EXPECT_EQ(d.bits[size / 2], fill);
+            EXPECT_EQ(d.bits[size - 1], fill);
+        }
+        auto compatible = CGdiBitmap::CreateCompatible(c.width, std::abs(c.height));
+        ASSERT_NE(compatible, nullptr);
+        EXPECT_EQ(compatible->GetRgb(c.width - 1, std::abs(c.height) - 1), 0u);
+        EXPECT_EQ(compatible->GetRgb(c.width / 2, 0), 0u);
+    }
+}
+
 TEST(GdiBitmap, SixteenBitWords)
 {
     auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(2, -1, 16));

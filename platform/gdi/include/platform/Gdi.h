@@ -79,7 +79,12 @@ public:
 private:
     CGdiBitmap() = default;
     void FillBits() const;
-    std::unique_ptr<uint8_t[]> bits_;
+    struct FreeBits {
+        void operator()(uint8_t* bits) const noexcept;
+    };
+    // Large bits lie on huge pages where the system offers them (AllocateBits).
+    static uint8_t* AllocateBits(size_t size, bool zeroed);
+    std::unique_ptr<uint8_t[], FreeBits> bits_;
     std::unique_ptr<uint8_t[]> reached_;  // a byte a row while rows are noted
     mutable bool untouched_ = false;
     uint8_t fill_ = 0;
