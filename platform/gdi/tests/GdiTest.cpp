@@ -79,8 +79,9 @@ TEST(GdiBitmap, LargeBitsStartOnHugePageBoundariesWithTheirFirstValue)
             ASSERT_NE(b, nullptr);
             GdiDibSection d;
             ASSERT_TRUE(b->GetDibSection(d));
-            if (c.aligned)
+            if (c.aligned) {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(d.bits) % (uintptr_t(2) << 20), 0u) << c.width;
+            }
             const size_t size = size_t(d.rowBytes) * size_t(std::abs(c.height));
             EXPECT_EQ(d.bits[0], fill);
             EXPECT_EQ(d.bits[size / 2], fill);
