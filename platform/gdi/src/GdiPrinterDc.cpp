@@ -589,7 +589,10 @@ int CGdiPrinterDc::EndDoc()
     char text[100];
     std::snprintf(text, sizeof text, "%%%%Trailer\n%%%%Pages: %d\n%%%%EOF\n", pages_);
     Put(text, std::strlen(text));
-    if (job_ && !failed_ && (std::fflush(job_) != 0 || ::fsync(fileno(job_)) != 0)) {
+    // Flushed to the file, not to the disk: a queue copies the job at once,
+    // and a spool file is renamed into place as the suite's books are (a
+    // reader sees the old file or the whole new one).
+    if (job_ && !failed_ && std::fflush(job_) != 0) {
         failed_ = true;
         message_ = std::string("the print job could not be written: ") + std::strerror(errno);
     }
