@@ -67,17 +67,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     IFilterCodec* codec = CreateDecoder(kind);
     if (!codec)
         return 0;
+    int64_t total = 0;
+    bool whole = false;
     if (codec->InitDecoder(&in, ReadInput) && codec->Decode_Header(params.empty() ? nullptr : params.data()) != -1) {
         std::vector<uint8_t> buffer(65536);
-        int64_t total = 0;
         for (;;) {
             int32_t length = static_cast<int32_t>(buffer.size());
             const int rc = codec->Decode(buffer.data(), &length);
             total += length;
+            whole = rc <= 0;
             if (rc <= 0 || total > kOutputBudget)
                 break;
         }
     }
     DestroyDecoder(&codec);
+    // Fax rows counted without being made are the rows decoded.
+    if (kind == FILTER_CCITTFAX && whole) {
+        const int64_t rows = total / ((237 + 7) / 8);
+        const int32_t counted = CountCcittRows(in.data, in.size, params.data(), 1 << 30);
+        if (counted != rows)
+            __builtin_trap();
+    }
     return 0;
 }

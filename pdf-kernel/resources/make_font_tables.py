@@ -90,18 +90,37 @@ def main():
              '#include "fonts/FontTablesData.h"', "", "namespace FontTablesData {", ""]
     by_name = sorted(agl.LEGACY_AGL2UV.items())
     assert max(len(u) for _, u in by_name) <= 4
+    # Names as offsets into one pool of zero-ended names: tables without
+    # pointers need no relocation (nor a written page) when the kernel loads.
+    offsets = {}
+    pool = []
+    def offset(name):
+        if name not in offsets:
+            offsets[name] = sum(len(n) + 1 for n in pool[-1:]) + (offsets[pool[-1]] if pool else 0)
+            pool.append(name)
+        return offsets[name]
+    glyphs = [(offset(n), u) for n, u in by_name]
+    lines.append("const char kGlyphNames[] =")
+    lines += ['    "%s\\0"' % n for n in pool]
+    lines += ["    ;", ""]
     lines.append("const GlyphUnicode kGlyphList[] = {")
-    lines += ['    {"%s", {%s}, %d},' % (n, ", ".join("0x%04X" % v for v in u), len(u))
-              for n, u in by_name]
+    lines += ['    {%d, {%s}, %d},' % (o, ", ".join("0x%04X" % v for v in u), len(u))
+              for o, u in glyphs]
     lines += ["};", "const size_t kGlyphListSize = %d;" % len(by_name), ""]
     encodings = [("kStandard", standard), ("kMacRoman", mac_roman()), ("kWinAnsi", win_ansi()),
                  ("kSymbol", faces[8][2]), ("kZapfDingbats", faces[13][2])]
     for ident, table in encodings:
         lines.append("const char* const %s[256] = {%s};" % (ident, c_names(table)))
     lines.append("")
-    for i, (font, pairs, _) in enumerate(faces):
+    offsets.clear()
+    pool.clear()
+    widths = [[(offset(g), w) for g, w in pairs] for _, pairs, _ in faces]
+    lines.append("const char kWidthNames[] =")
+    lines += ['    "%s\\0"' % n for n in pool]
+    lines += ["    ;", ""]
+    for i, pairs in enumerate(widths):
         lines.append("static const PdfStdWidthPair kWidths%d[] = {" % i)
-        lines += ['    {"%s", %d},' % p for p in pairs]
+        lines += ['    {%d, %d},' % p for p in pairs]
         lines.append("};")
     lines.append("const StdWidthList kStdWidths[14] = {")
     lines += ['    {"%s", kWidths%d, %d},' % (f[0], i, len(f[1])) for i, f in enumerate(faces)]

@@ -51,7 +51,7 @@ private:
 const CPdfGlyphNameTables* GetGlyphNameTables();
 
 struct PdfStdWidthPair {
-    const char* glyph;
+    uint32_t glyph;  // a zero-ended name at this offset in the table's names
     int16_t width;
 };
 
@@ -60,8 +60,8 @@ struct PdfStdWidthPair {
 // fonts never builds one).
 class CPdfStdFontWidthTable {
 public:
-    // The pairs are kept by address: they outlive the table.
-    CPdfStdFontWidthTable(const PdfStdWidthPair* pairs, size_t count);
+    // The names and pairs are kept by address: they outlive the table.
+    CPdfStdFontWidthTable(const char* names, const PdfStdWidthPair* pairs, size_t count);
     virtual ~CPdfStdFontWidthTable() = default;
 
     // The width of a glyph, -1 when the font has none.
@@ -71,6 +71,7 @@ public:
 private:
     const std::unordered_map<std::string_view, int16_t>& Widths() const;
 
+    const char* m_names;
     const PdfStdWidthPair* m_pairs;
     size_t m_count;
     mutable std::once_flag m_built;

@@ -84,19 +84,27 @@ public:
     static constexpr int32_t kGrid = 17;
     static constexpr int32_t kBytes = 3 * 17 * 17 * 17 * 17;  // 250563
     static CPdfCmykTable& Get();
+    // Takes the table file (a TIFF strip of kBytes); it is read when a
+    // conversion first needs it (IsLoaded, Data, Convert), so a job without
+    // CMYK colours never reads it. False when the file cannot be read.
     bool Init(const std::string& path);
     void Release();
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return Load(); }
     // Whether conversions shall go through the table (HUL_SetUseColorCMS).
     void SetUse(bool use) { m_use = use; }
     bool GetUse() const { return m_use; }
     void Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const;
     // The table bytes (kBytes), or null when none is loaded.
-    const uint8_t* Data() const { return m_loaded ? reinterpret_cast<const uint8_t*>(m_table.data()) : nullptr; }
+    const uint8_t* Data() const { return Load() ? reinterpret_cast<const uint8_t*>(m_table.data()) : nullptr; }
 
 private:
-    std::string m_table;
-    bool m_loaded = false;
+    enum State { kNone, kPending, kLoaded };
+    // Reads the table taken by Init the first time; whether one is loaded.
+    bool Load() const;
+    std::string m_path;
+    mutable std::string m_table;
+    mutable std::mutex m_lock;
+    mutable std::atomic<int> m_state{kNone};
     std::atomic<bool> m_use{true};
 };
 

@@ -289,6 +289,7 @@ public:
     // The next decoded byte before prediction; 0 for decoders without one.
     int GetRawChar();
     void SetParams(std::vector<uint8_t> params) { m_params = std::move(params); }
+    const std::vector<uint8_t>& GetParams() const { return m_params; }
     void SetPredictor(std::unique_ptr<CPdfPredictor> predictor) { m_predictor = std::move(predictor); }
     CPDFStream* GetSource() const { return m_source; }
 

@@ -115,6 +115,11 @@ public:
     bool m_softMaskRows = false;
 };
 
+// The rows a CCITTFax stream read straight from its coded bytes hands out, at
+// most limit, counted from those bytes without making them; -1 for any other
+// stream (or coded bytes that cannot be read).
+int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit);
+
 class CSLImage : public CSLGraphicObject, public CFPPImage {
 public:
     CSLImage() = default;

@@ -11,6 +11,7 @@
 
 #include "content/GraphicsState.h"
 #include "content/Image.h"
+#include "filters/FilterLibrary.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfGeometry.h"
 #include "hul/PdfNames.h"
@@ -64,6 +65,18 @@ bool ReadCodedBytes(CPDFStream* decoded, std::vector<uint8_t>* out)
 }
 
 }  // namespace
+
+int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit)
+{
+    auto* filter = dynamic_cast<CPDFFilterStream*>(decoded);
+    if (filter == nullptr || decoded->GetKind() != PDFSTREAM_CCITTFAX ||
+        filter->GetParams().size() != sizeof(FilterCcittParams))
+        return -1;
+    std::vector<uint8_t> coded;
+    if (!ReadCodedBytes(decoded, &coded))
+        return -1;
+    return CountCcittRows(coded.data(), coded.size(), filter->GetParams().data(), limit);
+}
 
 void CSLImage::NoteFaxCoding(const CHULObjectHandle& dict, CILXRefTable* xref, int32_t width, int32_t height)
 {

@@ -434,7 +434,10 @@ int32_t CSLImage::ReadMaskRows(const CHULObjectHandle& stream, int32_t width, in
     reader.Reset();
     int32_t rowsRead = 0;
     if (bits == nullptr) {
-        // Counted only: every row goes through one row's room.
+        // Counted only: fax data straight from their coded bytes, other data
+        // row by row through one row's room.
+        if (const int32_t counted = PdfCountCodedFaxRows(data.Get(), height); counted >= 0)
+            return counted;
         std::vector<uint8_t> row;
         try {
             row.assign(static_cast<size_t>(stride), 0);

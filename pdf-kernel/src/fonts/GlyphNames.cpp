@@ -42,9 +42,9 @@ size_t ComponentUnicode(std::string_view part, char32_t* out, size_t room)
     const FontTablesData::GlyphUnicode* first = FontTablesData::kGlyphList;
     const FontTablesData::GlyphUnicode* last = first + FontTablesData::kGlyphListSize;
     auto it = std::lower_bound(first, last, part, [](const FontTablesData::GlyphUnicode& e, std::string_view n) {
-        return std::string_view(e.name) < n;
+        return std::string_view(FontTablesData::GlyphListName(e)) < n;
     });
-    if (it != last && part == it->name) {
+    if (it != last && part == FontTablesData::GlyphListName(*it)) {
         size_t n = std::min<size_t>(it->count, room);
         std::copy_n(it->values, n, out);
         return n;
@@ -87,9 +87,9 @@ CPdfGlyphNameTables::CPdfGlyphNameTables()
         const FontTablesData::GlyphUnicode& entry = FontTablesData::kGlyphList[i];
         if (entry.count != 1)
             continue;
-        auto [it, added] = m_names.emplace(entry.values[0], entry.name);
+        auto [it, added] = m_names.emplace(entry.values[0], FontTablesData::GlyphListName(entry));
         if (!added && std::strncmp(it->second, "afii", 4) == 0)
-            it->second = entry.name;
+            it->second = FontTablesData::GlyphListName(entry);
     }
 }
 

@@ -27,8 +27,8 @@ PdfStdFontRecord g_stdFonts[14] = {
 
 }  // namespace
 
-CPdfStdFontWidthTable::CPdfStdFontWidthTable(const PdfStdWidthPair* pairs, size_t count)
-    : m_pairs(pairs), m_count(count)
+CPdfStdFontWidthTable::CPdfStdFontWidthTable(const char* names, const PdfStdWidthPair* pairs, size_t count)
+    : m_names(names), m_pairs(pairs), m_count(count)
 {
 }
 
@@ -37,7 +37,7 @@ const std::unordered_map<std::string_view, int16_t>& CPdfStdFontWidthTable::Widt
     std::call_once(m_built, [this] {
         m_widths.reserve(m_count);
         for (size_t i = 0; i < m_count; ++i)
-            m_widths.emplace(m_pairs[i].glyph, m_pairs[i].width);
+            m_widths.emplace(m_names + m_pairs[i].glyph, m_pairs[i].width);
     });
     return m_widths;
 }
@@ -63,7 +63,8 @@ void PdfBuildStdFontWidths()
     for (size_t i = 0; i < 14; ++i) {
         if (!g_stdFonts[i].widths)
             g_stdFonts[i].widths =
-                new CPdfStdFontWidthTable(FontTablesData::kStdWidths[i].pairs, FontTablesData::kStdWidths[i].count);
+                new CPdfStdFontWidthTable(FontTablesData::kWidthNames, FontTablesData::kStdWidths[i].pairs,
+                                          FontTablesData::kStdWidths[i].count);
     }
 }
 

@@ -25,9 +25,12 @@ CPdfCmykTable& CPdfCmykTable::Get()
     return table;
 }
 
-bool CPdfCmykTable::Init(const std::string& path)
+namespace {
+
+// The strip of the table file (a little-endian TIFF whose first strip holds
+// the kBytes of the grid); false when it cannot be read whole.
+bool ReadCmykTable(const std::string& path, std::string& table)
 {
-    Release();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
@@ -53,26 +56,56 @@ bool CPdfCmykTable::Init(const std::string& path)
         ok = false;
     }
     if (ok) {
-        m_table.resize(kBytes);
+        table.resize(CPdfCmykTable::kBytes);
         ok = std::fseek(file, offset, SEEK_SET) == 0 &&
-             std::fread(m_table.data(), 1, kBytes, file) == static_cast<size_t>(kBytes);
+             std::fread(table.data(), 1, CPdfCmykTable::kBytes, file) == static_cast<size_t>(CPdfCmykTable::kBytes);
     }
     std::fclose(file);
-    m_loaded = ok;
     if (!ok)
-        m_table.clear();
+        table.clear();
     return ok;
+}
+
+}  // namespace
+
+bool CPdfCmykTable::Init(const std::string& path)
+{
+    Release();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    std::lock_guard guard(m_lock);
+    m_path = path;
+    m_state.store(kPending, std::memory_order_release);
+    return true;
+}
+
+bool CPdfCmykTable::Load() const
+{
+    int state = m_state.load(std::memory_order_acquire);
+    if (state == kPending) {
+        std::lock_guard guard(m_lock);
+        state = m_state.load(std::memory_order_relaxed);
+        if (state == kPending) {
+            state = ReadCmykTable(m_path, m_table) ? kLoaded : kNone;
+            m_state.store(state, std::memory_order_release);
+        }
+    }
+    return state == kLoaded;
 }
 
 void CPdfCmykTable::Release()
 {
+    std::lock_guard guard(m_lock);
+    m_state.store(kNone, std::memory_order_release);
     m_table.clear();
-    m_loaded = false;
+    m_path.clear();
 }
 
 void CPdfCmykTable::Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const
 {
-    if (!m_loaded) {
+    if (!Load()) {
         rgb[0] = static_cast<uint8_t>(255 - std::min(255, c + k));
         rgb[1] = static_cast<uint8_t>(255 - std::min(255, m + k));
         rgb[2] = static_cast<uint8_t>(255 - std::min(255, y + k));

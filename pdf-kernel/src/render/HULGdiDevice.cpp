@@ -894,19 +894,6 @@ void CHULGdiDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32
     if (!raster)
         return;
     std::lock_guard guard(*lock_);
-    // The scratch surface, grown (never shrunk) to the glyph.
-    if (!scratchDc_ || scratchWidth_ < mask->width || scratchHeight_ < mask->height) {
-        const int32_t w = std::max({scratchWidth_, mask->width, 100}), h = std::max({scratchHeight_, mask->height, 100});
-        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(w, -h, 32));
-        if (!bitmap)
-            return;
-        if (!scratchDc_)
-            scratchDc_ = std::make_unique<CGdiDc>();
-        scratchDc_->SelectBitmap(bitmap.get());
-        scratchBitmap_ = std::move(bitmap);
-        scratchWidth_ = w;
-        scratchHeight_ = h;
-    }
     if (!glyphTable_ || glyphColour_ != argb) {
         if (!glyphTable_)
             glyphTable_.reset(new (std::nothrow) uint32_t[256]);
@@ -914,6 +901,37 @@ void CHULGdiDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32
             return;
         BuildGlyphColourTable(argb, raster->GammaTable(), glyphTable_.get());
         glyphColour_ = argb;
+    }
+    const cairo_matrix_t& m = Canvas(context)->Matrix();
+    const int64_t tx = int64_t(x) + int64_t(std::trunc(std::clamp(m.x0, -1e9, 1e9)));
+    const int64_t ty = int64_t(y) + int64_t(std::trunc(std::clamp(m.y0, -1e9, 1e9)));
+    if (tx < INT32_MIN / 2 || tx > INT32_MAX / 2 || ty < INT32_MIN / 2 || ty > INT32_MAX / 2)
+        return;
+    CGdiDc* dc = AcquireDc(context);
+    Ctx(context)->TouchLogical(tx, ty, tx + mask->width, ty + mask->height);
+    // A glyph wholly inside the page and the clip is blended from its
+    // coverage; else through a scratch bitmap of its pixels, clipped.
+    if (!GdiBlendCoverage(*dc, int32_t(tx), int32_t(ty), mask->width, mask->height, mask->coverage, mask->pitch,
+                          glyphTable_.get()) &&
+        PrepareGlyphScratch(mask))
+        GdiAlphaBlend(*dc, int32_t(tx), int32_t(ty), mask->width, mask->height, *scratchDc_, 0, 0, 255, true);
+    ReleaseDc(context);
+}
+
+// The glyph's pixels in the scratch bitmap, grown (never shrunk) to the glyph.
+bool CHULGdiDevice::PrepareGlyphScratch(const HULGlyphMask* mask)
+{
+    if (!scratchDc_ || scratchWidth_ < mask->width || scratchHeight_ < mask->height) {
+        const int32_t w = std::max({scratchWidth_, mask->width, 100}), h = std::max({scratchHeight_, mask->height, 100});
+        auto bitmap = CGdiBitmap::CreateDibSection(GdiDibHeader(w, -h, 32));
+        if (!bitmap)
+            return false;
+        if (!scratchDc_)
+            scratchDc_ = std::make_unique<CGdiDc>();
+        scratchDc_->SelectBitmap(bitmap.get());
+        scratchBitmap_ = std::move(bitmap);
+        scratchWidth_ = w;
+        scratchHeight_ = h;
     }
     GdiDibSection dib;
     scratchBitmap_->GetDibSection(dib);
@@ -923,15 +941,7 @@ void CHULGdiDevice::DrawGlyphMask(void* context, const HULGlyphMask* mask, int32
         for (int32_t col = 0; col < mask->width; ++col)
             dst[col] = glyphTable_[src[col]];
     }
-    const cairo_matrix_t& m = Canvas(context)->Matrix();
-    const int64_t tx = int64_t(x) + int64_t(std::trunc(std::clamp(m.x0, -1e9, 1e9)));
-    const int64_t ty = int64_t(y) + int64_t(std::trunc(std::clamp(m.y0, -1e9, 1e9)));
-    if (tx < INT32_MIN / 2 || tx > INT32_MAX / 2 || ty < INT32_MIN / 2 || ty > INT32_MAX / 2)
-        return;
-    CGdiDc* dc = AcquireDc(context);
-    Ctx(context)->TouchLogical(tx, ty, tx + mask->width, ty + mask->height);
-    GdiAlphaBlend(*dc, int32_t(tx), int32_t(ty), mask->width, mask->height, *scratchDc_, 0, 0, 255, true);
-    ReleaseDc(context);
+    return true;
 }
 
 void CHULGdiDevice::BlitBitmap(void* context, int32_t x, int32_t y, CGdiBitmap* bitmap, int32_t width,

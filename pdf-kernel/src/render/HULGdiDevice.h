@@ -188,4 +188,7 @@ private:
     int32_t scratchWidth_ = 0, scratchHeight_ = 0;
     std::unique_ptr<uint32_t[]> glyphTable_;
     uint32_t glyphColour_ = 0;
+    // Fills the scratch surface with the glyph's pixels through the colour
+    // table; false when it cannot grow to the glyph.
+    bool PrepareGlyphScratch(const HULGlyphMask* mask);
 };

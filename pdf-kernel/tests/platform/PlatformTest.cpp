@@ -5,6 +5,7 @@
 #include <string>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "hul/PdfGeometry.h"
 #include "hul/PdfPlatform.h"
@@ -95,6 +96,64 @@ TEST(CPdfCmykTable, LoadsTheGeneratedTable)
     EXPECT_LT(cyan[0], 100);
     EXPECT_GT(cyan[2], 180);
     EXPECT_FALSE(table.Init("/nonexistent/cmyk2rgb.dat"));
+    EXPECT_FALSE(table.IsLoaded());
+}
+
+TEST(CPdfCmykTable, ReadsItsFileWhenAConversionFirstNeedsIt)
+{
+    // Init only takes the file: a copy removed before the first conversion
+    // leaves no table (conversions fall back to 255 - (c + k)); one kept is
+    // read once, by whichever of several threads asks first; a cut one
+    // leaves no table; Release drops the table.
+    std::FILE* in = std::fopen((PdfResourceFolder() + "cmyk2rgb.dat").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::string bytes;
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        bytes.append(chunk, n);
+    std::fclose(in);
+    const std::string copy = ::testing::TempDir() + "cmyk-table-copy.dat";
+    auto write = [&](size_t size) {
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, size, out), size);
+        std::fclose(out);
+    };
+    CPdfCmykTable table;
+    uint8_t rgb[3];
+    write(bytes.size());
+    ASSERT_TRUE(table.Init(copy));
+    std::remove(copy.c_str());
+    EXPECT_FALSE(table.IsLoaded());
+    table.Convert(40, 0, 0, 30, rgb);
+    EXPECT_EQ(rgb[0], 255 - 70);
+    EXPECT_EQ(rgb[1], 255 - 30);
+
+    write(bytes.size());
+    ASSERT_TRUE(table.Init(copy));
+    std::atomic<const uint8_t*> seen[4] = {};
+    std::vector<std::thread> threads;
+    for (auto& slot : seen)
+        threads.emplace_back([&table, &slot] { slot = table.Data(); });
+    for (std::thread& t : threads)
+        t.join();
+    std::remove(copy.c_str());
+    ASSERT_NE(seen[0].load(), nullptr);
+    for (auto& slot : seen)
+        EXPECT_EQ(slot.load(), seen[0].load());
+    table.Convert(0, 0, 0, 255, rgb);
+    EXPECT_LT(rgb[0], 60);
+
+    write(bytes.size() / 2);
+    ASSERT_TRUE(table.Init(copy));
+    EXPECT_FALSE(table.IsLoaded());
+    EXPECT_EQ(table.Data(), nullptr);
+    std::remove(copy.c_str());
+
+    write(bytes.size());
+    ASSERT_TRUE(table.Init(copy));
+    std::remove(copy.c_str());
+    table.Release();
     EXPECT_FALSE(table.IsLoaded());
 }
 

@@ -207,7 +207,9 @@ bool CCcittDecoder::DecodeRow()
     // reference row is the one before with two ends added).
     const bool repeated = m_rowWritten && m_reference.size() == m_coding.size() + 2 &&
                           std::equal(m_coding.begin(), m_coding.end(), m_reference.begin());
-    if (repeated)
+    if (m_countOnly)
+        m_rowAt = 0;
+    else if (repeated)
         m_rowAt = 0;
     else
         WriteRow();
@@ -310,8 +312,7 @@ int32_t CCcittDecoder::Produce(uint8_t* out, int32_t room, bool* ended, bool*)
             m_rowAt += k;
             continue;
         }
-        const bool onlyFill = m_inputEnded && (m_bitCount <= 0 || (m_bits & ((1u << m_bitCount) - 1)) == 0);
-        if (m_eof || (m_params.rows > 0 && m_row >= m_params.rows) || onlyFill) {
+        if (AtEnd()) {
             *ended = true;
             return n;
         }
@@ -319,4 +320,52 @@ int32_t CCcittDecoder::Produce(uint8_t* out, int32_t room, bool* ended, bool*)
             m_eof = true;  // the damaged row is kept, the data end
     }
     return n;
+}
+
+bool CCcittDecoder::AtEnd() const
+{
+    const bool onlyFill = m_inputEnded && (m_bitCount <= 0 || (m_bits & ((1u << m_bitCount) - 1)) == 0);
+    return m_eof || (m_params.rows > 0 && m_row >= m_params.rows) || onlyFill;
+}
+
+int32_t CCcittDecoder::CountRows(int32_t limit)
+{
+    m_countOnly = true;
+    int32_t rows = 0;
+    // As Produce goes from row to row.
+    while (rows < limit && !AtEnd()) {
+        ++rows;
+        if (!DecodeRow())
+            m_eof = true;
+    }
+    return rows;
+}
+
+namespace {
+
+struct CcittCountSource {
+    const uint8_t* data;
+    size_t length, at;
+};
+
+int ReadCcittCountSource(void* context, uint8_t* buffer, int32_t size, int32_t* count)
+{
+    auto* source = static_cast<CcittCountSource*>(context);
+    const size_t n = std::min(static_cast<size_t>(std::max(size, 0)), source->length - source->at);
+    if (n > 0)
+        std::memcpy(buffer, source->data + source->at, n);
+    source->at += n;
+    *count = static_cast<int32_t>(n);
+    return source->at < source->length ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t CountCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit)
+{
+    CcittCountSource source{data, data != nullptr ? length : 0, 0};
+    CCcittDecoder decoder;
+    if (decoder.InitDecoder(&source, ReadCcittCountSource) == 0 || decoder.Decode_Header(params) != 0)
+        return -1;
+    return decoder.CountRows(std::max(limit, 0));
 }

@@ -13,9 +13,15 @@ public:
     // Columns beyond this are refused.
     static constexpr int32_t kMaxColumns = 1 << 20;
 
+    // The rows Decode would hand out from here on, at most limit, decoded
+    // without writing them (CountCcittRows).
+    int32_t CountRows(int32_t limit);
+
 protected:
     bool Start(const void* params) override;
     int32_t Produce(uint8_t* out, int32_t room, bool* ended, bool* failed) override;
+    // Whether Produce hands out no further row.
+    bool AtEnd() const;
 
 private:
     struct CodeTable;
@@ -44,5 +50,6 @@ private:
     std::vector<int32_t> m_coding;     // of the current row
     std::vector<uint8_t> m_rowBytes;
     bool m_rowWritten = false;  // m_rowBytes holds the row of the reference changes
+    bool m_countOnly = false;   // rows are decoded, not written
     size_t m_rowAt = 0;
 };

@@ -244,6 +244,63 @@ TEST(FilterEncoders, RepeatedFaxRowsDecodeAsTheRowBefore)
     }
 }
 
+TEST(FilterEncoders, FaxRowsCountedAsTheDecoderHandsThemOut)
+{
+    // Rows counted without being made are the rows the decoder hands out:
+    // whole data, data cut anywhere, bits flipped, fill and EOFB after the
+    // rows, under every mode (K) and option, with and without Rows, and
+    // limits below, at and past the rows.
+    struct Option {
+        int32_t k, endOfLine, byteAlign, rows, endOfBlock;
+    };
+    const Option options[] = {{-1, 0, 0, 0, 1}, {-1, 0, 0, 9, 1}, {-1, 0, 1, 0, 1}, {-1, 0, 0, 0, 0},
+                              {0, 0, 0, 0, 1},  {0, 1, 0, 0, 1},  {0, 0, 1, 0, 1}, {2, 0, 0, 0, 1},
+                              {2, 1, 1, 5, 0}};
+    uint32_t seed = 5;
+    int compared = 0;
+    for (int32_t columns : {7, 64, 700}) {
+        const int32_t rows = 30;
+        Collected coded;
+        IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+        ASSERT_NE(fax, nullptr);
+        ASSERT_NE(fax->Chain(&coded, Collect), 0);
+        ASSERT_EQ(fax->Begin(columns), 0);
+        const std::string raw = FaxRows(columns, rows);
+        ASSERT_EQ(fax->Write(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size())), int32_t(raw.size()));
+        EXPECT_EQ(fax->Close(), 0);
+        DestroyEncoder(&fax);
+        std::vector<std::string> inputs = {coded.bytes, coded.bytes + std::string("\0\x10\x01\0\x10\x01junk", 10),
+                                           std::string(), std::string(3, '\0')};
+        for (size_t cut : {size_t(1), size_t(5), coded.bytes.size() / 3, coded.bytes.size() - 1})
+            inputs.push_back(coded.bytes.substr(0, cut));
+        for (int flips = 0; flips < 12; ++flips) {
+            std::string damaged = coded.bytes;
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] ^= char(1 << ((seed >> 4) % 8));
+            inputs.push_back(damaged);
+        }
+        const size_t rowBytes = (size_t(columns) + 7) / 8;
+        for (const Option& o : options)
+            for (const std::string& input : inputs) {
+                const FilterCcittParams params{0, o.k, o.endOfLine, o.byteAlign, columns, o.rows, o.endOfBlock, 0};
+                const int32_t decoded = int32_t(RunDecoder(FILTER_CCITTFAX, input, &params, 333).size() / rowBytes);
+                for (int32_t limit : {0, 4, rows, 1000}) {
+                    EXPECT_EQ(CountCcittRows(reinterpret_cast<const uint8_t*>(input.data()), input.size(), &params,
+                                             limit),
+                              std::min(limit, decoded))
+                        << columns << " k " << o.k << " eol " << o.endOfLine << " align " << o.byteAlign << " rows "
+                        << o.rows << " eob " << o.endOfBlock << " input " << input.size() << " limit " << limit;
+                    ++compared;
+                }
+            }
+    }
+    EXPECT_GT(compared, 0);
+    // Parameters the decoder refuses are refused here too.
+    const FilterCcittParams wide{0, -1, 0, 0, (1 << 20) + 1, 0, 1, 0};
+    EXPECT_EQ(CountCcittRows(reinterpret_cast<const uint8_t*>("\0"), 1, &wide, 10), -1);
+    EXPECT_EQ(CountCcittRows(nullptr, 0, nullptr, 10), 0);
+}
+
 TEST(FilterEncoders, MisuseIsRefused)
 {
     EXPECT_EQ(CreateEncoder(7), nullptr);   // decoder numbers are not encoders

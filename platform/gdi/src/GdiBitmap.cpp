@@ -2,6 +2,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "platform/Gdi.h"
 
 namespace {
@@ -19,6 +21,32 @@ GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCoun
     h.planes = 1;
     h.bitCount = bitCount;
     return h;
+}
+
+// Bits of 4 MiB and more (a page raster: 25 MB at 300 dpi) start on a 2 MiB
+// boundary with huge pages asked for. A glyph's rows lie a raster row apart,
+// so with small pages each row drawn or read is a page (and a TLB entry) of
+// its own, and each is faulted in by itself the first time.
+uint8_t* CGdiBitmap::AllocateBits(size_t size, bool zeroed)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    void* bits = nullptr;
+    if (size >= 2 * kHuge) {
+        const size_t whole = (size + kHuge - 1) & ~(kHuge - 1);
+        if (::posix_memalign(&bits, kHuge, whole) != 0)
+            return nullptr;
+        ::madvise(bits, whole, MADV_HUGEPAGE);
+        if (zeroed)
+            std::memset(bits, 0, size);
+    } else {
+        bits = zeroed ? std::calloc(size, 1) : std::malloc(size);
+    }
+    return static_cast<uint8_t*>(bits);
+}
+
+void CGdiBitmap::FreeBits::operator()(uint8_t* bits) const noexcept
+{
+    std::free(bits);
 }
 
 std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHeader& header)
@@ -41,7 +69,7 @@ std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHead
     b->bitCount_ = bits;
     b->rowBytes_ = ((bits * header.width + 31) / 32) * 4;
     b->dib_ = true;
-    b->bits_.reset(new (std::nothrow) uint8_t[size_t(b->rowBytes_) * b->height_]);
+    b->bits_.reset(AllocateBits(size_t(b->rowBytes_) * size_t(b->height_), false));
     b->untouched_ = true;
     b->fill_ = fill;
     return b->bits_ ? std::move(b) : nullptr;
@@ -61,7 +89,7 @@ std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateCompatible(int32_t width, int32_t 
     b->width_ = width;
     b->height_ = height;
     b->rowBytes_ = width * 4;
-    b->bits_.reset(new (std::nothrow) uint8_t[size_t(b->rowBytes_) * height]());
+    b->bits_.reset(AllocateBits(size_t(b->rowBytes_) * size_t(height), true));
     return b->bits_ ? std::move(b) : nullptr;
 }
 

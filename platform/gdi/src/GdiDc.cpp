@@ -258,6 +258,88 @@ void BlendRow(const uint8_t* s, uint8_t* p, int32_t width, int64_t bytes, uint32
 
 }  // namespace
 
+bool GdiBlendCoverage(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const uint8_t* coverage, int64_t pitch, const uint32_t table[256])
+{
+    CGdiBitmap* dst = destination.CurrentBitmap();
+    if (!dst || !coverage || !table || width <= 0 || height <= 0 || pitch < width || dst->BitCount() < 24)
+        return false;
+    int32_t ox = 0, oy = 0;
+    destination.GetViewportOrigin(ox, oy);
+    const int64_t left = int64_t(x) + ox, top = int64_t(y) + oy;
+    if (left < 0 || top < 0 || left + width > dst->Width() || top + height > dst->Height() ||
+        !destination.DrawableRect(int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height)))
+        return false;
+    const int64_t bytes = dst->BitCount() / 8;
+    // Coverage without a pixel (usually 0) is skipped eight bytes at a time,
+    // and full coverage of an opaque pixel (usually 255) set eight pixels at
+    // a time.
+    const bool zeroClear = table[0] == 0;
+    uint8_t solid[4];
+    std::memcpy(solid, &table[255], 4);
+    uint8_t solidRun[32];
+    for (int k = 0; k < 8; ++k) {
+        std::memcpy(solidRun + k * bytes, solid, size_t(bytes));
+        if (bytes == 4)
+            solidRun[k * 4 + 3] = 0xFF;
+    }
+    const bool solidFull = solid[3] == 255;
+    constexpr int32_t kAhead = 4;
+    for (int32_t r = 0; r < std::min(height, kAhead); ++r) {
+        const uint8_t* ahead = dst->Row(int32_t(top + r)) + left * bytes;
+        __builtin_prefetch(ahead, 1);
+        __builtin_prefetch(ahead + (width - 1) * bytes, 1);
+    }
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* c = coverage + int64_t(r) * pitch;
+        uint8_t* const row = dst->Row(int32_t(top + r)) + left * bytes;
+        if (r + kAhead < height) {
+            const uint8_t* ahead = dst->Row(int32_t(top + r + kAhead)) + left * bytes;
+            __builtin_prefetch(ahead, 1);
+            __builtin_prefetch(ahead + (width - 1) * bytes, 1);
+        }
+        int32_t col = 0;
+        while (col < width) {
+            int32_t end = width;
+            if (col + 8 <= width) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, c + col, 8);
+                if (eight == 0 && zeroClear) {
+                    col += 8;
+                    continue;
+                }
+                if (eight == ~uint64_t(0) && solidFull) {
+                    std::memcpy(row + int64_t(col) * bytes, solidRun, size_t(8 * bytes));
+                    col += 8;
+                    continue;
+                }
+                end = col + 8;
+            }
+            for (; col < end; ++col) {
+                const uint32_t pixel = table[c[col]];
+                if (pixel == 0)
+                    continue;
+                uint8_t s[4];
+                std::memcpy(s, &pixel, 4);
+                uint8_t* p = row + int64_t(col) * bytes;
+                if (s[3] == 255) {
+                    p[0] = s[0];
+                    p[1] = s[1];
+                    p[2] = s[2];
+                } else {
+                    const uint32_t keep = 255u - s[3];
+                    p[0] = uint8_t(std::min<uint32_t>(255, s[0] + p[0] * keep / 255));
+                    p[1] = uint8_t(std::min<uint32_t>(255, s[1] + p[1] * keep / 255));
+                    p[2] = uint8_t(std::min<uint32_t>(255, s[2] + p[2] * keep / 255));
+                }
+                if (bytes == 4)
+                    p[3] = 0xFF;
+            }
+        }
+    }
+    return true;
+}
+
 bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height, CGdiDc& source,
                    int32_t sourceX, int32_t sourceY, uint8_t constantAlpha, bool perPixelAlpha)
 {

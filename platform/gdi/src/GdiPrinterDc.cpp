@@ -444,56 +444,88 @@ int CGdiPrinterDc::StartPage()
     return 1;
 }
 
-// The raster as images in device space, one a band of 256 rows that holds a
-// non-white pixel: each the box of its inked pixels, in grey when every pixel
-// of it is grey. The bands are scanned and coded on up to four threads and
-// sent in order.
-bool CGdiPrinterDc::WriteRaster()
-{
-    // Only the inked pixels are sent: the page is white already.
-    if (page_->Untouched())
-        return true;
-    CGdiBitmap& page = *page_;
-    const int32_t h = page.Height();
-    page.Row(0);  // the bits have their first value before the threads read them
-    std::vector<int32_t> spans(size_t(h) * 2, 0);
-    std::vector<RasterBand> bands(size_t((h + kRasterBandRows - 1) / kRasterBandRows));
-    for (size_t k = 0; k < bands.size(); ++k) {
-        bands[k].top = int32_t(k) * kRasterBandRows;
-        bands[k].bottom = std::min(h, bands[k].top + kRasterBandRows);
-    }
+// A page that has ended: its raster as images in device space, one a band of
+// 256 rows that holds a non-white pixel, each the box of its inked pixels, in
+// grey when every pixel of it is grey. The bands are scanned and coded on up
+// to four helper threads while the next page is drawn; whoever waits for the
+// page codes the bands still left.
+struct CGdiPrinterDc::CodedPage {
+    std::unique_ptr<CGdiBitmap> raster;
+    std::string head, tail;  // the PostScript before and after the bands
+    std::vector<int32_t> spans;
+    std::vector<RasterBand> bands;
     std::atomic<size_t> next = 0;
-    auto code = [&] {
-        for (size_t k; (k = next.fetch_add(1)) < bands.size();) {
-            ScanRasterBand(page, spans, bands[k]);
-            if (bands[k].first >= 0)
-                CodeRasterBand(page, spans, bands[k]);
-        }
-    };
     std::vector<std::thread> helpers;
-    const size_t wanted = std::min<size_t>({bands.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
-    for (size_t t = 1; t < wanted; ++t) {
-        try {
-            helpers.emplace_back(code);
-        } catch (const std::system_error&) {
-            break;  // the bands left are coded here
+
+    void Code()
+    {
+        for (size_t k; (k = next.fetch_add(1)) < bands.size();) {
+            ScanRasterBand(*raster, spans, bands[k]);
+            if (bands[k].first >= 0)
+                CodeRasterBand(*raster, spans, bands[k]);
         }
     }
-    code();
-    for (std::thread& helper : helpers)
-        helper.join();
-    for (const RasterBand& band : bands) {
+    void Start()
+    {
+        // Only the inked pixels are sent: the page is white already.
+        if (raster->Untouched())
+            return;
+        const int32_t h = raster->Height();
+        raster->Row(0);  // the bits have their first value before the threads read them
+        spans.assign(size_t(h) * 2, 0);
+        bands.resize(size_t((h + kRasterBandRows - 1) / kRasterBandRows));
+        for (size_t k = 0; k < bands.size(); ++k) {
+            bands[k].top = int32_t(k) * kRasterBandRows;
+            bands[k].bottom = std::min(h, bands[k].top + kRasterBandRows);
+        }
+        const size_t wanted = std::min<size_t>({bands.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+        for (size_t t = 0; t < wanted; ++t) {
+            try {
+                helpers.emplace_back([this] { Code(); });
+            } catch (const std::system_error&) {
+                break;  // the bands left are coded by the one who waits
+            }
+        }
+    }
+    void Wait()
+    {
+        Code();
+        for (std::thread& helper : helpers)
+            helper.join();
+        helpers.clear();
+    }
+    ~CodedPage()
+    {
+        // Dropped unsent: the bands not started are left alone.
+        next = bands.size();
+        Wait();
+    }
+};
+
+void CGdiPrinterDc::FinishCodedPage()
+{
+    if (!coding_)
+        return;
+    const std::unique_ptr<CodedPage> coded = std::move(coding_);
+    coded->Wait();
+    bool ok = Put(coded->head);
+    for (const RasterBand& band : coded->bands) {
+        if (!ok)
+            break;
         if (band.first < 0)
             continue;
         if (!band.ok) {
             failed_ = true;
             message_ = "the page raster could not be written";
-            return false;
+            ok = false;
+            break;
         }
-        if (!Put(band.text))
-            return false;
+        ok = Put(band.text);
     }
-    return true;
+    ok = ok && Put(coded->tail);
+    // Sent whole, the raster is white again and serves a later page.
+    if (ok)
+        spare_ = std::move(coded->raster);
 }
 
 int CGdiPrinterDc::EndPage()
@@ -501,25 +533,39 @@ int CGdiPrinterDc::EndPage()
     if (!page_)
         return GDI_SP_ERROR;
     ++pages_;
+    SelectBitmap(nullptr);
     const double scale = 72.0 / setup_.dpi;
     char text[300];
     std::snprintf(text, sizeof text,
                   "%%%%Page: %d %d\n<< /PageSize [%.4f %.4f] >> setpagedevice\nsave\n[%.6f 0 0 %.6f 0 %.4f] concat\n",
                   pages_, pages_, setup_.widthPixels * scale, setup_.heightPixels * scale, scale, -scale,
                   setup_.heightPixels * scale);
-    Put(text, std::strlen(text));
-    if (!failed_)
-        WriteRaster();
-    Put(passThrough_);
-    Put("\nrestore\nshowpage\n");
-    SelectBitmap(nullptr);
-    // Sent whole, the raster is white again and serves the next page.
-    if (!failed_)
-        spare_ = std::move(page_);
+    std::unique_ptr<CodedPage> coded;
+    try {
+        coded = std::make_unique<CodedPage>();
+        coded->head = text;
+        coded->tail = std::move(passThrough_);
+        coded->tail += "\nrestore\nshowpage\n";
+        coded->raster = std::move(page_);
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        message_ = "no memory for the page";
+    }
     page_.reset();
-    passThrough_.clear();
-    passThrough_.shrink_to_fit();
-    return failed_ ? GDI_SP_ERROR : 1;
+    passThrough_ = std::string();
+    // The page before goes out first; then this one is coded while the next is drawn.
+    FinishCodedPage();
+    if (failed_)
+        return GDI_SP_ERROR;
+    try {
+        coded->Start();
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        message_ = "no memory for the page";
+        return GDI_SP_ERROR;
+    }
+    coding_ = std::move(coded);
+    return 1;
 }
 
 void CGdiPrinterDc::CloseJobFile()
@@ -539,10 +585,14 @@ int CGdiPrinterDc::EndDoc()
         return GDI_SP_ERROR;
     if (page_)
         EndPage();
+    FinishCodedPage();
     char text[100];
     std::snprintf(text, sizeof text, "%%%%Trailer\n%%%%Pages: %d\n%%%%EOF\n", pages_);
     Put(text, std::strlen(text));
-    if (job_ && !failed_ && (std::fflush(job_) != 0 || ::fsync(fileno(job_)) != 0)) {
+    // Flushed to the file, not to the disk: a queue copies the job at once,
+    // and a spool file is renamed into place as the suite's books are (a
+    // reader sees the old file or the whole new one).
+    if (job_ && !failed_ && std::fflush(job_) != 0) {
         failed_ = true;
         message_ = std::string("the print job could not be written: ") + std::strerror(errno);
     }
@@ -578,6 +628,7 @@ int CGdiPrinterDc::EndDoc()
 void CGdiPrinterDc::AbortDoc()
 {
     SelectBitmap(nullptr);
+    coding_.reset();
     page_.reset();
     spare_.reset();
     passThrough_.clear();

@@ -464,6 +464,90 @@ TEST_F(PrinterDcTest, APageOfTheSameSizeStartsWhiteAfterTheOneBefore)
     EXPECT_EQ(pages, expected);
 }
 
+TEST_F(PrinterDcTest, PagesCodedWhileTheNextIsDrawnKeepTheirOwnInk)
+{
+    // A page's raster is coded while the next page is drawn on another one,
+    // and comes back white for the page after: every page shows its own box
+    // only, band by band, whichever raster it was drawn on.
+    auto dc = CGdiPrinterDc::Create({400, 700, 72, true});
+    ASSERT_NE(dc, nullptr);
+    const std::string spool = folder_ + "/overlap.ps";
+    ASSERT_GT(dc->StartDoc("overlap", {"", spool}), 0);
+    auto grey = GdiCreateSolidBrush(0x404040);
+    const GdiRect boxes[] = {{0, 0, 400, 700}, {30, 100, 60, 600}, {0, 0, 0, 0},
+                             {300, 250, 390, 270}, {1, 1, 2, 2}, {10, 500, 390, 699}};
+    std::vector<std::vector<std::string>> expected;
+    for (const GdiRect& b : boxes) {
+        ASSERT_GT(dc->StartPage(), 0);
+        expected.emplace_back();
+        if (b.right > b.left) {
+            CGdiRegion box(b.left, b.top, b.right, b.bottom);
+            ASSERT_TRUE(GdiFillRgn(*dc, box, *grey));
+            for (int32_t top = b.top; top < b.bottom; top = (top / 256 + 1) * 256) {
+                const int32_t bottom = std::min(b.bottom, (top / 256 + 1) * 256);
+                expected.back().push_back("gsave " + std::to_string(b.left) + " " + std::to_string(top) +
+                                          " translate " + std::to_string(b.right - b.left) + " " +
+                                          std::to_string(bottom - top));
+            }
+        }
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(dc->PagesPrinted(), int(std::size(boxes)));
+    const std::string ps = ReadAll(spool);
+    std::vector<std::vector<std::string>> pages;
+    for (size_t at = ps.find("%%Page: "); at != std::string::npos; at = ps.find("%%Page: ", at + 1)) {
+        pages.emplace_back();
+        const size_t end = ps.find("showpage", at);
+        for (size_t g = ps.find("gsave ", at); g < end; g = ps.find("gsave ", g + 1))
+            pages.back().push_back(ps.substr(g, ps.find(" scale", g) - g));
+    }
+    EXPECT_EQ(pages, expected);
+    // The first page, drawn all over, renders all grey.
+    const std::string firstPage = folder_ + "/first.ps";
+    std::ofstream(firstPage, std::ios::binary) << ps.substr(0, ps.find("%%Page: 2 ")) << "%%EOF\n";
+    std::string errors;
+    const Gray first = Render(firstPage, 72, folder_, &errors);
+    EXPECT_TRUE(errors.empty()) << errors;
+    ASSERT_EQ(first.width, 400);
+    EXPECT_EQ(first.At(0, 0), 0x40);
+    EXPECT_EQ(first.At(399, 699), 0x40);
+}
+
+TEST_F(PrinterDcTest, JobsDroppedWhileAPageIsCodedLeaveNothing)
+{
+    // A document dropped (AbortDoc, a new StartDoc refused meanwhile, the
+    // destructor) while its last page is still being coded writes nothing,
+    // and the DC prints the next document whole.
+    auto dc = CGdiPrinterDc::Create({2000, 3000, 300, true});
+    ASSERT_NE(dc, nullptr);
+    auto black = GdiCreateSolidBrush(0);
+    auto page = [&](int32_t inset) {
+        ASSERT_GT(dc->StartPage(), 0);
+        CGdiRegion box(inset, inset, 2000 - inset, 3000 - inset);
+        ASSERT_TRUE(GdiFillRgn(*dc, box, *black));
+        ASSERT_GT(dc->EndPage(), 0);
+    };
+    ASSERT_GT(dc->StartDoc("dropped", {"", folder_ + "/dropped.ps"}), 0);
+    page(0);
+    page(5);
+    EXPECT_LE(dc->StartDoc("again", {"", folder_ + "/again.ps"}), 0);
+    dc->AbortDoc();
+    EXPECT_TRUE(Listing(folder_).empty());
+    ASSERT_GT(dc->StartDoc("kept", {"", folder_ + "/kept.ps"}), 0);
+    page(7);
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"kept.ps"});
+    const std::string ps = ReadAll(folder_ + "/kept.ps");
+    EXPECT_NE(ps.find("%%Page: 1 1\n"), std::string::npos);
+    EXPECT_EQ(ps.find("%%Page: 2 "), std::string::npos);
+    EXPECT_NE(ps.find("gsave 7 7 translate 1986 249 scale"), std::string::npos);
+    ASSERT_GT(dc->StartDoc("destroyed", {"", folder_ + "/destroyed.ps"}), 0);
+    page(0);
+    dc.reset();
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"kept.ps"});
+}
+
 TEST_F(PrinterDcTest, InkReachedThroughAPixelOrTheBitsIsSent)
 {
     // Only rows handed out since the page began are scanned for ink: a pixel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,36 @@ TEST(GdiBitmap, BitsHoldTheirFirstValueWhenFirstReached)
             for (int32_t k = 0; k < dib.rowBytes * 5; ++k)
                 ASSERT_EQ(dib.bits[k], want) << road << " " << fill << " " << k;
         }
+}
+
+TEST(GdiBitmap, LargeBitsStartOnHugePageBoundariesWithTheirFirstValue)
+{
+    // A page raster's size (and one just past the 4 MiB mark) on a 2 MiB
+    // boundary, small ones wherever; every kind starts with its first value.
+    struct Case {
+        int32_t width, height;
+        uint16_t bits;
+        bool aligned;
+    };
+    for (const Case& c : {Case{2550, -3300, 24, true}, Case{1025, 1024, 32, true}, Case{100, 100, 24, false}}) {
+        for (uint8_t fill : {uint8_t(0), uint8_t(0xFF)}) {
+            auto b = CGdiBitmap::CreateDibSection(GdiDibHeader(c.width, c.height, c.bits), fill);
+            ASSERT_NE(b, nullptr);
+            GdiDibSection d;
+            ASSERT_TRUE(b->GetDibSection(d));
+            if (c.aligned) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(d.bits) % (uintptr_t(2) << 20), 0u) << c.width;
+            }
+            const size_t size = size_t(d.rowBytes) * size_t(std::abs(c.height));
+            EXPECT_EQ(d.bits[0], fill);
+            EXPECT_EQ(d.bits[size / 2], fill);
+            EXPECT_EQ(d.bits[size - 1], fill);
+        }
+        auto compatible = CGdiBitmap::CreateCompatible(c.width, std::abs(c.height));
+        ASSERT_NE(compatible, nullptr);
+        EXPECT_EQ(compatible->GetRgb(c.width - 1, std::abs(c.height) - 1), 0u);
+        EXPECT_EQ(compatible->GetRgb(c.width / 2, 0), 0u);
+    }
 }
 
 TEST(GdiBitmap, SixteenBitWords)
@@ -221,6 +252,77 @@ TEST(GdiDc, AlphaBlendOfWholeRowsEqualsThePixelRoad)
                 }
                 EXPECT_EQ(results[0], results[1]) << bits << " bits, alpha " << int(constant) << ", " << perPixel;
             }
+}
+
+TEST(GdiDc, BlendingCoverageEqualsBlendingItsPixels)
+{
+    // Coverage through a colour table gives the bytes (alpha included) that
+    // a blend of the table's pixels gives: zero and full stretches of eight
+    // and more, stretches cut by a row's end, every partial value; opaque
+    // and translucent colours, and a table whose zero is not transparent.
+    constexpr int32_t kW = 37, kH = 11, kPitch = 40;
+    std::vector<uint8_t> coverage(size_t(kPitch) * kH, 0xEE);
+    uint32_t seed = 11;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t band = (x + 3 * y) / 9 % 4;
+            coverage[size_t(y) * kPitch + size_t(x)] = band == 0 ? 0 : band == 1 ? 255 : uint8_t(seed >> 24);
+        }
+    auto table = [](uint32_t bgr, uint32_t alpha, bool zeroInk) {
+        std::vector<uint32_t> t(256);
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t a = (zeroInk ? std::max<uint32_t>(c, 40) : c) * alpha / 255;
+            t[c] = ((bgr & 0xFF) * a / 255) | (((bgr >> 8) & 0xFF) * a / 255) << 8 |
+                   (((bgr >> 16) & 0xFF) * a / 255) << 16 | a << 24;
+        }
+        return t;
+    };
+    const std::vector<uint32_t> tables[] = {table(0, 255, false), table(0x2060A0, 255, false),
+                                            table(0x2060A0, 130, false), table(0xFFFFFF, 255, true)};
+    for (uint16_t bits : {24, 32})
+        for (size_t k = 0; k < std::size(tables); ++k) {
+            std::vector<uint8_t> results[2];
+            for (int road = 0; road < 2; ++road) {
+                auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(50, 20, bits));
+                GdiDibSection d;
+                dst->GetDibSection(d);
+                for (size_t i = 0; i < size_t(d.rowBytes) * 20; ++i)
+                    d.bits[i] = uint8_t(i * 7 + i / 13);
+                CGdiDc dd;
+                dd.SelectBitmap(dst.get());
+                dd.SetViewportOrigin(3, 2);
+                if (road == 0) {
+                    ASSERT_TRUE(GdiBlendCoverage(dd, 4, 5, kW, kH, coverage.data(), kPitch, tables[k].data()));
+                } else {
+                    auto src = CGdiBitmap::CreateDibSection(GdiDibHeader(kW, -kH, 32));
+                    for (int32_t y = 0; y < kH; ++y)
+                        for (int32_t x = 0; x < kW; ++x)
+                            std::memcpy(src->Row(y) + 4 * x, &tables[k][coverage[size_t(y) * kPitch + size_t(x)]], 4);
+                    CGdiDc sd;
+                    sd.SelectBitmap(src.get());
+                    ASSERT_TRUE(GdiAlphaBlend(dd, 4, 5, kW, kH, sd, 0, 0, 255, true));
+                }
+                results[road].assign(d.bits, d.bits + size_t(d.rowBytes) * 20);
+            }
+            EXPECT_EQ(results[0], results[1]) << bits << " bits, table " << k;
+        }
+    // Refused with nothing drawn: past the bitmap, a clip that cuts it, a 16-bit bitmap.
+    for (int refused = 0; refused < 3; ++refused) {
+        auto dst = CGdiBitmap::CreateDibSection(GdiDibHeader(50, 20, refused == 2 ? 16 : 24));
+        CGdiDc dd;
+        dd.SelectBitmap(dst.get());
+        CGdiRegion clip(0, 0, 20, 20);
+        if (refused == 1)
+            dd.SelectClipRegion(&clip);
+        GdiDibSection d;
+        dst->GetDibSection(d);
+        const std::vector<uint8_t> before(d.bits, d.bits + size_t(d.rowBytes) * 20);
+        EXPECT_FALSE(GdiBlendCoverage(dd, refused == 0 ? 14 : 4, 5, kW, kH, coverage.data(), kPitch,
+                                      tables[0].data()))
+            << refused;
+        EXPECT_EQ(std::vector<uint8_t>(d.bits, d.bits + size_t(d.rowBytes) * 20), before) << refused;
+    }
 }
 
 TEST(GdiSurface, DrawsIntoEveryFormat)

@@ -2,6 +2,7 @@
 // The stream filter layer: decoder objects made by number. A decoder is
 // bound to a read callback (InitDecoder), started with its parameter record
 // (Decode_Header) and then asked for pieces of decoded data (Decode).
+#include <cstddef>
 #include <cstdint>
 
 // Reads up to size bytes into buffer and stores the count; answers 1 while
@@ -83,3 +84,9 @@ struct IFilterCodec {
 IFilterCodec* CreateDecoder(int32_t kind);
 // Destroys *codec and clears it; null is ignored.
 void DestroyDecoder(IFilterCodec** codec);
+
+// How many rows the CCITTFax decoder (params as Decode_Header takes them, or
+// null) hands out for the data, at most limit, counted without being made:
+// a damaged row still counts, as the decoder keeps it. -1 when the
+// parameters are refused.
+int32_t CountCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit);

@@ -79,7 +79,12 @@ public:
 private:
     CGdiBitmap() = default;
     void FillBits() const;
-    std::unique_ptr<uint8_t[]> bits_;
+    struct FreeBits {
+        void operator()(uint8_t* bits) const noexcept;
+    };
+    // Large bits lie on huge pages where the system offers them (AllocateBits).
+    static uint8_t* AllocateBits(size_t size, bool zeroed);
+    std::unique_ptr<uint8_t[], FreeBits> bits_;
     std::unique_ptr<uint8_t[]> reached_;  // a byte a row while rows are noted
     mutable bool untouched_ = false;
     uint8_t fill_ = 0;
@@ -188,3 +193,12 @@ private:
 // false otherwise.
 bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height, CGdiDc& source,
                    int32_t sourceX, int32_t sourceY, uint8_t constantAlpha, bool perPixelAlpha);
+
+// What GdiAlphaBlend with per-pixel alpha and constant alpha 255 does with a
+// source of table[coverage] pixels (premultiplied blue-green-red-alpha, as
+// they lie in a 32-bit bitmap), one coverage byte a pixel, rows pitch bytes
+// apart, without the source being made. Only for a rectangle wholly inside
+// the bitmap (of 24 or 32 bits) and its clip; false otherwise, with nothing
+// drawn.
+bool GdiBlendCoverage(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const uint8_t* coverage, int64_t pitch, const uint32_t table[256]);

@@ -10,6 +10,9 @@
 // file. The job is written to a file of its own beside the spool file (or in
 // the private temporary folder for a queue) and renamed or submitted; no
 // temporary file outlives EndDoc, AbortDoc or the destructor.
+// A page's raster is coded on helper threads while the next page is drawn;
+// its PostScript is written when the next page ends or the document does, so
+// a page that cannot be coded or written fails that later call (and EndDoc).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -65,7 +68,9 @@ private:
     explicit CGdiPrinterDc(const GdiPrinterSetup& setup);
     bool Put(const void* data, size_t length);
     bool Put(const std::string& text) { return Put(text.data(), text.size()); }
-    bool WriteRaster();
+    struct CodedPage;
+    // Writes the page coded last, when there is one, and keeps its raster as the spare.
+    void FinishCodedPage();
     void CloseJobFile();
 
     GdiPrinterSetup setup_;
@@ -78,6 +83,8 @@ private:
     std::unique_ptr<CGdiBitmap> page_;
     // The raster of the page sent last, white again: the next page's when it has its size.
     std::unique_ptr<CGdiBitmap> spare_;
+    // The page ended last, while its raster is coded.
+    std::unique_ptr<CodedPage> coding_;
     std::string passThrough_;
     int pages_ = 0;
     std::string message_;
