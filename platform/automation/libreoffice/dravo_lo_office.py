@@ -2,16 +2,16 @@
 # environment, the prepared profiles, its start and its end. The helper
 # starts the office with this module before it imports UNO and the object
 # model (dravo_lo_model.py), so that the office's start runs beside them.
-import hashlib
+# Only what the office's start needs is imported here: the helper's way to
+# the office's launch is this module's import (the rest is imported where
+# used, or by the helper once the office is starting).
 import os
 import select
-import shutil
 import signal
 import stat
 import subprocess
-import tempfile
 import time
-import urllib.parse
+import zlib
 
 PROGRAM = "/usr/lib/libreoffice/program"
 SOFFICE = PROGRAM + "/soffice"
@@ -29,10 +29,16 @@ OFFICE_OPTIONS = ["--headless", "--invisible", "--nologo", "--norestore", "--nod
 PIPE_FOLDERS = ("/tmp", "/var/tmp")
 
 
+# The bytes a file URL keeps as they are (letters, digits and the marks the
+# office's own conversion leaves); every other byte is written %XX.
+URL_KEPT = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/-._~!$&'()*+,=:@")
+
+
 def file_url(path):
     """The file URL of an absolute path, as the office's own conversion
-    writes it."""
-    return "file://" + urllib.parse.quote(path, safe="/-._~!$&'()*+,=:@")
+    writes it (its UTF-8 bytes, percent-encoded)."""
+    return "file://" + "".join(chr(byte) if byte in URL_KEPT else "%%%02X" % byte
+                               for byte in path.encode("utf-8"))
 
 
 def pipe_name(pid):
@@ -115,14 +121,28 @@ def group_members():
     return found
 
 
+PIPE_NAMES = {}
+
+
+def pipe_names(folder, pid):
+    """The names of the office's pipes: its UNO pipe and the one of its
+    profile (the helper asks for them once the office is starting, so that
+    its end does not wait for the digest's module)."""
+    key = (folder, pid)
+    if key not in PIPE_NAMES:
+        import hashlib
+        profile_url = file_url(os.path.join(folder, "profile"))
+        # Each byte of the digest in hexadecimal without a leading zero, as
+        # the office writes it.
+        digest = "".join("%x" % byte for byte in hashlib.md5(profile_url.encode("utf-16-le")).digest())
+        PIPE_NAMES[key] = [pipe_name(pid), "SingleOfficeIPC_" + digest]
+    return PIPE_NAMES[key]
+
+
 def remove_pipes(folder, pid):
-    """The names of the office's pipes (its UNO pipe and the one of its
-    profile), which an office ended at once does not remove itself."""
-    profile_url = file_url(os.path.join(folder, "profile"))
-    # Each byte of the digest in hexadecimal without a leading zero, as the
-    # office writes it.
-    digest = "".join("%x" % byte for byte in hashlib.md5(profile_url.encode("utf-16-le")).digest())
-    names = [pipe_name(pid), "SingleOfficeIPC_" + digest]
+    """Removes the office's pipes, which an office ended at once does not
+    remove itself."""
+    names = pipe_names(folder, pid)
     for place in PIPE_FOLDERS:
         for name in names:
             path = os.path.join(place, "OSL_PIPE_%d_%s" % (os.getuid(), name))
@@ -181,11 +201,13 @@ STALE_SECONDS = 600
 
 
 def office_build_key():
-    digest = hashlib.sha256()
+    """16 hexadecimal digits that change with the office's build files (two
+    checksums of their names, sizes and times)."""
+    text = b""
     for path in OFFICE_BUILD_FILES:
         info = os.stat(path)
-        digest.update(("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode())
-    return digest.hexdigest()[:16]
+        text += ("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode()
+    return "%08x%08x" % (zlib.crc32(text), zlib.adler32(text))
 
 
 def own_folder(path):
@@ -202,6 +224,24 @@ def is_prepared(profile):
     return own_folder(profile) and os.path.isfile(os.path.join(profile, "user", "registrymodifications.xcu"))
 
 
+def copy_file(source, target):
+    """A regular file's bytes into a new file (never through a link)."""
+    fd = os.open(source, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+    try:
+        out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+        try:
+            while True:
+                chunk = os.read(fd, 1 << 20)
+                if not chunk:
+                    break
+                while chunk:
+                    chunk = chunk[os.write(out, chunk):]
+        finally:
+            os.close(out)
+    finally:
+        os.close(fd)
+
+
 def copy_tree(source, target):
     """Folders and regular files only (a link or anything else is left
     out); the target is made."""
@@ -212,7 +252,7 @@ def copy_tree(source, target):
             if entry.is_dir(follow_symlinks=False):
                 copy_tree(entry.path, to)
             elif entry.is_file(follow_symlinks=False):
-                shutil.copyfile(entry.path, to, follow_symlinks=False)
+                copy_file(entry.path, to)
 
 
 def make_prepared_profile(cache, prepared, env):
@@ -220,6 +260,8 @@ def make_prepared_profile(cache, prepared, env):
     then names it `prepared` (unless a run at the same time named its own
     first). False when no profile was made. The prepared profiles of other
     builds of the office go, and half-made ones of ended runs."""
+    import shutil
+    import tempfile
     for entry in os.listdir(cache):
         path = os.path.join(cache, entry)
         try:
@@ -273,4 +315,5 @@ def copy_prepared_profile(cache, profile, env):
             return
         copy_tree(prepared, profile)
     except OSError:
+        import shutil
         shutil.rmtree(profile, ignore_errors=True)
