@@ -154,18 +154,63 @@ def remove_pipes(folder, pid):
                 pass
 
 
+# The office's processes found while the model served: (pid, pidfd).
+NOTED_MEMBERS = []
+
+
+def note_members():
+    """Finds the office's processes while the model serves (the helper has
+    nothing else to do then), so that its end signals them at once and reads
+    the process table only for what the office started since. The pidfds
+    keep a process that ended from passing for a new one with its pid."""
+    if os.getpgid(0) != os.getpid() or NOTED_MEMBERS:
+        return
+    for pid in group_members():
+        try:
+            NOTED_MEMBERS.append((pid, os.pidfd_open(pid)))
+        except OSError:
+            pass
+
+
+def remove_tree(path):
+    """A folder with what it holds (a link as a link); what cannot be
+    removed stays."""
+    try:
+        with os.scandir(path) as entries:
+            for entry in entries:
+                if entry.is_dir(follow_symlinks=False):
+                    remove_tree(entry.path)
+                else:
+                    try:
+                        os.unlink(entry.path)
+                    except OSError:
+                        pass
+        os.rmdir(path)
+    except OSError:
+        pass
+
+
 def end_at_once(process, folder, seconds=5):
     """Ends the office of a helper that leads its process group: every
     process of the group that descends from the helper is killed and
-    awaited. The profile is a throwaway
-    copy and the documents were opened read-only, so the office's own
-    orderly end (its settings written, its services stopped) is not waited
-    for. False when the helper does not lead its group (nothing is done)."""
+    awaited. The profile is a throwaway copy and the documents were opened
+    read-only, so the office's own orderly end (its settings written, its
+    services stopped) is not waited for; the profile is removed while the
+    killed processes end (the caller removes the folder after the helper's
+    end, what is left of it too). False when the helper does not lead its
+    group (nothing is done)."""
     if os.getpgid(0) != os.getpid():
         return False
-    members = group_members()
     ends = []
-    for pid in members:
+    for pid, fd in NOTED_MEMBERS:
+        try:
+            signal.pidfd_send_signal(fd, signal.SIGKILL)
+        except OSError:
+            pass
+        ends.append(fd)
+    del NOTED_MEMBERS[:]
+    # What the office started since, and any process of it not found then.
+    for pid in group_members():
         try:
             ends.append(os.pidfd_open(pid))
         except OSError:
@@ -174,6 +219,7 @@ def end_at_once(process, folder, seconds=5):
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
+    remove_tree(os.path.join(folder, "profile"))
     deadline = time.monotonic() + seconds
     for fd in ends:
         try:
