@@ -7,9 +7,7 @@
 # used, or by the helper once the office is starting).
 import os
 import select
-import signal
 import stat
-import subprocess
 import time
 import zlib
 
@@ -69,17 +67,105 @@ def launch(folder, cache, pid):
     env = environment(folder)
     if cache:
         copy_prepared_profile(cache, profile, env)
-    return subprocess.Popen(
-        [office_program()] + OFFICE_OPTIONS +
-        ["-env:UserInstallation=" + file_url(profile),
-         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        cwd=folder, env=env)
+    return spawn([office_program()] + OFFICE_OPTIONS +
+                 ["-env:UserInstallation=" + file_url(profile),
+                  "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
+                 folder, env)
+
+
+class OfficeProcess:
+    """The office this helper started: what the helper asks of it (pid,
+    poll, wait, kill as subprocess.Popen answers them; a wait that runs out
+    raises TimeoutError)."""
+    def __init__(self, pid):
+        self.pid = pid
+        self.returncode = None
+
+    def poll(self):
+        if self.returncode is None:
+            try:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+            except ChildProcessError:
+                # Awaited elsewhere: it has ended.
+                self.returncode = -1
+                return self.returncode
+            if pid == self.pid:
+                self.returncode = os.waitstatus_to_exitcode(status)
+        return self.returncode
+
+    def wait(self, timeout=None):
+        if self.returncode is not None:
+            return self.returncode
+        if timeout is None:
+            try:
+                _, status = os.waitpid(self.pid, 0)
+                self.returncode = os.waitstatus_to_exitcode(status)
+            except ChildProcessError:
+                self.returncode = -1
+            return self.returncode
+        deadline = time.monotonic() + timeout
+        try:
+            fd = os.pidfd_open(self.pid)
+        except OSError:
+            fd = None
+        try:
+            while self.poll() is None:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError("the office is still running")
+                select.select([fd] if fd is not None else [], [], [], left if fd is not None else min(left, 0.01))
+        finally:
+            if fd is not None:
+                os.close(fd)
+        return self.returncode
+
+    def kill(self):
+        if self.poll() is None:
+            try:
+                os.kill(self.pid, 9)  # SIGKILL
+            except ProcessLookupError:
+                pass
+
+
+def spawn(argv, folder, env):
+    """Starts `argv` (an absolute program path first) in `folder` with
+    `env`, its standard input and outputs on /dev/null and no other of this
+    process's descriptors; an OfficeProcess. posix_spawn rather than the
+    subprocess module, whose import (with signal's and locale's) would come
+    before the office's start."""
+    actions = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+    for name in os.listdir("/proc/self/fd"):
+        fd = int(name)
+        try:
+            if fd > 2 and os.get_inheritable(fd):
+                actions.append((os.POSIX_SPAWN_CLOSE, fd))
+        except OSError:
+            pass
+    # posix_spawn takes no working folder: this (still single-threaded)
+    # helper goes there for the call and back (stays there when its own
+    # folder is gone).
+    try:
+        here = os.getcwd()
+    except OSError:
+        here = None
+    os.chdir(folder)
+    try:
+        # The signals Python ignores get their default action back, as
+        # subprocess gives them (SIGPIPE 13, SIGXFSZ 25).
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsigdef=(13, 25))
+    finally:
+        if here is not None:
+            try:
+                os.chdir(here)
+            except OSError:
+                pass
+    return OfficeProcess(pid)
 
 
 def wait_for_end(process, seconds):
     """Popen.wait bounded by `seconds`, woken by the process's end (its
-    pidfd) instead of by polls; TimeoutExpired when it is still running."""
+    pidfd) instead of by polls; the wait's time-out (TimeoutExpired, or
+    TimeoutError for an OfficeProcess) when it is still running."""
     try:
         fd = os.pidfd_open(process.pid)
     except (AttributeError, OSError):
@@ -201,6 +287,7 @@ def end_at_once(process, folder, seconds=5):
     group (nothing is done)."""
     if os.getpgid(0) != os.getpid():
         return False
+    import signal
     ends = []
     for pid, fd in NOTED_MEMBERS:
         try:
@@ -229,7 +316,7 @@ def end_at_once(process, folder, seconds=5):
     if process is not None:
         try:
             process.wait(timeout=max(0.0, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
+        except TimeoutError:
             pass
     remove_pipes(folder, os.getpid())
     return True
@@ -307,6 +394,7 @@ def make_prepared_profile(cache, prepared, env):
     first). False when no profile was made. The prepared profiles of other
     builds of the office go, and half-made ones of ended runs."""
     import shutil
+    import subprocess
     import tempfile
     for entry in os.listdir(cache):
         path = os.path.join(cache, entry)
