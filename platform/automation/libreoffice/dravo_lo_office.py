@@ -276,14 +276,33 @@ def remove_tree(path):
         pass
 
 
+def remove_office_files(folder):
+    """What the office wrote into the folder: its profile, its dconf folder
+    and its temporary files (the folder is its TMPDIR: "lu*.tmp")."""
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if name in ("profile", "dconf") or (name.startswith("lu") and name.endswith(".tmp")):
+            path = os.path.join(folder, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                remove_tree(path)
+            else:
+                try:
+                    os.unlink(path)
+                except OSError:
+                    pass
+
+
 def end_at_once(process, folder, seconds=5):
     """Ends the office of a helper that leads its process group: every
     process of the group that descends from the helper is killed and
     awaited. The profile is a throwaway copy and the documents were opened
     read-only, so the office's own orderly end (its settings written, its
-    services stopped) is not waited for; the profile is removed while the
-    killed processes end (the caller removes the folder after the helper's
-    end, what is left of it too). False when the helper does not lead its
+    services stopped) is not waited for; what the office wrote into the
+    folder is removed while the killed processes end (the caller removes
+    the folder after the helper's end, what is left of it too). False when the helper does not lead its
     group (nothing is done)."""
     if os.getpgid(0) != os.getpid():
         return False
@@ -306,7 +325,7 @@ def end_at_once(process, folder, seconds=5):
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
-    remove_tree(os.path.join(folder, "profile"))
+    remove_office_files(folder)
     deadline = time.monotonic() + seconds
     for fd in ends:
         try:
