@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -19,9 +22,7 @@ bool ResolveKernelExport(void* library, const char* name, Function& function)
     return function != nullptr;
 }
 
-}  // namespace
-
-const ZemKernelExports* LoadZemKernel()
+const ZemKernelExports* LoadNow()
 {
     static std::once_flag once;
     static ZemKernelExports exports;
@@ -40,6 +41,80 @@ const ZemKernelExports* LoadZemKernel()
                  ResolveKernelExport(library, "ZEM_DestroyQUIRFile", exports.destroyFile);
     });
     return loaded ? &exports : nullptr;
+}
+
+// The warm-ups still loading or starting the kernel; they start it one at
+// a time.
+struct Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    int running = 0;
+    std::mutex starting;
+};
+
+Pending& PendingWarmups()
+{
+    static Pending pending;
+    return pending;
+}
+
+}  // namespace
+
+const ZemKernelExports* LoadZemKernel()
+{
+    Pending& pending = PendingWarmups();
+    {
+        std::unique_lock<std::mutex> lock(pending.mutex);
+        pending.done.wait(lock, [&] { return pending.running == 0; });
+    }
+    return LoadNow();
+}
+
+struct ZemKernelWarmup::Run {
+    std::thread thread;
+    const ZemKernelExports* kernel = nullptr;
+    bool started = false;
+};
+
+ZemKernelWarmup::ZemKernelWarmup(bool installFolder) : m_run(std::make_unique<Run>())
+{
+    Pending& pending = PendingWarmups();
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        ++pending.running;
+    }
+    Run* run = m_run.get();
+    auto warm = [run, installFolder, &pending] {
+        {
+            std::lock_guard<std::mutex> one(pending.starting);
+            run->kernel = LoadNow();
+            run->started = run->kernel != nullptr &&
+                           run->kernel->initialize(installFolder ? run->kernel->folder.c_str() : nullptr, nullptr) == 0;
+        }
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        --pending.running;
+        pending.done.notify_all();
+    };
+    try {
+        run->thread = std::thread(warm);
+    } catch (const std::system_error&) {
+        // No thread: the kernel is started here.
+        warm();
+    }
+}
+
+ZemKernelWarmup::~ZemKernelWarmup()
+{
+    // After every other warm-up, which may be starting the kernel now.
+    if (Wait() && LoadZemKernel() != nullptr)
+        m_run->kernel->destroy();
+}
+
+bool ZemKernelWarmup::Wait()
+{
+    if (m_run->thread.joinable())
+        m_run->thread.join();
+    return m_run->started;
 }
 
 }  // namespace quircore

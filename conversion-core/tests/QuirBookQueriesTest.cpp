@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "quircore/ZemKernelLoader.h"
+#include "zem/QuirFile.h"
 
 namespace {
 
@@ -129,6 +132,48 @@ TEST_F(QuirBookQueries, DamagedOrMissingBooksAnswerNothing)
         EXPECT_EQ(GetPageCount(Wide(path).c_str()), 0) << path;
         EXPECT_EQ(GetQUIRType(Wide(path).c_str()), QUIR_TYPE_NONE) << path;
     }
+}
+
+// A warm-up starts the kernel beside the caller and holds it started until it
+// ends; the loader waits for it, and a query in between answers as always.
+TEST_F(QuirBookQueries, AWarmedUpKernelStaysStartedUntilTheWarmupEnds)
+{
+    // Without a start of its own, a file can be made only while the kernel
+    // is started.
+    auto startedNow = [] {
+        const quircore::ZemKernelExports* kernel = quircore::LoadZemKernel();
+        IQuirFile* file = nullptr;
+        if (kernel == nullptr || kernel->createFile(&file) != 0 || file == nullptr)
+            return false;
+        kernel->destroyFile(file);
+        return true;
+    };
+    ASSERT_NE(quircore::LoadZemKernel(), nullptr);
+    EXPECT_FALSE(startedNow());
+    for (const bool installFolder : {true, false}) {
+        {
+            quircore::ZemKernelWarmup warmup(installFolder);
+            // The loader returns once the warm-up is through.
+            EXPECT_TRUE(startedNow()) << installFolder;
+            EXPECT_TRUE(warmup.Wait());
+            EXPECT_TRUE(warmup.Wait());
+#ifdef QOB_BOOK_EXAMPLE
+            for (const auto& [path, type] : s_list)
+                EXPECT_EQ(GetPageCount(Wide(path).c_str()), 3) << path;
+#endif
+            EXPECT_EQ(GetPageCount(Wide((m_folder / "missing.quir").string()).c_str()), 0);
+            EXPECT_TRUE(startedNow());
+        }
+        EXPECT_FALSE(startedNow()) << installFolder;
+    }
+    // Two at once: the kernel stays started until the second ends.
+    auto first = std::make_unique<quircore::ZemKernelWarmup>(true);
+    {
+        quircore::ZemKernelWarmup second(true);
+        first.reset();
+        EXPECT_TRUE(startedNow());
+    }
+    EXPECT_FALSE(startedNow());
 }
 
 // In a fresh process (the death test re-runs this test alone), queries on

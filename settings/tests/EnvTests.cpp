@@ -178,6 +178,36 @@ TEST_F(ProfileFileTest, TransientAndDurableWritesReplaceTheFileAlike)
     }
 }
 
+// Several keys in one write edit the file as the writes one by one do; a
+// refused key leaves the file as it was.
+TEST_F(ProfileFileTest, SeveralKeysInOneWriteEditAsOneByOne)
+{
+    const std::string start = "; head\r\n[One]\r\na = 1\r\nb=2\r\n\r\n[Two]\r\nc=3\r\n";
+    const ProfileEntry entries[] = {{u"A", u"10"}, {u"b", nullptr}, {u"new", u"x"}, {u"missing", nullptr},
+                                    {u"new", u"y"}};
+    for (const char16_t* section : {u"one", u"Two", u"Three"}) {
+        SCOPED_TRACE(std::string(section, section + std::char_traits<char16_t>::length(section)));
+        WriteFile(dir.File("p.ini"), start);
+        for (const ProfileEntry& entry : entries)
+            ASSERT_EQ(WriteProfileText(Path(), section, entry.key, entry.value), kProfileOk);
+        const std::string oneByOne = ReadFile(dir.File("p.ini"));
+        WriteFile(dir.File("p.ini"), start);
+        EXPECT_EQ(WriteProfileTexts(Path(), section, entries), kProfileOk);
+        EXPECT_EQ(ReadFile(dir.File("p.ini")), oneByOne);
+    }
+    WriteFile(dir.File("p.ini"), start);
+    const ProfileEntry refused[] = {{u"a", u"5"}, {u"b", u"x\ny"}};
+    EXPECT_EQ(WriteProfileTexts(Path(), u"One", refused), kProfileBadArgument);
+    const ProfileEntry noKey[] = {{u"a", u"5"}, {nullptr, u"v"}};
+    EXPECT_EQ(WriteProfileTexts(Path(), u"One", noKey), kProfileBadArgument);
+    EXPECT_EQ(WriteProfileTexts(Path(), u"", entries), kProfileBadArgument);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), start);
+    EXPECT_EQ(WriteProfileTexts(U16(dir.File("no/such.ini").c_str()), u"S", entries), kProfileIoError);
+    // No keys: the file is written as it was read.
+    EXPECT_EQ(WriteProfileTexts(Path(), u"One", std::span<const ProfileEntry>()), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), start);
+}
+
 TEST_F(ProfileFileTest, RefusesLineBreaksAndBadPaths)
 {
     EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", u"a\r\nb"), kProfileBadArgument);

@@ -16,6 +16,7 @@
 #include "platform/TempNames.h"
 #include "quircore/HandedOffSources.h"
 #include "quircore/QUIRCore.h"
+#include "quircore/ZemKernelLoader.h"
 
 namespace {
 
@@ -221,6 +222,9 @@ int32_t PrintOne(const JobParamEx& job, const JobSourceItem& source, const std::
 {
     const std::u16string path = Text16(source.Path);
     Report(running, 0, Message(Text::Printing, path));
+    // The book's pages are counted through the document kernel once it is
+    // printed: the kernel is started while the office prints.
+    quircore::ZemKernelWarmup kernel(true);
     const workflow::PrintOutcome outcome = workflow::PrintSource(job, source, targetPath, cover);
     if (outcome.noPrinter) {
         Report(running, 3, Message(Text::NoPrinter));
@@ -234,6 +238,8 @@ int32_t PrintOne(const JobParamEx& job, const JobSourceItem& source, const std::
         Report(running, 3, Message(Text::NoBook, targetPath));
         return kWorkflowNoBook;
     }
+    // The count goes through the core's own loader, which does not wait.
+    kernel.Wait();
     const int pages = GetPageCount(targetPath.c_str());
     running.pagesBefore += pages > 0 ? pages : 0;
     const WorkflowProgress progress{0, 1, running.pagesBefore};

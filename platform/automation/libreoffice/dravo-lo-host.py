@@ -52,6 +52,8 @@ def run():
     except OSError:
         # Started again with the first object, which then reports it.
         process = None
+    # While the office starts: what its end needs, then UNO and the model.
+    dravo_lo_office.pipe_names(folder, os.getpid())
     import dravo_lo_model
     return dravo_lo_model.main(folder, dpi, cache, process)
 

@@ -2916,6 +2916,8 @@ def main(folder, dpi, cache, process):
                     reply_error(stdout, raw, e)
                     break
                 if handed:
+                    if not office.inside:
+                        office_module().note_members()
                     office.wait_model()
                     break
             stdout.write(answer(SERVER, raw))

@@ -2,16 +2,14 @@
 # environment, the prepared profiles, its start and its end. The helper
 # starts the office with this module before it imports UNO and the object
 # model (dravo_lo_model.py), so that the office's start runs beside them.
-import hashlib
+# Only what the office's start needs is imported here: the helper's way to
+# the office's launch is this module's import (the rest is imported where
+# used, or by the helper once the office is starting).
 import os
 import select
-import shutil
-import signal
 import stat
-import subprocess
-import tempfile
 import time
-import urllib.parse
+import zlib
 
 PROGRAM = "/usr/lib/libreoffice/program"
 SOFFICE = PROGRAM + "/soffice"
@@ -29,10 +27,16 @@ OFFICE_OPTIONS = ["--headless", "--invisible", "--nologo", "--norestore", "--nod
 PIPE_FOLDERS = ("/tmp", "/var/tmp")
 
 
+# The bytes a file URL keeps as they are (letters, digits and the marks the
+# office's own conversion leaves); every other byte is written %XX.
+URL_KEPT = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/-._~!$&'()*+,=:@")
+
+
 def file_url(path):
     """The file URL of an absolute path, as the office's own conversion
-    writes it."""
-    return "file://" + urllib.parse.quote(path, safe="/-._~!$&'()*+,=:@")
+    writes it (its UTF-8 bytes, percent-encoded)."""
+    return "file://" + "".join(chr(byte) if byte in URL_KEPT else "%%%02X" % byte
+                               for byte in path.encode("utf-8"))
 
 
 def pipe_name(pid):
@@ -63,17 +67,105 @@ def launch(folder, cache, pid):
     env = environment(folder)
     if cache:
         copy_prepared_profile(cache, profile, env)
-    return subprocess.Popen(
-        [office_program()] + OFFICE_OPTIONS +
-        ["-env:UserInstallation=" + file_url(profile),
-         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
-        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        cwd=folder, env=env)
+    return spawn([office_program()] + OFFICE_OPTIONS +
+                 ["-env:UserInstallation=" + file_url(profile),
+                  "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
+                 folder, env)
+
+
+class OfficeProcess:
+    """The office this helper started: what the helper asks of it (pid,
+    poll, wait, kill as subprocess.Popen answers them; a wait that runs out
+    raises TimeoutError)."""
+    def __init__(self, pid):
+        self.pid = pid
+        self.returncode = None
+
+    def poll(self):
+        if self.returncode is None:
+            try:
+                pid, status = os.waitpid(self.pid, os.WNOHANG)
+            except ChildProcessError:
+                # Awaited elsewhere: it has ended.
+                self.returncode = -1
+                return self.returncode
+            if pid == self.pid:
+                self.returncode = os.waitstatus_to_exitcode(status)
+        return self.returncode
+
+    def wait(self, timeout=None):
+        if self.returncode is not None:
+            return self.returncode
+        if timeout is None:
+            try:
+                _, status = os.waitpid(self.pid, 0)
+                self.returncode = os.waitstatus_to_exitcode(status)
+            except ChildProcessError:
+                self.returncode = -1
+            return self.returncode
+        deadline = time.monotonic() + timeout
+        try:
+            fd = os.pidfd_open(self.pid)
+        except OSError:
+            fd = None
+        try:
+            while self.poll() is None:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError("the office is still running")
+                select.select([fd] if fd is not None else [], [], [], left if fd is not None else min(left, 0.01))
+        finally:
+            if fd is not None:
+                os.close(fd)
+        return self.returncode
+
+    def kill(self):
+        if self.poll() is None:
+            try:
+                os.kill(self.pid, 9)  # SIGKILL
+            except ProcessLookupError:
+                pass
+
+
+def spawn(argv, folder, env):
+    """Starts `argv` (an absolute program path first) in `folder` with
+    `env`, its standard input and outputs on /dev/null and no other of this
+    process's descriptors; an OfficeProcess. posix_spawn rather than the
+    subprocess module, whose import (with signal's and locale's) would come
+    before the office's start."""
+    actions = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_RDWR, 0) for fd in (0, 1, 2)]
+    for name in os.listdir("/proc/self/fd"):
+        fd = int(name)
+        try:
+            if fd > 2 and os.get_inheritable(fd):
+                actions.append((os.POSIX_SPAWN_CLOSE, fd))
+        except OSError:
+            pass
+    # posix_spawn takes no working folder: this (still single-threaded)
+    # helper goes there for the call and back (stays there when its own
+    # folder is gone).
+    try:
+        here = os.getcwd()
+    except OSError:
+        here = None
+    os.chdir(folder)
+    try:
+        # The signals Python ignores get their default action back, as
+        # subprocess gives them (SIGPIPE 13, SIGXFSZ 25).
+        pid = os.posix_spawn(argv[0], argv, env, file_actions=actions, setsigdef=(13, 25))
+    finally:
+        if here is not None:
+            try:
+                os.chdir(here)
+            except OSError:
+                pass
+    return OfficeProcess(pid)
 
 
 def wait_for_end(process, seconds):
     """Popen.wait bounded by `seconds`, woken by the process's end (its
-    pidfd) instead of by polls; TimeoutExpired when it is still running."""
+    pidfd) instead of by polls; the wait's time-out (TimeoutExpired, or
+    TimeoutError for an OfficeProcess) when it is still running."""
     try:
         fd = os.pidfd_open(process.pid)
     except (AttributeError, OSError):
@@ -115,14 +207,28 @@ def group_members():
     return found
 
 
+PIPE_NAMES = {}
+
+
+def pipe_names(folder, pid):
+    """The names of the office's pipes: its UNO pipe and the one of its
+    profile (the helper asks for them once the office is starting, so that
+    its end does not wait for the digest's module)."""
+    key = (folder, pid)
+    if key not in PIPE_NAMES:
+        import hashlib
+        profile_url = file_url(os.path.join(folder, "profile"))
+        # Each byte of the digest in hexadecimal without a leading zero, as
+        # the office writes it.
+        digest = "".join("%x" % byte for byte in hashlib.md5(profile_url.encode("utf-16-le")).digest())
+        PIPE_NAMES[key] = [pipe_name(pid), "SingleOfficeIPC_" + digest]
+    return PIPE_NAMES[key]
+
+
 def remove_pipes(folder, pid):
-    """The names of the office's pipes (its UNO pipe and the one of its
-    profile), which an office ended at once does not remove itself."""
-    profile_url = file_url(os.path.join(folder, "profile"))
-    # Each byte of the digest in hexadecimal without a leading zero, as the
-    # office writes it.
-    digest = "".join("%x" % byte for byte in hashlib.md5(profile_url.encode("utf-16-le")).digest())
-    names = [pipe_name(pid), "SingleOfficeIPC_" + digest]
+    """Removes the office's pipes, which an office ended at once does not
+    remove itself."""
+    names = pipe_names(folder, pid)
     for place in PIPE_FOLDERS:
         for name in names:
             path = os.path.join(place, "OSL_PIPE_%d_%s" % (os.getuid(), name))
@@ -134,18 +240,83 @@ def remove_pipes(folder, pid):
                 pass
 
 
+# The office's processes found while the model served: (pid, pidfd).
+NOTED_MEMBERS = []
+
+
+def note_members():
+    """Finds the office's processes while the model serves (the helper has
+    nothing else to do then), so that its end signals them at once and reads
+    the process table only for what the office started since. The pidfds
+    keep a process that ended from passing for a new one with its pid."""
+    if os.getpgid(0) != os.getpid() or NOTED_MEMBERS:
+        return
+    for pid in group_members():
+        try:
+            NOTED_MEMBERS.append((pid, os.pidfd_open(pid)))
+        except OSError:
+            pass
+
+
+def remove_tree(path):
+    """A folder with what it holds (a link as a link); what cannot be
+    removed stays."""
+    try:
+        with os.scandir(path) as entries:
+            for entry in entries:
+                if entry.is_dir(follow_symlinks=False):
+                    remove_tree(entry.path)
+                else:
+                    try:
+                        os.unlink(entry.path)
+                    except OSError:
+                        pass
+        os.rmdir(path)
+    except OSError:
+        pass
+
+
+def remove_office_files(folder):
+    """What the office wrote into the folder: its profile, its dconf folder
+    and its temporary files (the folder is its TMPDIR: "lu*.tmp")."""
+    try:
+        names = os.listdir(folder)
+    except OSError:
+        return
+    for name in names:
+        if name in ("profile", "dconf") or (name.startswith("lu") and name.endswith(".tmp")):
+            path = os.path.join(folder, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                remove_tree(path)
+            else:
+                try:
+                    os.unlink(path)
+                except OSError:
+                    pass
+
+
 def end_at_once(process, folder, seconds=5):
     """Ends the office of a helper that leads its process group: every
     process of the group that descends from the helper is killed and
-    awaited. The profile is a throwaway
-    copy and the documents were opened read-only, so the office's own
-    orderly end (its settings written, its services stopped) is not waited
-    for. False when the helper does not lead its group (nothing is done)."""
+    awaited. The profile is a throwaway copy and the documents were opened
+    read-only, so the office's own orderly end (its settings written, its
+    services stopped) is not waited for; what the office wrote into the
+    folder is removed while the killed processes end (the caller removes
+    the folder after the helper's end, what is left of it too). False when the helper does not lead its
+    group (nothing is done)."""
     if os.getpgid(0) != os.getpid():
         return False
-    members = group_members()
+    import signal
     ends = []
-    for pid in members:
+    for pid, fd in NOTED_MEMBERS:
+        try:
+            signal.pidfd_send_signal(fd, signal.SIGKILL)
+        except OSError:
+            pass
+        ends.append(fd)
+    del NOTED_MEMBERS[:]
+    # What the office started since, and any process of it not found then.
+    for pid in group_members():
         try:
             ends.append(os.pidfd_open(pid))
         except OSError:
@@ -154,6 +325,7 @@ def end_at_once(process, folder, seconds=5):
             os.kill(pid, signal.SIGKILL)
         except OSError:
             pass
+    remove_office_files(folder)
     deadline = time.monotonic() + seconds
     for fd in ends:
         try:
@@ -163,7 +335,7 @@ def end_at_once(process, folder, seconds=5):
     if process is not None:
         try:
             process.wait(timeout=max(0.0, deadline - time.monotonic()))
-        except subprocess.TimeoutExpired:
+        except TimeoutError:
             pass
     remove_pipes(folder, os.getpid())
     return True
@@ -181,11 +353,13 @@ STALE_SECONDS = 600
 
 
 def office_build_key():
-    digest = hashlib.sha256()
+    """16 hexadecimal digits that change with the office's build files (two
+    checksums of their names, sizes and times)."""
+    text = b""
     for path in OFFICE_BUILD_FILES:
         info = os.stat(path)
-        digest.update(("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode())
-    return digest.hexdigest()[:16]
+        text += ("%s %d %d\n" % (path, info.st_size, info.st_mtime_ns)).encode()
+    return "%08x%08x" % (zlib.crc32(text), zlib.adler32(text))
 
 
 def own_folder(path):
@@ -202,6 +376,24 @@ def is_prepared(profile):
     return own_folder(profile) and os.path.isfile(os.path.join(profile, "user", "registrymodifications.xcu"))
 
 
+def copy_file(source, target):
+    """A regular file's bytes into a new file (never through a link)."""
+    fd = os.open(source, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+    try:
+        out = os.open(target, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+        try:
+            while True:
+                chunk = os.read(fd, 1 << 20)
+                if not chunk:
+                    break
+                while chunk:
+                    chunk = chunk[os.write(out, chunk):]
+        finally:
+            os.close(out)
+    finally:
+        os.close(fd)
+
+
 def copy_tree(source, target):
     """Folders and regular files only (a link or anything else is left
     out); the target is made."""
@@ -212,7 +404,7 @@ def copy_tree(source, target):
             if entry.is_dir(follow_symlinks=False):
                 copy_tree(entry.path, to)
             elif entry.is_file(follow_symlinks=False):
-                shutil.copyfile(entry.path, to, follow_symlinks=False)
+                copy_file(entry.path, to)
 
 
 def make_prepared_profile(cache, prepared, env):
@@ -220,6 +412,9 @@ def make_prepared_profile(cache, prepared, env):
     then names it `prepared` (unless a run at the same time named its own
     first). False when no profile was made. The prepared profiles of other
     builds of the office go, and half-made ones of ended runs."""
+    import shutil
+    import subprocess
+    import tempfile
     for entry in os.listdir(cache):
         path = os.path.join(cache, entry)
         try:
@@ -273,4 +468,5 @@ def copy_prepared_profile(cache, profile, env):
             return
         copy_tree(prepared, profile)
     except OSError:
+        import shutil
         shutil.rmtree(profile, ignore_errors=True)

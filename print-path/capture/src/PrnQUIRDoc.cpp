@@ -27,6 +27,7 @@
 #include "qob/GLADataPackage.h"
 #include "qob/QOBKernel.h"
 #include "qob/objects/Font.h"
+#include "quircore/ZemKernelLoader.h"
 #include "settings/ParaTPLX.h"
 
 namespace {
@@ -369,6 +370,8 @@ int32_t CPrnQUIRDoc::BeginJob(const JobSettings* settings)
         m_template = printcap::LoadPrintTemplate(printcap::ChoosePrintTemplate(templateName));
     m_wordInfoFile = printcap::FieldText(s.wordInfoFile, kPrintTextUnits);
     printcap::WriteBookInfo(m_doc, s, *m_record, m_coverFromFirstPage);
+    if (m_coverFromFirstPage && !m_kernelWarmup)
+        m_kernelWarmup = std::make_unique<quircore::ZemKernelWarmup>(false);
     ApplyJobSecurity(printcap::FieldText(s.securityFile, kPrintTextUnits));
     const std::u16string watermark = printcap::FieldText(s.watermarkFile, kPrintTextUnits);
     if (!watermark.empty())
@@ -485,6 +488,7 @@ int32_t CPrnQUIRDoc::FinalSave()
         // A cover that cannot be made leaves the saved book as it is.
         if (m_coverFromFirstPage)
             printcap::MakeCoverFromFirstPage(book.Path(), m_workFolder);
+        m_kernelWarmup.reset();
         if (!book.Publish())
             result = kPrintNoBuilderFile;
     }

@@ -25,6 +25,9 @@ class IQOBResource;
 class IQOBFontPackage;
 class CGLADataPackage;
 class CPrnQUIRPage;
+namespace quircore {
+class ZemKernelWarmup;
+}
 
 class CUtil {
 public:
@@ -145,6 +148,9 @@ private:
     std::function<std::u16string(int32_t)> m_languageStrings;
     int32_t m_jobId = 0;
     bool m_coverFromFirstPage = true;
+    // The document kernel started while the pages are printed, for the cover
+    // drawn from page 1 after the save.
+    std::unique_ptr<quircore::ZemKernelWarmup> m_kernelWarmup;
     int32_t m_securityResult = 0;
     // Its parser is stopped and the library unloaded with the document.
     CWordInfoLibrary m_wordInfo;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
@@ -123,12 +124,11 @@ int WritePrintConfig(const std::string& path, const PrintConfig& config)
         {u"JobID", id},                         {u"PPT_Width", number(config.pptWidth)},
         {u"PPT_Height", number(config.pptHeight)},
     };
-    for (const auto& [key, value] : keys) {
-        const int result = WriteProfileText(file, section, key, value.empty() ? nullptr : value.c_str());
-        if (result != kProfileOk)
-            return result;
-    }
-    return kProfileOk;
+    // One rewrite (and one flush) of the file for every key.
+    std::vector<ProfileEntry> entries;
+    for (const auto& [key, value] : keys)
+        entries.push_back({key, value.empty() ? nullptr : value.c_str()});
+    return WriteProfileTexts(file, section, entries);
 }
 
 int WriteDocInfo(const std::string& path, const PrintConfig& config)

@@ -140,10 +140,16 @@ int32_t ReadMessageInt(const std::u16string& path, const char16_t* key)
     return value;
 }
 
+std::u16string MessageIntText(int32_t value)
+{
+    return platform::Utf8ToUtf16(std::to_string(value)).value_or(u"0");
+}
+
+// Message.ini is a status file of the private temporary folder: replaced
+// whole, never flushed to the disk (as the job's own status).
 void WriteMessageInt(const std::u16string& path, const char16_t* key, int32_t value)
 {
-    const std::u16string text = platform::Utf8ToUtf16(std::to_string(value)).value_or(u"0");
-    WriteProfileText(path, u"PrintMessage", key, text.c_str());
+    WriteProfileText(path, u"PrintMessage", key, MessageIntText(value).c_str(), FileDurability::Transient);
 }
 
 std::string JobIdLockPath(int32_t jobId)
@@ -312,8 +318,12 @@ void RecordPrintMessage(int32_t type, uint32_t tickMs)
     const std::u16string path = MessageIniPath();
     if (path.empty())
         return;
-    WriteMessageInt(path, u"CurrentTime", static_cast<int32_t>(tickMs));
-    WriteMessageInt(path, u"MessageType", type);
+    // Both in one rewrite: a reader never sees the time of one record with
+    // the type of another.
+    const std::u16string time = MessageIntText(static_cast<int32_t>(tickMs));
+    const std::u16string kind = MessageIntText(type);
+    const ProfileEntry entries[] = {{u"CurrentTime", time.c_str()}, {u"MessageType", kind.c_str()}};
+    WriteProfileTexts(path, u"PrintMessage", entries, FileDurability::Transient);
 }
 
 std::unique_ptr<PrintMessageWindow> PrintMessageWindow::Open()

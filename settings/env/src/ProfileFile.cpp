@@ -263,3 +263,27 @@ int WriteProfileText(std::u16string_view path, std::u16string_view section, cons
         return rc;
     return file.Save(path, durability);
 }
+
+int WriteProfileTexts(std::u16string_view path, std::u16string_view section,
+                      std::span<const ProfileEntry> entries, FileDurability durability)
+{
+    if (section.empty())
+        return kProfileBadArgument;
+    for (const ProfileEntry& entry : entries)
+        if (!entry.key)
+            return kProfileBadArgument;
+    std::optional<std::string> systemPath = ToSystemPath(path);
+    std::optional<FileWriteLock> lock;
+    if (systemPath && !systemPath->empty())
+        lock.emplace(*systemPath);
+    CProfileText file;
+    if (int rc = file.Load(path); rc != kProfileOk)
+        return rc;
+    for (const ProfileEntry& entry : entries) {
+        if (!entry.value)
+            file.DeleteKey(section, entry.key);
+        else if (int rc = file.Set(section, entry.key, entry.value); rc != kProfileOk)
+            return rc;
+    }
+    return file.Save(path, durability);
+}

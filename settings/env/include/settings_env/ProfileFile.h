@@ -4,6 +4,7 @@
 // other lines, comments and order. Names compare without case (ASCII letters);
 // values lose surrounding blanks and one pair of enclosing quotes on reading.
 // Every change rewrites the whole file beside it and renames it over the old.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,17 @@ std::u16string GetProfileText(std::u16string_view path, std::u16string_view sect
 int WriteProfileText(std::u16string_view path, std::u16string_view section,
                      const char16_t* key, const char16_t* value,
                      FileDurability durability = FileDurability::Durable);
+
+// One key of a WriteProfileTexts call: a null value removes the key.
+struct ProfileEntry
+{
+    const char16_t* key;
+    const char16_t* value;
+};
+
+// Sets (or removes) the keys of [section] in order, as WriteProfileText would
+// one by one, with one rewrite of the file for all of them; nothing is written
+// when one is refused. A null key is a bad argument.
+int WriteProfileTexts(std::u16string_view path, std::u16string_view section,
+                      std::span<const ProfileEntry> entries,
+                      FileDurability durability = FileDurability::Durable);
