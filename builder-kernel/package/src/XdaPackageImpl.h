@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "XdaEntry.h"
@@ -210,6 +211,12 @@ private:
     int32_t GetSchemaPathImpl(CWideString& path);
     void ResetSchemaState();
     int32_t AddSchemaItem();
+    // The first package a process creates starts the digest library's
+    // first-use work (its configuration and default provider: a millisecond
+    // and a half) on this thread, beside the conversion, so that the first
+    // item's digest at the save does not wait for it. Joined on destruction.
+    void StartDigestWarmup();
+    std::thread m_digestWarmup;
 
     // Saving.
     int32_t CompleteStreamingEntry(CXdaEntry* entry);
