@@ -3,9 +3,10 @@
 load on first use: none of a list's libraries is among its binary's NEEDED
 entries (readelf -d), so every function called there is in the list; each
 listed name is a function its library exports (nm -D); a one-page PDF
-with its font embedded converts without mapping any of them, nor the
-document kernel and its script engine, and one drawn with a standard font
-maps none of them but fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
+with its font embedded converts without mapping any of them but libcrypto
+(the digests of the book's items, first called beside the conversion), nor
+the document kernel and its script engine, and one drawn with a standard font
+maps none of them but those and fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
 the image library; a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
@@ -116,8 +117,11 @@ def main():
             os.mkdir(os.environ[name], 0o700)
 
         contents = b"BT /F1 24 Tf 20 100 Td (One page) Tj ET"
-        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents), set()),
-                ("standard", lambda path: text_page_pdf(path, 300, 200, contents), {"libfontconfig.so.1"}))
+        # libcrypto is mapped for the digests of the book's items.
+        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents),
+                 {"libcrypto.so.3"}),
+                ("standard", lambda path: text_page_pdf(path, 300, 200, contents),
+                 {"libfontconfig.so.1", "libcrypto.so.3"}))
         for name, make, allowed in pdfs:
             source = os.path.join(folder, name + ".pdf")
             make(source)
