@@ -27,8 +27,11 @@ def read_list(path):
     return libraries
 
 
-def exported_functions(soname):
+def exported_functions(soname, beside=None):
+    """The functions of a system library, or of one of ours in the folder `beside`."""
     path = os.path.join("/lib/x86_64-linux-gnu", soname)
+    if beside and os.path.exists(os.path.join(beside, soname)):
+        path = os.path.join(beside, soname)
     out = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True).stdout
     names = set()
     for row in out.splitlines():
@@ -48,7 +51,7 @@ def check_list(binary, libraries, failures):
         if soname in needed:
             failures.append("%s links %s at start (a function it is called for is missing from the list)"
                             % (os.path.basename(binary), soname))
-        exported = exported_functions(soname)
+        exported = exported_functions(soname, os.path.dirname(os.path.abspath(binary)))
         for name in functions:
             if name not in exported:
                 failures.append("%s: %s is not a function of it" % (soname, name))

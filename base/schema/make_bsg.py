@@ -5,14 +5,20 @@ description, one file per subset and version:
     make_bsg.py DESCRIPTION OUTPUT_FOLDER
 
 The description format is documented at the top of the description itself.
-Files are written beside their target and renamed over it."""
+Each schema also gets NAME.bsg.deflate, its bytes deflated as a book stores
+its schema item (zlib, level 6), which the package stores as they are once
+they inflate to the schema. Files are written beside their target and
+renamed over it."""
 import hashlib
 import os
 import re
 import struct
 import sys
 import tempfile
+import zlib
 
+# The level the package deflates its items at.
+ITEM_DEFLATE_LEVEL = 6
 VERSIONS = {"1.0": 256, "1.1": 257, "1.2": 258}
 SUBSETS = {"A": 1, "M": 8, "Full": 16}
 # The files that exist: no QUIR_M schema for 1.0.
@@ -298,7 +304,9 @@ def main():
         os.makedirs(sys.argv[2], exist_ok=True)
         for subset, ver in TARGETS:
             data = schema_bytes(types, roots, subset, ver)
-            write_beside(os.path.join(sys.argv[2], "QUIR_%s_v%s.bsg" % (subset, ver)), data)
+            path = os.path.join(sys.argv[2], "QUIR_%s_v%s.bsg" % (subset, ver))
+            write_beside(path, data)
+            write_beside(path + ".deflate", zlib.compress(data, ITEM_DEFLATE_LEVEL))
     except DescriptionError as e:
         sys.exit("schema description: %s" % e)
 

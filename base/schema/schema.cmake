@@ -5,7 +5,7 @@ set(schema_src ${CMAKE_CURRENT_LIST_DIR})
 set(schema_out ${CMAKE_BINARY_DIR}/bin/Resource/BinarySchema)
 set(schema_files)
 foreach(name QUIR_Full_v1.2 QUIR_A_v1.2 QUIR_M_v1.2 QUIR_Full_v1.1 QUIR_A_v1.1 QUIR_M_v1.1 QUIR_Full_v1.0 QUIR_A_v1.0)
-  list(APPEND schema_files ${schema_out}/${name}.bsg)
+  list(APPEND schema_files ${schema_out}/${name}.bsg ${schema_out}/${name}.bsg.deflate)
 endforeach()
 add_custom_command(OUTPUT ${schema_files}
   COMMAND ${DRAVO_PYTHON3} ${schema_src}/make_bsg.py ${schema_src}/quir-schema.txt ${schema_out}

@@ -3,13 +3,16 @@
 load on first use: none of a list's libraries is among its binary's NEEDED
 entries (readelf -d), so every function called there is in the list; each
 listed name is a function its library exports (nm -D); a one-page PDF
-with its font embedded converts without mapping any of them, nor the
-document kernel and its script engine, and one drawn with a standard font
-maps none of them but fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
+with its font embedded converts without mapping any of them but libcrypto
+(the digests of the book's items, first called beside the conversion), nor
+the document kernel and its script engine, and one drawn with a standard font
+maps none of them but those and fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
 the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
-console; a DjVu page (c44) converts through them too.
+console; a DjVu page (c44) converts through them too, and a plain text and
+an EPUB book convert through the stubs of the text layout and the EPUB
+kernel (each mapped on first use).
 
 usage: check_lazy_libraries.py JOBRUNNER LIST QUIRCORE.so LIST [LIBRARY.so LIST]..."""
 import os
@@ -18,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
 import zlib
 
 import pikepdf
@@ -71,6 +75,28 @@ def picture_page_pdf(path, width, height):
     pdf.save(path)
 
 
+def small_epub(path):
+    """One chapter of text: the container, the package document and the page."""
+    opf = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<package xmlns="http://www.idpf.org/2007/opf" version="2.0" unique-identifier="id">'
+           '<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Lazy</dc:title>'
+           '<dc:identifier id="id">lazy-check</dc:identifier><dc:language>en</dc:language></metadata>'
+           '<manifest><item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/></manifest>'
+           '<spine><itemref idref="c1"/></spine></package>')
+    page = ('<?xml version="1.0" encoding="UTF-8"?>\n<html xmlns="http://www.w3.org/1999/xhtml">'
+            '<head><title>One</title></head><body><h1>Chapter one</h1><p>' + "Loaded on first use. " * 20 +
+            '</p></body></html>')
+    container = ('<?xml version="1.0"?>\n<container version="1.0" '
+                 'xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles>'
+                 '<rootfile full-path="OEBPS/content.opf" media-type="application/oebps-package+xml"/>'
+                 '</rootfiles></container>')
+    with zipfile.ZipFile(path, "w") as book:
+        book.writestr(zipfile.ZipInfo("mimetype"), "application/epub+zip", compress_type=zipfile.ZIP_STORED)
+        book.writestr("META-INF/container.xml", container, compress_type=zipfile.ZIP_DEFLATED)
+        book.writestr("OEBPS/content.opf", opf, compress_type=zipfile.ZIP_DEFLATED)
+        book.writestr("OEBPS/c1.xhtml", page, compress_type=zipfile.ZIP_DEFLATED)
+
+
 def convert(jobrunner, source, book, folder, extra=()):
     """(return code, console text, names of the shared objects mapped)."""
     env = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(folder, "loader"))
@@ -112,8 +138,11 @@ def main():
             os.mkdir(os.environ[name], 0o700)
 
         contents = b"BT /F1 24 Tf 20 100 Td (One page) Tj ET"
-        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents), set()),
-                ("standard", lambda path: text_page_pdf(path, 300, 200, contents), {"libfontconfig.so.1"}))
+        # libcrypto is mapped for the digests of the book's items.
+        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents),
+                 {"libcrypto.so.3"}),
+                ("standard", lambda path: text_page_pdf(path, 300, 200, contents),
+                 {"libfontconfig.so.1", "libcrypto.so.3"}))
         for name, make, allowed in pdfs:
             source = os.path.join(folder, name + ".pdf")
             make(source)
@@ -178,6 +207,21 @@ def main():
         code, console, mapped = convert(jobrunner, source, book, folder)
         if code != 0 or not os.path.exists(book):
             failures.append("the DjVu page did not convert (%d): %s" % (code, console[-400:]))
+
+        # Sources whose engines reach libraries of the core's own list.
+        source = os.path.join(folder, "text.txt")
+        with open(source, "w") as f:
+            f.write("A plain text laid out by the text layout library.\n" * 40)
+        source_epub = os.path.join(folder, "book.epub")
+        small_epub(source_epub)
+        for name, source, soname in (("the text", source, "libOstralProcessor.so"),
+                                     ("the EPUB book", source_epub, "libJOVKernel.so")):
+            book = os.path.join(folder, os.path.basename(source) + ".quir")
+            code, console, mapped = convert(jobrunner, source, book, folder)
+            if code != 0 or not os.path.exists(book):
+                failures.append("%s did not convert (%d): %s" % (name, code, console[-400:]))
+            if soname in lazy and soname not in mapped:
+                failures.append("%s converted without mapping %s" % (name, soname))
     for f in failures:
         print("FAIL " + f)
     print("%d failures" % len(failures))

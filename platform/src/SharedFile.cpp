@@ -41,8 +41,12 @@ std::FILE* OpenSharedFile(const char* path, const char* mode, bool share) {
         return nullptr;
     struct stat info;
     int lock = (found->write && !share) ? LOCK_EX : LOCK_SH;
+    // A file that is empty already is not truncated: on ext4 a truncation to
+    // zero marks the file to have its data written out when it is closed
+    // (the replace-by-truncate heuristic), which made every close of a
+    // temporary file just made wait for the disk, and its removal after.
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || ::flock(fd, lock | LOCK_NB) != 0 ||
-        (found->empty && ::ftruncate(fd, 0) != 0)) {
+        (found->empty && (::fstat(fd, &info) != 0 || info.st_size != 0) && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return nullptr;
     }

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,36 @@ TEST_F(SharedFileTest, ExclusiveWriterKeepsOthersOutWithoutLosingData)
     ASSERT_NE(emptied, nullptr);
     EXPECT_EQ(std::filesystem::file_size(m_file), 0u);
     std::fclose(emptied);
+}
+
+// A writer from empty empties a file holding bytes; one that is empty already
+// is not truncated at all (its modification time stays where it was), since a
+// truncation makes ext4 write the file's data out when it is closed.
+TEST_F(SharedFileTest, WritersFromEmptyTruncateOnlyFilesHoldingBytes)
+{
+    const std::string empty = (m_dir / "empty").string();
+    std::ofstream(empty).close();
+    const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char* mode : {"wb", "w+b"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(utimensat(AT_FDCWD, empty.c_str(), old, 0), 0);
+        std::FILE* file = platform::OpenSharedFile(empty.c_str(), mode, false);
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+        struct stat info {};
+        ASSERT_EQ(stat(empty.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 0);
+        EXPECT_EQ(info.st_mtim.tv_sec, old[1].tv_sec) << "an empty file was truncated";
+
+        std::ofstream(m_file) << "content";
+        file = platform::OpenSharedFile(m_file.c_str(), mode, false);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::filesystem::file_size(m_file), 0u);
+        EXPECT_GE(std::fputs("new", file), 0);
+        std::fclose(file);
+        std::ifstream in(m_file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    }
 }
 
 TEST_F(SharedFileTest, HandlesAreNotInherited)

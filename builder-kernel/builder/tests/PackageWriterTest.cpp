@@ -1,6 +1,8 @@
 // The package writer: its current folder and the encodings it gives parts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BuilderTestSupport.h"
 #include "base/EosStream.h"
 #include "kernel/PackageWriter.h"
@@ -203,6 +205,43 @@ TEST_F(CodedParts, KeepTheirPlaceFolderAndKey)
         else
             EXPECT_EQ(kinds, (i / 2) % 2 ? (std::vector<uint8_t>{1, 128}) : (std::vector<uint8_t>{1}));
     }
+}
+
+// The threads of this process (/proc/self/task).
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// The parts of a one-page book, and of a first page, are finished on the
+// caller's thread: no thread is started for them. From the first part of a
+// second page on the part coder's threads take them. Every part is stored in
+// the place of its call either way.
+TEST_F(CodedParts, AreFinishedOnTheCallersThreadUntilASecondPageComes)
+{
+    const size_t before = ThreadCount();
+    std::vector<std::u16string> order;
+    for (int32_t page : {0, 1, 1, 0}) {
+        writer.SetCurrentPage(page);
+        const std::u16string name = u"part" + U16(std::to_string(order.size())) + u".xml";
+        ASSERT_EQ(WriteCoded(name.c_str()), 0);
+        order.push_back(u"/" + name);
+    }
+    EXPECT_EQ(ThreadCount(), before) << "a thread was started for the parts of one page";
+    for (int32_t page : {2, 0, 3}) {
+        writer.SetCurrentPage(page);
+        const std::u16string name = u"part" + U16(std::to_string(order.size())) + u".xml";
+        ASSERT_EQ(WriteCoded(name.c_str()), 0);
+        order.push_back(u"/" + name);
+    }
+    EXPECT_GT(ThreadCount(), before) << "the parts of later pages are coded beside the caller";
+    ASSERT_EQ(writer.SettleParts(), 0);
+    const std::vector<XdaItemInfo> infos = StoredInOrder(order);
+    for (const XdaItemInfo& info : infos)
+        EXPECT_EQ(std::vector<uint8_t>(info.ecsKinds, info.ecsKinds + info.ecsCount), (std::vector<uint8_t>{1}));
 }
 
 // A placeholder reserved behind waiting coded parts does not wait for them:

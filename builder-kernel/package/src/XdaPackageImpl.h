@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "XdaEntry.h"
@@ -154,8 +155,9 @@ private:
 
     // Items.
     int32_t NormalizeItemPath(const char16_t* text, CWideString& path) const;
+    // storedKinds: the source is encoded already, by these kinds (ecs empty then).
     int32_t WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                      int32_t ecsCount, uint8_t mark);
+                      int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds = nullptr);
     int32_t WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
                                 const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,
@@ -209,6 +211,12 @@ private:
     int32_t GetSchemaPathImpl(CWideString& path);
     void ResetSchemaState();
     int32_t AddSchemaItem();
+    // The first package a process creates starts the digest library's
+    // first-use work (its configuration and default provider: a millisecond
+    // and a half) on this thread, beside the conversion, so that the first
+    // item's digest at the save does not wait for it. Joined on destruction.
+    void StartDigestWarmup();
+    std::thread m_digestWarmup;
 
     // Saving.
     int32_t CompleteStreamingEntry(CXdaEntry* entry);

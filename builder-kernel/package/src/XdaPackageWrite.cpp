@@ -90,7 +90,7 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 }
 
 int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                               int32_t ecsCount, uint8_t mark)
+                               int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds)
 {
     if (!source)
         return XDA_E_FAIL;
@@ -120,7 +120,7 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     if (code != XDA_OK)
         return code;
     CXdaItemRecord* record = nullptr;
-    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record);
+    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record, storedKinds);
     source->Close();
     if (code != XDA_OK)
         return code;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "PackageTestSupport.h"
 #include "base/EosStream.h"
@@ -705,6 +706,96 @@ TEST_F(PackageItems, BinaryXmlNeedsItsSchemaAndStoresIt)
     Bytes again;
     ASSERT_EQ(ReadItemBytes(*reader, u"/__main.xml", again), 0);
     EXPECT_EQ(again, decoded);
+}
+
+// The schema item is stored from the schema's prepared deflated copy
+// ("<schema>.deflate") as it is, when that copy inflates to exactly the
+// schema; any other copy (damaged, of another schema, empty, missing) is
+// passed over and the schema deflated as before. Every book's schema item
+// reads back as the schema.
+TEST_F(PackageItems, TheSchemaItemIsStoredFromItsPreparedCopyOnlyWhenThatInflatesToTheSchema)
+{
+    const std::string built = std::string(DRAVO_BIN_DIR) + "/Resource/BinarySchema/QUIR_Full_v1.2.bsg";
+    if (!std::filesystem::exists(built))
+        GTEST_SKIP() << "schema files not built";
+    const Bytes schema = ReadFileBytes(built);
+    const std::string resources = scratch / "resources";
+    const std::string folder = resources + "/Resource/BinarySchema";
+    std::filesystem::create_directories(folder);
+    WriteFileBytes(folder + "/QUIR_Full_v1.2.bsg", schema);
+    auto deflated = [](const Bytes& data, int level) {
+        uLongf size = compressBound(static_cast<uLong>(data.size()));
+        Bytes out(size);
+        EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+        out.resize(size);
+        return out;
+    };
+    // Level 1 tells the prepared copy from the package's own deflate (level 6).
+    const Bytes prepared = deflated(schema, 1);
+    const Bytes own = deflated(schema, 6);
+    ASSERT_NE(prepared, own);
+    Bytes other = schema;
+    other.back() ^= 1;
+    Bytes trailing = prepared;
+    trailing.push_back(0);
+    struct Case {
+        const char* what;
+        std::optional<Bytes> copy;
+        bool taken;
+    } cases[] = {
+        {"a copy that inflates to the schema", prepared, true},
+        {"a copy cut short", Bytes(prepared.begin(), prepared.end() - 5), false},
+        {"a copy with a byte after its stream", trailing, false},
+        {"a copy of other bytes", deflated(other, 1), false},
+        {"a copy that is not deflated", schema, false},
+        {"an empty copy", Bytes{}, false},
+        {"no copy", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder + "/QUIR_Full_v1.2.bsg.deflate");
+        if (c.copy)
+            WriteFileBytes(folder + "/QUIR_Full_v1.2.bsg.deflate", *c.copy);
+        PackageOptions withSchemas = options;
+        withSchemas.resourceFolder = resources;
+        auto coded = MakePackage(withSchemas);
+        ASSERT_EQ(coded->Create(u"", kXdaSubsetFull, kXdaVersion12, 0, 0), 0);
+        XdaEcsPair sxc{XDA_ECS_SXC, nullptr};
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><__main Version=\"1.2\" "
+                           "PhysicalModel=\"Book\" SubsetType=\"Full\"><DocBody><DocInfo><DocID>A1B2</DocID>"
+                           "</DocInfo><DocRoot>Doc_1/Document.xml</DocRoot></DocBody></__main>";
+        Bytes part(text.begin(), text.end());
+        int32_t added =
+            coded->AddItemFromMemory(u"/__main.xml", part.data(), static_cast<int64_t>(part.size()), &sxc, 1, 0);
+        if (added == EOS_E_UNSUPPORTED)
+            GTEST_SKIP() << "the stream factory makes no binary XML stream yet";
+        ASSERT_EQ(added, 0);
+        std::string file = scratch / "prepared.xda";
+        ASSERT_EQ(coded->SaveAs(U16(file).c_str(), 0, 0), 0);
+        Bytes stored;
+        ASSERT_EQ(ReadItemBytes(*coded, kXdaSchemaItemPath, stored), 0);
+        EXPECT_EQ(stored, schema);
+        const Bytes book = ReadFileBytes(file);
+        auto holds = [&book](const Bytes& bytes) {
+            return std::search(book.begin(), book.end(), bytes.begin(), bytes.end()) != book.end();
+        };
+        EXPECT_EQ(holds(prepared), c.taken);
+        EXPECT_EQ(holds(own), !c.taken);
+        if (c.taken && HaveTool("python3")) {
+            ReaderResult outside = RunIndependentReader(file);
+            auto found = outside.items.find("/__ECSEnv/01/Schema.bsg");
+            ASSERT_NE(found, outside.items.end()) << outside.output;
+            EXPECT_EQ(found->second.sha256, Sha256Hex(schema));
+        }
+        auto reader = MakePackage(options);
+        ASSERT_EQ(reader->OpenFile(U16(file).c_str(), 1), 0);
+        Bytes again;
+        ASSERT_EQ(ReadItemBytes(*reader, kXdaSchemaItemPath, again), 0);
+        EXPECT_EQ(again, schema);
+        Bytes decoded;
+        ASSERT_EQ(ReadItemBytes(*reader, u"/__main.xml", decoded), 0);
+        EXPECT_NE(std::string(decoded.begin(), decoded.end()).find("A1B2"), std::string::npos);
+    }
 }
 
 TEST_F(PackageItems, ContainerDataIsTheWholePackage)

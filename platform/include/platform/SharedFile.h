@@ -4,7 +4,8 @@
 // the file may get it while it is open); files opened for reading, or with
 // sharing, coexist with each other. The rule is kept with advisory locks, so it
 // binds the openers that use this call. A file opened for writing from empty
-// is emptied only after the rule let it open.
+// is emptied only after the rule let it open, and only when it holds bytes
+// (an empty file is left untouched, its times as they were).
 #include <cstdio>
 
 namespace platform {

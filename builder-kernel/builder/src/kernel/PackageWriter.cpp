@@ -199,7 +199,8 @@ int32_t CPackageWriter::WriteCodedPart(const char16_t* name, std::unique_ptr<IXm
         return QOB_E_NO_MEMORY;
     }
     ++m_codedWaiting;
-    m_coder->Submit(m_waiting.back().job);
+    m_secondPageSeen = m_secondPageSeen || m_currentPage > 1;
+    m_coder->Submit(m_waiting.back().job, m_secondPageSeen);
     return QOB_OK;
 }
 

@@ -7,6 +7,8 @@
 // layer on every part but the plain ones.
 //
 // Coded parts given to WriteCodedPart are finished on the part coder's threads
+// once parts of a second page have come (those of a one-page book, and of a
+// first page, on the caller's: starting the threads cost more than they gave)
 // and stored, in the order given, before any later operation on the package
 // (at most kWaitingParts wait); a failure to store one is the answer of that
 // operation and of every later write. Placeholders (ReserveItem) queue behind
@@ -134,6 +136,7 @@ private:
     size_t m_codedWaiting = 0;  // of m_waiting, the coded parts (placeholders hold no bytes)
     int32_t m_settleError = 0;
     std::unique_ptr<CPartCoder> m_coder;  // started with the first coded part
+    bool m_secondPageSeen = false;         // the coder's threads take the parts from then on
     bool m_besideCoding = false;
     std::vector<std::shared_ptr<const ISxcVerdict>> m_verdicts;
 };

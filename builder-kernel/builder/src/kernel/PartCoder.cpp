@@ -27,9 +27,9 @@ void CPartCoder::Finish(Job& job)
     job.coder.reset();
 }
 
-void CPartCoder::Submit(const std::shared_ptr<Job>& job)
+void CPartCoder::Submit(const std::shared_ptr<Job>& job, bool beside)
 {
-    {
+    if (beside) {
         std::lock_guard guard(m_lock);
         if (!m_failed && m_threads.size() < m_threadsWanted) {
             try {

@@ -31,8 +31,10 @@ public:
     CPartCoder(const CPartCoder&) = delete;
     CPartCoder& operator=(const CPartCoder&) = delete;
 
-    // Queues the job; without a thread (none could be started) it is finished here.
-    void Submit(const std::shared_ptr<Job>& job);
+    // Queues the job for the coder's threads (started with the first job
+    // queued); without a thread (none could be started), or not `beside`, it
+    // is finished here before Submit returns.
+    void Submit(const std::shared_ptr<Job>& job, bool beside = true);
     // Returns once the job is finished.
     void Wait(const Job& job);
 
