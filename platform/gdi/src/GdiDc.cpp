@@ -256,6 +256,17 @@ void BlendRow(const uint8_t* s, uint8_t* p, int32_t width, int64_t bytes, uint32
     }
 }
 
+// Target rows a few ahead are asked for early: a glyph's rows lie a raster
+// row apart, each on cache lines of its own.
+constexpr int32_t kRowsAhead = 4;
+
+void PrefetchTargetRow(CGdiBitmap* dst, int64_t row, int64_t left, int64_t bytes, int32_t width)
+{
+    const uint8_t* ahead = dst->Row(int32_t(row)) + left * bytes;
+    __builtin_prefetch(ahead, 1);
+    __builtin_prefetch(ahead + (width - 1) * bytes, 1);
+}
+
 }  // namespace
 
 bool GdiBlendCoverage(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int32_t height,
@@ -284,20 +295,13 @@ bool GdiBlendCoverage(CGdiDc& destination, int32_t x, int32_t y, int32_t width, 
             solidRun[k * 4 + 3] = 0xFF;
     }
     const bool solidFull = solid[3] == 255;
-    constexpr int32_t kAhead = 4;
-    for (int32_t r = 0; r < std::min(height, kAhead); ++r) {
-        const uint8_t* ahead = dst->Row(int32_t(top + r)) + left * bytes;
-        __builtin_prefetch(ahead, 1);
-        __builtin_prefetch(ahead + (width - 1) * bytes, 1);
-    }
+    for (int32_t r = 0; r < std::min(height, kRowsAhead); ++r)
+        PrefetchTargetRow(dst, top + r, left, bytes, width);
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t* c = coverage + int64_t(r) * pitch;
         uint8_t* const row = dst->Row(int32_t(top + r)) + left * bytes;
-        if (r + kAhead < height) {
-            const uint8_t* ahead = dst->Row(int32_t(top + r + kAhead)) + left * bytes;
-            __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + (width - 1) * bytes, 1);
-        }
+        if (r + kRowsAhead < height)
+            PrefetchTargetRow(dst, top + r + kRowsAhead, left, bytes, width);
         int32_t col = 0;
         while (col < width) {
             int32_t end = width;
@@ -356,22 +360,13 @@ bool GdiAlphaBlend(CGdiDc& destination, int32_t x, int32_t y, int32_t width, int
         top + height <= dst->Height() &&
         destination.DrawableRect(int32_t(left), int32_t(top), int32_t(left + width), int32_t(top + height))) {
         const int64_t bytes = dst->BitCount() / 8;
-        // The target rows a few ahead are asked for early: a glyph's rows lie
-        // a raster row apart, each on cache lines of its own.
-        constexpr int32_t kAhead = 4;
-        for (int32_t r = 0; r < std::min(height, kAhead); ++r) {
-            const uint8_t* ahead = dst->Row(int32_t(top + r)) + left * bytes;
-            __builtin_prefetch(ahead, 1);
-            __builtin_prefetch(ahead + (width - 1) * bytes, 1);
-        }
+        for (int32_t r = 0; r < std::min(height, kRowsAhead); ++r)
+            PrefetchTargetRow(dst, top + r, left, bytes, width);
         for (int32_t r = 0; r < height; ++r) {
             const uint8_t* s = src->Row(sourceY + r) + int64_t(sourceX) * 4;
             uint8_t* p = dst->Row(int32_t(top + r)) + left * bytes;
-            if (r + kAhead < height) {
-                const uint8_t* ahead = dst->Row(int32_t(top + r + kAhead)) + left * bytes;
-                __builtin_prefetch(ahead, 1);
-                __builtin_prefetch(ahead + (width - 1) * bytes, 1);
-            }
+            if (r + kRowsAhead < height)
+                PrefetchTargetRow(dst, top + r + kRowsAhead, left, bytes, width);
             if (constantAlpha == 255)
                 BlendRow<true>(s, p, width, bytes, 255, perPixelAlpha);
             else

@@ -242,12 +242,13 @@ std::u16string GetProfileText(std::u16string_view path, std::u16string_view sect
     return Cut(defaultValue, maxUnits);
 }
 
-int WriteProfileText(std::u16string_view path, std::u16string_view section, const char16_t* key,
-                     const char16_t* value, FileDurability durability)
+namespace {
+
+// Loads the file under its write lock (Message.ini and dirtpl.map have
+// writers in several processes), applies `edit` and saves it.
+template <class Edit>
+int EditProfileFile(std::u16string_view path, FileDurability durability, Edit&& edit)
 {
-    if (section.empty())
-        return kProfileBadArgument;
-    // Message.ini and dirtpl.map have writers in several processes.
     std::optional<std::string> systemPath = ToSystemPath(path);
     std::optional<FileWriteLock> lock;
     if (systemPath && !systemPath->empty())
@@ -255,13 +256,27 @@ int WriteProfileText(std::u16string_view path, std::u16string_view section, cons
     CProfileText file;
     if (int rc = file.Load(path); rc != kProfileOk)
         return rc;
-    if (!key)
-        file.EraseSection(section);
-    else if (!value)
-        file.DeleteKey(section, key);
-    else if (int rc = file.Set(section, key, value); rc != kProfileOk)
+    if (int rc = edit(file); rc != kProfileOk)
         return rc;
     return file.Save(path, durability);
+}
+
+}  // namespace
+
+int WriteProfileText(std::u16string_view path, std::u16string_view section, const char16_t* key,
+                     const char16_t* value, FileDurability durability)
+{
+    if (section.empty())
+        return kProfileBadArgument;
+    return EditProfileFile(path, durability, [&](CProfileText& file) {
+        if (!key)
+            file.EraseSection(section);
+        else if (!value)
+            file.DeleteKey(section, key);
+        else
+            return file.Set(section, key, value);
+        return int(kProfileOk);
+    });
 }
 
 int WriteProfileTexts(std::u16string_view path, std::u16string_view section,
@@ -272,18 +287,13 @@ int WriteProfileTexts(std::u16string_view path, std::u16string_view section,
     for (const ProfileEntry& entry : entries)
         if (!entry.key)
             return kProfileBadArgument;
-    std::optional<std::string> systemPath = ToSystemPath(path);
-    std::optional<FileWriteLock> lock;
-    if (systemPath && !systemPath->empty())
-        lock.emplace(*systemPath);
-    CProfileText file;
-    if (int rc = file.Load(path); rc != kProfileOk)
-        return rc;
-    for (const ProfileEntry& entry : entries) {
-        if (!entry.value)
-            file.DeleteKey(section, entry.key);
-        else if (int rc = file.Set(section, entry.key, entry.value); rc != kProfileOk)
-            return rc;
-    }
-    return file.Save(path, durability);
+    return EditProfileFile(path, durability, [&](CProfileText& file) {
+        for (const ProfileEntry& entry : entries) {
+            if (!entry.value)
+                file.DeleteKey(section, entry.key);
+            else if (int rc = file.Set(section, entry.key, entry.value); rc != kProfileOk)
+                return rc;
+        }
+        return int(kProfileOk);
+    });
 }
