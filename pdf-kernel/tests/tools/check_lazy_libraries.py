@@ -6,9 +6,9 @@ function its library exports (nm -D); and a host runs through the stubs: a
 page of text and a rule printed by hul_pdf to a spool file (FreeType,
 fontconfig, cairo, pixman on first use) renders with Ghostscript, a page of
 one Group 4 image mask printed with pass-through (its coded bytes go to the
-driver as they are, nothing is drawn) never opens cairo, FreeType or
-fontconfig, and a process that calls none of them (an unknown command) never
-opens them.
+driver as they are, nothing is drawn) never opens cairo, FreeType,
+fontconfig, libjpeg or expat, and a process that calls none of them (an
+unknown command) never opens them.
 
 usage: check_lazy_libraries.py KERNEL.so LIST HUL_PDF"""
 import os
@@ -84,7 +84,8 @@ def main():
                 # The header of a mask passed on names the data's EndOfLine.
                 if f.read().count(b"/EndOfLine") != 1:
                     failures.append("the fax page's mask did not go to the driver as its coded bytes")
-            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1"):
+            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1", "libjpeg.so.62",
+                           "libexpat.so.1"):
                 if any(os.path.basename(p) == soname for p in opened):
                     failures.append("printing a fax mask passed on as it is loaded %s" % soname)
             render(spool, os.path.join(folder, "fax.png"), failures)
