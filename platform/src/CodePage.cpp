@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -246,8 +247,26 @@ long Utf16ToMultiByte(CodePage page, std::u16string_view in, std::span<char> out
     return Utf16ToCharsetBytes(CharsetOf(page), in, out, onInvalid);
 }
 
+namespace {
+
+// Text of seven-bit units only reads the same in UTF-8 and UTF-16: such text
+// (file names, keys, most metadata) is widened or narrowed unit by unit,
+// without opening a converter (which maps the charset modules on first use).
+template <typename Unit>
+bool SevenBitOnly(std::basic_string_view<Unit> in)
+{
+    for (const Unit unit : in)
+        if (static_cast<std::make_unsigned_t<Unit>>(unit) >= 0x80)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::optional<std::u16string> Utf8ToUtf16(std::string_view in, OnInvalid onInvalid)
 {
+    if (SevenBitOnly(in))
+        return std::u16string(in.begin(), in.end());
     return ConvertWhole<std::u16string>(in.size(), [&](std::span<char16_t> out) {
         return MultiByteToUtf16(CodePage::Utf8, in, out, onInvalid);
     });
@@ -255,6 +274,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view in, OnInvalid onInval
 
 std::optional<std::string> Utf16ToUtf8(std::u16string_view in, OnInvalid onInvalid)
 {
+    if (SevenBitOnly(in))
+        return std::string(in.begin(), in.end());
     return ConvertWhole<std::string>(in.size(), [&](std::span<char> out) {
         return Utf16ToMultiByte(CodePage::Utf8, in, out, onInvalid);
     });

@@ -155,6 +155,33 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidUtf16Case{"UnmappableInGbk", u"x\U0001F600y", "x\xF0\x9F\x98\x80y", "x?y"}),
     [](const testing::TestParamInfo<InvalidUtf16Case>& info) { return info.param.name; });
 
+// Seven-bit text takes a short road in the whole-string helpers: it must give
+// what the converter gives, for every seven-bit unit (NUL and DEL too), and a
+// single eighth-bit unit anywhere must still go through the converter.
+TEST_F(CodePageTest, SevenBitTextReadsAsTheConverterReadsIt)
+{
+    std::string bytes;
+    for (int c = 0; c < 0x80; ++c)
+        bytes.push_back(static_cast<char>(c));
+    std::u16string units(bytes.size(), u'\0');
+    ASSERT_EQ(MultiByteToUtf16(CodePage::Utf8, bytes, units), long(bytes.size()));
+    EXPECT_EQ(Utf8ToUtf16(bytes), units);
+    EXPECT_EQ(Utf8ToUtf16(bytes, OnInvalid::Fail), units);
+    std::string back(bytes.size(), '\0');
+    ASSERT_EQ(Utf16ToMultiByte(CodePage::Utf8, units, back), long(bytes.size()));
+    EXPECT_EQ(back, bytes);
+    EXPECT_EQ(Utf16ToUtf8(units), bytes);
+    EXPECT_EQ(Utf16ToUtf8(units, OnInvalid::Fail), bytes);
+
+    EXPECT_EQ(Utf8ToUtf16("/tmp/a\xE4\xB8\xAD.pdf"), std::u16string(u"/tmp/a中.pdf"));
+    EXPECT_EQ(Utf8ToUtf16("/tmp/a\x80.pdf"), std::u16string(u"/tmp/a\uFFFD.pdf"));
+    EXPECT_EQ(Utf8ToUtf16("/tmp/a\x80.pdf", OnInvalid::Fail), std::nullopt);
+    EXPECT_EQ(Utf16ToUtf8(u"/tmp/a中.pdf"), std::string("/tmp/a\xE4\xB8\xAD.pdf"));
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(u"a") + char16_t(0xD800)), std::string("a\xEF\xBF\xBD"));
+    EXPECT_EQ(Utf8ToUtf16(""), std::u16string());
+    EXPECT_EQ(Utf16ToUtf8(u""), std::string());
+}
+
 TEST_F(CodePageTest, IncompleteGbkSequenceIsReplaced)
 {
     EXPECT_EQ(AnsiToUtf16("\xD6\xD0\xCE"), std::u16string(u"中\uFFFD"));

@@ -6,11 +6,13 @@ function its library exports (nm -D); and a host runs through the stubs: a
 page of text and a rule printed by hul_pdf to a spool file (FreeType,
 fontconfig, cairo, pixman on first use) renders with Ghostscript, a page of
 one Group 4 image mask printed with pass-through (its coded bytes go to the
-driver as they are, nothing is drawn) never opens cairo, FreeType or
-fontconfig, and a process that calls none of them (an unknown command) never
-opens them.
+driver as they are, nothing is drawn) never opens cairo, FreeType,
+fontconfig, libjpeg or expat, a page of one JPEG image prints through
+libjpeg loaded on first use, and a process that calls none of them (an
+unknown command) never opens them.
 
 usage: check_lazy_libraries.py KERNEL.so LIST HUL_PDF"""
+import io
 import os
 import re
 import subprocess
@@ -18,6 +20,7 @@ import sys
 import tempfile
 
 import pikepdf
+from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "cmake"))
 from lazy_libraries import check_list, read_list, text_page_pdf  # noqa: E402
@@ -41,6 +44,28 @@ def fax_page_pdf(path):
         Type=pikepdf.Name.Page, MediaBox=[0, 0, 96, 72],
         Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(M=mask)),
         Contents=pdf.make_stream(b"0 g q 96 0 0 72 0 0 cm /M Do Q"))))
+    pdf.save(path)
+
+
+def jpeg_page_pdf(path):
+    """One page: a 120 x 80 DCT image over the whole page."""
+    image = Image.new("RGB", (120, 80), (200, 30, 40))
+    for y in range(0, 80, 3):
+        for x in range(120):
+            image.putpixel((x, y), (x * 2, 255 - x * 2, y * 3))
+    data = io.BytesIO()
+    image.save(data, "JPEG", quality=85)
+    pdf = pikepdf.new()
+    picture = pdf.make_stream(data.getvalue())
+    picture.Type = pikepdf.Name.XObject
+    picture.Subtype = pikepdf.Name.Image
+    picture.Width, picture.Height, picture.BitsPerComponent = 120, 80, 8
+    picture.ColorSpace = pikepdf.Name.DeviceRGB
+    picture.Filter = pikepdf.Name.DCTDecode
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(
+        Type=pikepdf.Name.Page, MediaBox=[0, 0, 120, 80],
+        Resources=pikepdf.Dictionary(XObject=pikepdf.Dictionary(I=picture)),
+        Contents=pdf.make_stream(b"q 120 0 0 80 0 0 cm /I Do Q"))))
     pdf.save(path)
 
 
@@ -84,10 +109,26 @@ def main():
                 # The header of a mask passed on names the data's EndOfLine.
                 if f.read().count(b"/EndOfLine") != 1:
                     failures.append("the fax page's mask did not go to the driver as its coded bytes")
-            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1"):
+            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1", "libjpeg.so.62",
+                           "libexpat.so.1"):
                 if any(os.path.basename(p) == soname for p in opened):
                     failures.append("printing a fax mask passed on as it is loaded %s" % soname)
             render(spool, os.path.join(folder, "fax.png"), failures)
+        source = os.path.join(folder, "jpeg.pdf")
+        jpeg_page_pdf(source)
+        spool = os.path.join(folder, "jpeg.ps")
+        opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "100"],
+                                     os.environ)
+        if r.returncode != 0 or not os.path.exists(spool):
+            failures.append("hul_pdf print of the JPEG page failed: %s" % r.stderr[-400:])
+        else:
+            if not any(os.path.basename(p) == "libjpeg.so.62" for p in opened):
+                failures.append("printing a JPEG image never loaded libjpeg.so.62")
+            png = os.path.join(folder, "jpeg.png")
+            render(spool, png, failures)
+            # The image's red ground, drawn from the decoded samples.
+            if os.path.exists(png) and Image.open(png).convert("L").getpixel((60, 40)) > 200:
+                failures.append("the JPEG page printed blank")
         opened, r = opened_libraries([hul_pdf, "no-such-command"], os.environ)
         loaded = sorted(s for s in libraries if any(os.path.basename(p) == s for p in opened))
         if loaded:
