@@ -47,18 +47,25 @@ size_t CPictureCoders::Submit(std::function<void()> job, size_t bytes)
     std::unique_lock<std::mutex> lock(m_lock);
     m_jobs.push_back(Job{std::move(job), bytes});
     const size_t ticket = m_jobs.size() - 1;
-    // The caller counts as one thread; the others start once there is a second job.
-    if (ticket >= 1 && m_workers.size() + 1 < m_threads) {
+    // The caller counts as one thread. From the second job on, one more
+    // starts when more jobs wait than idle threads could take: pictures
+    // coded as fast as they come keep a thread or two, not every core (a
+    // thread's start and end cost the page loop more than a small picture).
+    const size_t waiting = m_jobs.size() - m_next;
+    if (ticket >= 1 && waiting > m_idle && m_workers.size() + 1 < m_threads) {
+        ++m_idle;  // the new thread, until it takes a job
         lock.unlock();
         try {
-            while (m_workers.size() + 1 < m_threads)
-                m_workers.emplace_back([this] { Work(); });
+            m_workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             // Fewer threads: the caller runs what none takes.
+            lock.lock();
+            --m_idle;
+            lock.unlock();
         }
-        lock.lock();
+    } else {
+        lock.unlock();
     }
-    lock.unlock();
     m_queued.notify_one();
     return ticket;
 }
@@ -111,11 +118,14 @@ void CPictureCoders::Work()
     // Named, so that a pool's threads can be told from the process's others.
     ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> lock(m_lock);
+    // Counted idle from its start (Submit) and between jobs.
     for (;;) {
         m_queued.wait(lock, [this] { return m_stopping || NextFits(); });
+        --m_idle;
         if (m_stopping)
             return;
         RunNext(lock);
+        ++m_idle;
     }
 }
 

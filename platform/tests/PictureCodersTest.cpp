@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,6 +63,54 @@ TEST(PictureCoders, ADestroyedPoolDropsTheJobsNobodyStarted)
     EXPECT_LT(settled, 50);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(ran.load(), settled);  // nothing runs after the destructor
+}
+
+namespace {
+
+// The threads of this process.
+size_t ThreadsNow()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// Threads start while jobs wait for them: jobs each waited for before the
+// next keep one thread; jobs that pile up start every thread of the pool;
+// none is left once the pool is gone.
+TEST(PictureCoders, ThreadsStartWhileJobsWaitForThem)
+{
+    const size_t before = ThreadsNow();
+    {
+        CPictureCoders coders(8);
+        coders.Submit([] {});
+        coders.Submit([] {});
+        coders.Wait(1);
+        for (int i = 0; i < 100; ++i)
+            coders.Wait(coders.Submit([] {}));
+        EXPECT_LE(ThreadsNow(), before + 1);
+    }
+    EXPECT_EQ(ThreadsNow(), before);
+    {
+        CPictureCoders coders(4);
+        std::atomic<bool> go{false};
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 20; ++i)
+            coders.Submit([&go, &ran] {
+                while (!go.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ++ran;
+            });
+        EXPECT_EQ(ThreadsNow(), before + 3);  // the caller is the fourth
+        go = true;
+        for (size_t i = 0; i < 20; ++i)
+            coders.Wait(i);
+        EXPECT_EQ(ran.load(), 20);
+    }
+    EXPECT_EQ(ThreadsNow(), before);
 }
 
 // The pool follows DRAVO_THREADS, else the cores the process may use

@@ -4,12 +4,13 @@
 // the oldest job nobody took, and the waiting caller runs jobs itself while
 // none has started the one it waits for, so with one thread (a one-core
 // machine, DRAVO_THREADS=1) every job runs on the caller, in order. Threads
-// are started with the second job only. A job may name the memory it will
-// hold (its decoded picture and the coder's buffers): a job starts only while
-// those of the running jobs and its own stay within the pool's budget, or
-// when none runs, so that many large pictures are not decoded at once. The
-// destructor lets running jobs finish, drops those not started and joins
-// every thread.
+// are started from the second job on, one at a time, while more jobs wait
+// than idle threads could take, up to the pool's count. A job may name the
+// memory it will hold (its decoded picture and the coder's buffers): a job
+// starts only while those of the running jobs and its own stay within the
+// pool's budget, or when none runs, so that many large pictures are not
+// decoded at once. The destructor lets running jobs finish, drops those not
+// started and joins every thread.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -62,6 +63,7 @@ private:
     size_t m_budget;
     size_t m_runningBytes = 0;  // named by the running jobs
     size_t m_running = 0;
+    size_t m_idle = 0;  // threads started and not running a job
     std::mutex m_lock;
     std::condition_variable m_queued, m_done;
     std::vector<Job> m_jobs;
