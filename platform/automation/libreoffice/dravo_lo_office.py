@@ -227,8 +227,9 @@ class PipeWatch:
             fd = libc.inotify_init1(self.IN_NONBLOCK_CLOEXEC)
             if fd >= 0:
                 self.fd = fd
-                if not any(libc.inotify_add_watch(fd, os.fsencode(place), self.IN_CREATE | self.IN_MOVED_TO) >= 0
-                           for place in PIPE_FOLDERS):
+                watches = [libc.inotify_add_watch(fd, os.fsencode(place), self.IN_CREATE | self.IN_MOVED_TO)
+                           for place in PIPE_FOLDERS]
+                if max(watches) < 0:
                     self.close()
         except (OSError, AttributeError, ImportError):
             self.close()
@@ -240,14 +241,21 @@ class PipeWatch:
 
     def wait(self, seconds):
         """Until the pipe's entry was made (True), the office ended or
-        `seconds` passed (False)."""
+        `seconds` passed (False); entries of other names are passed over."""
         if self.fd is None:
             time.sleep(min(seconds, 0.01))
             return False
+        deadline = time.monotonic() + seconds
         watched = [self.fd] + ([self.process_fd] if self.process_fd is not None else [])
-        ready, _, _ = select.select(watched, [], [], max(seconds, 0))
-        if self.fd not in ready:
-            return False
+        while True:
+            ready, _, _ = select.select(watched, [], [], max(deadline - time.monotonic(), 0))
+            if not ready or self.process_fd in ready:
+                return False
+            if self.pipe_made():
+                return True
+
+    def pipe_made(self):
+        """Reads the events waiting: whether one made the pipe's entry."""
         made = False
         while True:
             try:
