@@ -52,7 +52,12 @@ def run():
     except OSError:
         # Started again with the first object, which then reports it.
         process = None
-    # While the office starts: what its end needs, then UNO and the model.
+    # While the office starts: the site's module folders (the host starts
+    # this helper without them: Debian's UNO module lies there), what the
+    # office's end needs, then UNO and the model.
+    if sys.flags.no_site:
+        import site
+        site.main()
     dravo_lo_office.pipe_names(folder, os.getpid())
     import dravo_lo_model
     return dravo_lo_model.main(folder, dpi, cache, process)

@@ -183,16 +183,30 @@ class Office:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         deadline = time.monotonic() + 90
-        while True:
-            try:
-                self.context = resolver.resolve(
-                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
-                break
-            except Exception:
-                if self.process.poll() is not None or time.monotonic() > deadline:
-                    self.stop()
-                    raise AutoError(HOST_FAILED, "the office did not start")
-                time.sleep(0.01)
+        # The pipe is looked for again when its entry is made or the office
+        # ended; right after the entry is made the office may not listen
+        # yet (it is retried every 2 ms for 50 ms then), and every 100 ms
+        # in case an event was missed.
+        watch = office_module().PipeWatch(os.getpid(), self.process)
+        quick = 0
+        try:
+            while True:
+                try:
+                    self.context = resolver.resolve(
+                        "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                    break
+                except Exception:
+                    left = deadline - time.monotonic()
+                    if self.process.poll() is not None or left <= 0:
+                        self.stop()
+                        raise AutoError(HOST_FAILED, "the office did not start")
+                    if quick > 0:
+                        quick -= 1
+                        time.sleep(0.002)
+                    elif watch.wait(min(left, 0.1)):
+                        quick = 25
+        finally:
+            watch.close()
         self.desktop = self.context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", self.context)
 

@@ -8,6 +8,7 @@
 import os
 import select
 import stat
+import sys
 import time
 import zlib
 
@@ -205,6 +206,79 @@ def group_members():
         if parent == me:
             found.append(pid)
     return found
+
+
+class PipeWatch:
+    """Waits for the office's UNO pipe to be made (inotify on the pipes'
+    folders, through the C library: the standard library has no binding)
+    or for the office's end (its pidfd), instead of polling. Without
+    inotify it sleeps 10 ms between looks, as a poll would."""
+    IN_CREATE = 0x100
+    IN_MOVED_TO = 0x80
+    IN_NONBLOCK_CLOEXEC = 0o4000 | 0o2000000
+
+    def __init__(self, pid, process):
+        self.name = os.fsencode("OSL_PIPE_%d_%s" % (os.getuid(), pipe_name(pid)))
+        self.fd = None
+        self.process_fd = None
+        try:
+            import ctypes
+            libc = ctypes.CDLL(None, use_errno=True)
+            fd = libc.inotify_init1(self.IN_NONBLOCK_CLOEXEC)
+            if fd >= 0:
+                self.fd = fd
+                watches = [libc.inotify_add_watch(fd, os.fsencode(place), self.IN_CREATE | self.IN_MOVED_TO)
+                           for place in PIPE_FOLDERS]
+                if max(watches) < 0:
+                    self.close()
+        except (OSError, AttributeError, ImportError):
+            self.close()
+        if process is not None:
+            try:
+                self.process_fd = os.pidfd_open(process.pid)
+            except OSError:
+                pass
+
+    def wait(self, seconds):
+        """Until the pipe's entry was made (True), the office ended or
+        `seconds` passed (False); entries of other names are passed over."""
+        if self.fd is None:
+            time.sleep(min(seconds, 0.01))
+            return False
+        deadline = time.monotonic() + seconds
+        watched = [self.fd] + ([self.process_fd] if self.process_fd is not None else [])
+        while True:
+            ready, _, _ = select.select(watched, [], [], max(deadline - time.monotonic(), 0))
+            if not ready or self.process_fd in ready:
+                return False
+            if self.pipe_made():
+                return True
+
+    def pipe_made(self):
+        """Reads the events waiting: whether one made the pipe's entry."""
+        made = False
+        while True:
+            try:
+                events = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return made
+            if not events:
+                return made
+            at = 0
+            # struct inotify_event: wd, mask, cookie, len, then the name
+            # padded with zero bytes.
+            while at + 16 <= len(events):
+                size = int.from_bytes(events[at + 12:at + 16], sys.byteorder)
+                if events[at + 16:at + 16 + size].rstrip(b"\0") == self.name:
+                    made = True
+                at += 16 + size
+
+    def close(self):
+        for name in ("fd", "process_fd"):
+            fd = getattr(self, name)
+            if fd is not None:
+                os.close(fd)
+                setattr(self, name, None)
 
 
 PIPE_NAMES = {}

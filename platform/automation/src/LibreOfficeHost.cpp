@@ -48,7 +48,9 @@ LibreOfficeHost::LibreOfficeHost(int exchangeTimeoutMs)
     if (m_folder.empty())
         throw AutomationError(kHostFailed, "CreateObject", "no folder for the office: " + ec.message());
     const uint32_t dpi = platform::RegistryReadDword(kScreenKey, "ScreenDpi").value_or(96);
-    std::vector<std::string> helper{kSystemPython, LibreOfficeHelperPath(), "--folder", m_folder, "--dpi",
+    // Without the site's module folders (-S): the helper adds them once it
+    // has launched the office, so that their look-up runs beside its start.
+    std::vector<std::string> helper{kSystemPython, "-S", LibreOfficeHelperPath(), "--folder", m_folder, "--dpi",
                                     std::to_string(dpi >= 24 && dpi <= 1200 ? dpi : 96)};
     // The office's profile is a copy of one prepared in the user's cache.
     if (const std::string cache = platform::UserCacheFolder(); !cache.empty())

@@ -1033,6 +1033,58 @@ TEST(LibreOfficeHostLimits, AnOfficeTooSlowForTheLimitIsAnErrorAndLeavesNothing)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+// The helper's wait for the office's pipe wakes when an entry of the pipe's
+// name is made in the pipes' folder (not for other names) and when the
+// office ended, and otherwise when its time ran out.
+TEST(LibreOfficeHelperPipeWatch, WakesWhenThePipeIsMadeOrTheOfficeEnds)
+{
+    std::error_code ec;
+    const std::string folder = platform::CreateTempFolder("", "lowatch", ec);
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/watch.py") << R"(import os, socket, sys, time
+sys.path.insert(0, sys.argv[1])
+import dravo_lo_office as office
+pid = 4000000000 + os.getpid()  # above every pid: no helper's pipe
+path = "/tmp/OSL_PIPE_%d_%s" % (os.getuid(), office.pipe_name(pid))
+made = []
+def check(condition, what):
+    if not condition:
+        print(what)
+        sys.exit(0)
+def bind(name):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.bind(name)
+    made.append((s, name))
+try:
+    watch = office.PipeWatch(pid, None)
+    check(watch.fd is not None, "no inotify")
+    check(not watch.wait(0.05), "woke with nothing made")
+    bind(path + "_other")
+    check(not watch.wait(0.05), "woke for another name")
+    start = time.monotonic()
+    bind(path)
+    check(watch.wait(5) and time.monotonic() - start < 1, "did not wake for the pipe")
+    watch.close()
+    child = office.spawn(["/bin/sleep", "0.3"], os.getcwd(), dict(os.environ))
+    watch = office.PipeWatch(pid, child)
+    start = time.monotonic()
+    check(not watch.wait(20), "woke as made for the end")
+    took = time.monotonic() - start
+    check(0.2 < took < 10, "woke after %.3f s, not at the end" % took)
+    check(child.poll() == 0, "the child did not end")
+    watch.close()
+    print("ok")
+finally:
+    for s, name in made:
+        s.close()
+        os.unlink(name)
+)";
+    const std::string helperFolder = fs::path(platform::automation::LibreOfficeHelperPath()).parent_path().string();
+    const auto out = Output({"/usr/bin/python3", "-S", folder + "/watch.py", helperFolder}, folder, 60000);
+    EXPECT_EQ(out.value_or("failed"), "ok\n");
+    fs::remove_all(folder, ec);
+}
+
 TEST(LibreOfficeHostLimits, ProgramsItDoesNotServeAndMissingFilesAreErrors)
 {
     auto host = std::make_shared<LibreOfficeHost>();
