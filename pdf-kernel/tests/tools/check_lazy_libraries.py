@@ -76,6 +76,16 @@ def render(spool, png, failures):
         failures.append("Ghostscript: %s" % (g.stdout + g.stderr)[:400])
 
 
+def print_page(hul_pdf, source, spool, options, what, failures):
+    """Prints page 1 of SOURCE into SPOOL; the libraries it opened, or None when it failed."""
+    opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1"] + options,
+                                 os.environ)
+    if r.returncode != 0 or not os.path.exists(spool):
+        failures.append("hul_pdf print of %s failed: %s" % (what, r.stderr[-400:]))
+        return None
+    return opened
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -88,11 +98,8 @@ def main():
         source = os.path.join(folder, "text.pdf")
         text_page_pdf(source, 200, 100, b"BT /F1 24 Tf 10 50 Td (Loaded) Tj ET 4 w 10 20 m 190 20 l S")
         spool = os.path.join(folder, "text.ps")
-        opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "100"],
-                                     os.environ)
-        if r.returncode != 0 or not os.path.exists(spool):
-            failures.append("hul_pdf print failed: %s" % r.stderr[-400:])
-        else:
+        opened = print_page(hul_pdf, source, spool, ["--dpi", "100"], "the text page", failures)
+        if opened is not None:
             for soname in ("libfreetype.so.6", "libcairo.so.2"):
                 if not any(os.path.basename(p) == soname for p in opened):
                     failures.append("printing text never loaded %s" % soname)
@@ -100,11 +107,8 @@ def main():
         source = os.path.join(folder, "fax.pdf")
         fax_page_pdf(source)
         spool = os.path.join(folder, "fax.ps")
-        opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "300",
-                                      "--stencil", "1"], os.environ)
-        if r.returncode != 0 or not os.path.exists(spool):
-            failures.append("hul_pdf print of the fax page failed: %s" % r.stderr[-400:])
-        else:
+        opened = print_page(hul_pdf, source, spool, ["--dpi", "300", "--stencil", "1"], "the fax page", failures)
+        if opened is not None:
             with open(spool, "rb") as f:
                 # The header of a mask passed on names the data's EndOfLine.
                 if f.read().count(b"/EndOfLine") != 1:
@@ -117,11 +121,8 @@ def main():
         source = os.path.join(folder, "jpeg.pdf")
         jpeg_page_pdf(source)
         spool = os.path.join(folder, "jpeg.ps")
-        opened, r = opened_libraries([hul_pdf, "print", source, "--spool", spool, "--pages", "1-1", "--dpi", "100"],
-                                     os.environ)
-        if r.returncode != 0 or not os.path.exists(spool):
-            failures.append("hul_pdf print of the JPEG page failed: %s" % r.stderr[-400:])
-        else:
+        opened = print_page(hul_pdf, source, spool, ["--dpi", "100"], "the JPEG page", failures)
+        if opened is not None:
             if not any(os.path.basename(p) == "libjpeg.so.62" for p in opened):
                 failures.append("printing a JPEG image never loaded libjpeg.so.62")
             png = os.path.join(folder, "jpeg.png")
