@@ -1,6 +1,7 @@
 #include "engines/ArchiveCalls.h"
 
 #include "platform/LazyLibrary.h"
+#include "platform/NeverDestroyed.h"
 
 namespace archive_calls {
 
@@ -12,9 +13,9 @@ void* Function(Call call)
 #undef DRAVO_ARCHIVE_NAME
         nullptr};
     // Never destroyed: a reader may still be freed by an exit handler.
-    static platform::LazyLibrary* const library = new platform::LazyLibrary("libarchive.so.13", kNames);
-    library->Require();
-    return library->Function(static_cast<size_t>(call));
+    static platform::NeverDestroyed<platform::LazyLibrary> library("libarchive.so.13", kNames);
+    library.Get().Require();
+    return library.Get().Function(static_cast<size_t>(call));
 }
 
 }  // namespace archive_calls

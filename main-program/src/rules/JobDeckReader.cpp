@@ -1,6 +1,7 @@
 #include "JobDeckReader.h"
 
 #include "platform/LazyLibrary.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ platform::LazyLibrary& JobDeckLibrary()
 {
     static const char* const kNames[] = {"PARAMS_ParserJobDeck", "PARAMS_DeltetAllJobList", nullptr};
     // Never destroyed: the library stays mapped for the process.
-    static platform::LazyLibrary* const library = new platform::LazyLibrary("libJobDeck.so", kNames);
-    return *library;
+    static platform::NeverDestroyed<platform::LazyLibrary> library("libJobDeck.so", kNames);
+    return library.Get();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/FreeImageCalls.h"
 
 #include "platform/LazyLibrary.h"
+#include "platform/NeverDestroyed.h"
 
 namespace platform {
 
@@ -18,8 +19,8 @@ LazyLibrary& ImageLibraryObject()
 #undef DRAVO_FREEIMAGE_NAME
         nullptr};
     // Never destroyed: pictures may still be freed by exit handlers.
-    static LazyLibrary* const library = new LazyLibrary("libfreeimage.so.3", kNames, StartMappedImageLibrary);
-    return *library;
+    static NeverDestroyed<LazyLibrary> library("libfreeimage.so.3", kNames, StartMappedImageLibrary);
+    return library.Get();
 }
 
 }  // namespace

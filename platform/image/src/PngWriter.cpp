@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/LazyLibrary.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/PictureCoders.h"
 
 namespace platform {
@@ -29,8 +30,8 @@ const LazyLibrary* DeflateLibrary()
     static const char* const kNames[] = {"libdeflate_alloc_compressor", "libdeflate_zlib_compress",
                                          "libdeflate_zlib_compress_bound", "libdeflate_free_compressor", nullptr};
     // Never destroyed: a picture may still be coded by an exit handler.
-    static LazyLibrary* const library = new LazyLibrary("libdeflate.so.0", kNames);
-    return library->Load() ? library : nullptr;
+    static NeverDestroyed<LazyLibrary> library("libdeflate.so.0", kNames);
+    return library.Get().Load() ? &library.Get() : nullptr;
 }
 
 template <class F>

@@ -24,8 +24,8 @@ public:
     // Maps the library on the first call; false when it or one of its
     // functions is missing (Error() says which). The library stays mapped.
     bool Load();
-    // The library stays mapped after the object (a process-wide one is made
-    // with new and never destroyed, so it still answers in exit handlers).
+    // The library stays mapped after the object (a process-wide one is a
+    // NeverDestroyed, so it still answers in exit handlers).
     // The address of the index-th function of the list; null unless loaded.
     void* Function(size_t index) const;
     bool IsLoaded() const { return m_loaded.load(std::memory_order_acquire); }

@@ -1,5 +1,7 @@
 #include "CupsCalls.h"
 
+#include "platform/NeverDestroyed.h"
+
 namespace platform::cups {
 
 LazyLibrary& Library()
@@ -10,8 +12,8 @@ LazyLibrary& Library()
 #undef DRAVO_CUPS_NAME
         nullptr};
     // Never destroyed: the layer may be called from exit handlers.
-    static LazyLibrary* const library = new LazyLibrary("libcups.so.2", kNames);
-    return *library;
+    static NeverDestroyed<LazyLibrary> library("libcups.so.2", kNames);
+    return library.Get();
 }
 
 }  // namespace platform::cups
