@@ -514,6 +514,43 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     EXPECT_EQ(listings["8"], listings["1"]);
 }
 
+// The subsets of a book's fonts are built on the picture pool a few programs
+// ahead of the embedding (ten Type 1 programs: more than are read at once):
+// the book is item for item the book of one thread, and every glyph of the
+// subsets draws its source glyph.
+TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
+{
+    const std::string pdf = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
+    if (!FileExists(pdf))
+        GTEST_SKIP() << "no " << pdf;
+    const char* saved = std::getenv("DRAVO_THREADS");
+    const std::string before = saved ? saved : "";
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        ::setenv("DRAVO_THREADS", threads, 1);
+        auto options = Subset(0, 2);
+        const std::string book = Path(std::string("fonts-") + threads + ".quir");
+        ASSERT_EQ(ConvertPath(pdf, book, options.get(), 1, 3), 0) << Messages();
+        int status = -1;
+        listings[threads] =
+            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
+        EXPECT_EQ(status, 0) << listings[threads];
+    }
+    if (saved)
+        ::setenv("DRAVO_THREADS", before.c_str(), 1);
+    else
+        ::unsetenv("DRAVO_THREADS");
+    EXPECT_NE(listings["1"].find("EmbeddedFontCluster"), std::string::npos) << listings["1"];
+    EXPECT_EQ(listings["8"], listings["1"]);
+    const std::string glyphs = ReadGlyphs(Path("fonts-8.quir"), pdf);
+    EXPECT_EQ(EmbeddedFontsWithBareCharacters(glyphs), std::vector<std::string>{}) << glyphs;
+    int compared = 0;
+    const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+    EXPECT_GE(compared, 100) << glyphs;
+    EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
+}
+
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)
 {
     auto options = Subset(0, 2);

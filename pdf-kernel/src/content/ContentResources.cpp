@@ -10,6 +10,7 @@
 #include "content/GraphicsState.h"
 #include "content/Image.h"
 #include "content/Shading.h"
+#include "content/TextRecordChunks.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfDib.h"
 #include "hul/PdfFont.h"
@@ -156,6 +157,9 @@ void CPdfContentResources::Clear()
     m_shadingGroups.clear();
     m_kept.clear();
     m_owned.clear();
+    // The text records go back to the store for the next pages.
+    for (auto& chunk : m_textChunks)
+        CPdfTextRecordChunks::Get().Give(std::move(chunk));
     m_textChunks.clear();
     m_textsUsed = 0;
     m_lastFontNumber = 0;
@@ -321,14 +325,30 @@ void CPdfContentResources::CancelText(HUL_DATA_TEXT_OBJ* record)
 
 HUL_DATA_TEXT_OBJ* CPdfContentResources::NextTextRecord()
 {
+    static_assert(kTextChunk == CPdfTextRecordChunks::kChunk);
     if (m_textChunks.empty() || m_textsUsed == kTextChunk) {
-        std::unique_ptr<HUL_DATA_TEXT_OBJ[]> chunk(new (std::nothrow) HUL_DATA_TEXT_OBJ[kTextChunk]);
+        CPdfTextRecordChunks::Chunk chunk = CPdfTextRecordChunks::Get().Take();
         if (!chunk)
             return nullptr;
-        m_textChunks.push_back(std::move(chunk));
+        try {
+            m_textChunks.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+            CPdfTextRecordChunks::Get().Give(std::move(chunk));
+            return nullptr;
+        }
         m_textsUsed = 0;
     }
-    return &m_textChunks.back()[m_textsUsed++];
+    // A record of a chunk kept from a released page keeps its glyph list's
+    // storage. The next one, touched pages ago, is asked for now.
+    HUL_DATA_TEXT_OBJ* chunk = m_textChunks.back().get();
+    HUL_DATA_TEXT_OBJ& record = chunk[m_textsUsed++];
+    if (m_textsUsed < kTextChunk) {
+        const char* next = reinterpret_cast<const char*>(&chunk[m_textsUsed]);
+        for (size_t line = 0; line < sizeof(HUL_DATA_TEXT_OBJ); line += 64)
+            __builtin_prefetch(next + line, 1);
+    }
+    CPdfTextRecordChunks::Reset(record);
+    return &record;
 }
 
 void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSLTextRunRecord& run,

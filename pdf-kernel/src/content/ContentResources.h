@@ -150,7 +150,8 @@ private:
     HUL_DATA_OBJ m_marker;
     std::vector<HUL_DATA_OBJ*> m_objects;
     std::vector<std::unique_ptr<HUL_DATA_OBJ>> m_owned;
-    // Text records, made kTextChunk at a time (a page holds hundreds).
+    // Text records, kTextChunk at a time (a page holds hundreds), taken from
+    // and given back to the store of released pages' records.
     static constexpr size_t kTextChunk = 64;
     std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
     size_t m_textsUsed = 0;  // in the last chunk

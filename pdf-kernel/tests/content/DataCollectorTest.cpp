@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/ContentResources.h"
 #include "content/GraphicsState.h"
+#include "content/TextRecordChunks.h"
 #include "hul/PdfLines.h"
 #include "writer/ContentResourceRef.h"
 #include "writer/TextRunList.h"
@@ -175,6 +177,117 @@ TEST_F(DataCollectorTest, NullAndEmptyInputsRecordNothing)
     collector.AddText(noGlyphs, 1, &state);
     EXPECT_TRUE(collector.GetDataObjects().empty());
     EXPECT_TRUE(collector.GetAllFonts().empty());
+}
+
+// The text records of a released page serve the next page: the same memory,
+// with nothing of the page before in what the next one reads.
+TEST_F(DataCollectorTest, TextRecordsOfAReleasedPageServeTheNextWithNothingOfTheirs)
+{
+    CPdfTextRecordChunks& store = CPdfTextRecordChunks::Get();
+    store.Trim();
+    std::set<const HUL_DATA_TEXT_OBJ*> before;
+    {
+        CPdfContentResources page;
+        CSLState coloured(0, kPage);
+        coloured.SetLineWidth(5);
+        for (int i = 0; i < 70; ++i) {
+            HUL_DATA_TEXT_OBJ* record = page.BeginText();
+            ASSERT_NE(record, nullptr);
+            record->glyphs.resize(9);
+            for (HUL_DATA_GLYPH& glyph : record->glyphs)
+                glyph.name = u"a glyph name longer than the short string";
+            CSLTextRunRecord run;
+            run.fill[0] = 200;
+            run.stroke[1] = 100;
+            run.renderMode = 7;  // clipping: listed with the clip too
+            run.vertical = 1;
+            run.bold = 1;
+            run.fontSizeX = 30;
+            run.charSpacing = 2;
+            page.EndText(record, run, u"nine glyphs here", u"OldFace-Bold", 42, &coloured);
+            before.insert(record);
+        }
+        ASSERT_EQ(page.GetDataObjects().size(), 70u);
+    }
+    EXPECT_EQ(store.KeptChunks(), 2u);  // 70 records: two chunks given back
+
+    // The next page's runs, made in place and copied from a run list.
+    const HUL_DATA_TEXT_OBJ* inPlace = ShowInPlace(u"ab");
+    const int32_t black[3] = {0, 0, 0};
+    ShowText(0, black);
+    ASSERT_NE(inPlace, nullptr);
+    ASSERT_EQ(collector.GetDataObjects().size(), 2u);
+    const auto* copied = static_cast<const HUL_DATA_TEXT_OBJ*>(At(1));
+    EXPECT_EQ(before.count(inPlace), 1u);
+    EXPECT_EQ(before.count(copied), 1u);
+    EXPECT_EQ(store.KeptChunks(), 1u);
+    EXPECT_EQ(inPlace->glyphs.size(), 2u);
+    EXPECT_EQ(inPlace->text, u"ab");
+    EXPECT_EQ(inPlace->glyphs[1].name, u"glyph name of b");
+    ASSERT_EQ(copied->glyphs.size(), 1u);
+    EXPECT_TRUE(copied->glyphs[0].name.empty());
+    for (const HUL_DATA_TEXT_OBJ* record : {inPlace, copied}) {
+        EXPECT_EQ(record->kind, HUL_DATA_TEXT);
+        EXPECT_EQ(record->state, At(0)->state);
+        EXPECT_EQ(record->state->lineWidth, state.GetLineWidth());
+        EXPECT_EQ(record->stroke[1], 0);
+        EXPECT_EQ(record->renderMode, 0);
+        EXPECT_EQ(record->vertical, 0);
+        EXPECT_EQ(record->bold, 0);
+        EXPECT_EQ(record->charSpacing, 0);
+        EXPECT_EQ(record->fillPattern, nullptr);
+    }
+    EXPECT_EQ(copied->faceName, u"");
+    EXPECT_EQ(copied->fontObjectNumber, 7);
+    EXPECT_EQ(copied->text, u"");
+    EXPECT_EQ(inPlace->fill[0], 0);
+    // No clip made of the page before's clipping text.
+    state.SetLineWidth(9);
+    Fill();
+    EXPECT_EQ(At(2)->state->clip, nullptr);
+    // A record a run gives back keeps no state of the page before either.
+    HUL_DATA_TEXT_OBJ* handed = collector.BeginText();
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->fontObjectNumber, -1);
+    EXPECT_EQ(handed->fontSizeX, 0);
+    EXPECT_TRUE(handed->text.empty() && handed->faceName.empty());
+    EXPECT_EQ(handed->ctm[0], 0);
+    collector.CancelText(handed);
+}
+
+TEST(TextRecordChunks, WhatIsKeptIsBoundedAndLongGlyphListsAreNotKept)
+{
+    CPdfTextRecordChunks& store = CPdfTextRecordChunks::Get();
+    store.Trim();
+    CPdfTextRecordChunks::Chunk longLists = store.Take();
+    ASSERT_NE(longLists, nullptr);
+    longLists[0].glyphs.resize(CPdfTextRecordChunks::kKeptGlyphs + 1);
+    longLists[1].glyphs.resize(CPdfTextRecordChunks::kKeptGlyphs);
+    const size_t kept = longLists[1].glyphs.capacity();
+    store.Give(std::move(longLists));
+    CPdfTextRecordChunks::Chunk again = store.Take();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again[0].glyphs.capacity(), 0u);
+    EXPECT_EQ(again[1].glyphs.capacity(), kept);
+    EXPECT_EQ(store.KeptChunks(), 0u);
+    store.Give(std::move(again));
+    store.Trim();
+
+    // Chunks past the bytes kept are freed.
+    const size_t chunkBytes = CPdfTextRecordChunks::kChunk * sizeof(HUL_DATA_TEXT_OBJ);
+    const size_t fit = CPdfTextRecordChunks::kKeptBytes / chunkBytes;
+    std::vector<CPdfTextRecordChunks::Chunk> taken;
+    for (size_t i = 0; i < fit + 5; ++i)
+        taken.push_back(store.Take());
+    for (auto& chunk : taken)
+        store.Give(std::move(chunk));
+    EXPECT_LE(store.KeptBytes(), CPdfTextRecordChunks::kKeptBytes);
+    EXPECT_LT(store.KeptChunks(), fit + 5);
+    EXPECT_GE(store.KeptChunks(), fit - 1);  // no glyph lists: all that fit
+    store.Give(nullptr);
+    store.Trim();
+    EXPECT_EQ(store.KeptChunks(), 0u);
+    EXPECT_EQ(store.KeptBytes(), 0u);
 }
 
 }  // namespace

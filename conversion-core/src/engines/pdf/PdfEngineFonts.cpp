@@ -4,13 +4,11 @@
 // in every subset; subset A books embed a subset of the substitute face of
 // each other font for the characters used.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "TrueTypeReader.h"
@@ -156,43 +154,21 @@ struct ProgramSubset {
     bool built = false;
 };
 
-// Subsets built at once at the end of a conversion (each may hold a program
-// of up to kPdfMaxProgramBytes).
+// Programs read and waiting for their subsets at the end of a conversion, at
+// most (each may hold a program of up to kPdfMaxProgramBytes).
 constexpr size_t kSubsetsAtOnce = 4;
 
-// Builds the subsets of the programs read, on this thread and up to
-// kSubsetsAtOnce - 1 others (FreeType is opened per call).
-void BuildSubsets(std::vector<ProgramSubset>& programs)
+// Builds a program's subset unless the subset of the font's first use serves.
+void BuildSubset(ProgramSubset& program) noexcept
 {
-    std::atomic<size_t> next{0};
-    auto work = [&programs, &next] {
-        for (size_t i; (i = next.fetch_add(1)) < programs.size();) {
-            ProgramSubset& program = programs[i];
-            if (program.built)
-                continue;  // the subset of the font's first use serves
-            try {
-                program.built = program.read &&
-                                BuildProgramSubset(program.source, program.face.get(), &program.subset,
-                                                   &program.emptied, &program.kept);
-            } catch (const std::bad_alloc&) {
-                program.built = false;
-            }
-        }
-    };
-    // Helpers only for subsets still to build (those of a font's first use serve).
-    const size_t toBuild = static_cast<size_t>(std::count_if(
-        programs.begin(), programs.end(), [](const ProgramSubset& program) { return program.read && !program.built; }));
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < toBuild; ++k) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // this thread builds the rest
-        }
+    if (program.built)
+        return;
+    try {
+        program.built = program.read && BuildProgramSubset(program.source, program.face.get(), &program.subset,
+                                                           &program.emptied, &program.kept);
+    } catch (const std::bad_alloc&) {
+        program.built = false;
     }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 // "ABCDEF+Name" -> "Name".
@@ -397,17 +373,44 @@ void CGLADocManager::EmbedFonts()
     for (const auto& [key, record] : fonts)
         if (record->font && !record->codes.empty())
             used.push_back(record.get());
-    for (size_t first = 0; first < used.size();) {
-        // The next fonts up to a few with programs: their subsets are built at once.
-        std::vector<ProgramSubset> programs;
-        size_t end = first;
-        for (; end < used.size() && programs.size() < kSubsetsAtOnce; ++end) {
-            if (!used[end]->program)
+    // The programs of the next fonts are read ahead, a few at a time, and
+    // their subsets built by the picture pool (its threads kept for the book)
+    // while this thread embeds the fonts before them in order.
+    struct Ahead {
+        ProgramSubset program;
+        size_t ticket = 0;
+        bool queued = false;
+    };
+    std::deque<std::unique_ptr<Ahead>> ahead;
+    CPictureCoders* builders = nullptr;
+    try {
+        if (!pictureCoders)
+            pictureCoders = std::make_unique<CPictureCoders>();
+        builders = pictureCoders.get();
+    } catch (const std::exception&) {
+        // This thread builds each subset itself.
+    }
+    // Every subset queued is through before the programs go.
+    struct AheadScope {
+        std::deque<std::unique_ptr<Ahead>>& ahead;
+        CPictureCoders* builders;
+        ~AheadScope()
+        {
+            for (const auto& waiting : ahead)
+                if (waiting->queued)
+                    builders->Wait(waiting->ticket);
+        }
+    } aheadScope{ahead, builders};
+    size_t read = 0;  // the next font whose program is read
+    for (size_t first = 0; first < used.size(); ++first) {
+        for (; read < used.size() && ahead.size() < kSubsetsAtOnce; ++read) {
+            if (!used[read]->program)
                 continue;
-            ProgramSubset& program = programs.emplace_back();
-            program.read = ReadProgram(*used[end], &program.source);
+            auto next = std::make_unique<Ahead>();
+            ProgramSubset& program = next->program;
+            program.read = ReadProgram(*used[read], &program.source);
             // The registry only appends: as many glyphs as at the decision are the same glyphs.
-            FontRecord& record = *used[end];
+            FontRecord& record = *used[read];
             program.face = std::move(record.face);
             if (program.read && !record.decidedSubset.empty() &&
                 program.source.glyphs.size() == record.decidedGlyphs) {
@@ -418,34 +421,47 @@ void CGLADocManager::EmbedFonts()
             }
             std::vector<uint8_t>().swap(record.decidedSubset);
             ttf::ConvertedOutlines().glyphs.swap(record.decidedOutlines.glyphs);
+            Ahead* queued = next.get();
+            ahead.push_back(std::move(next));
+            if (builders != nullptr && program.read && !program.built) {
+                try {
+                    queued->ticket = builders->Submit([queued] { BuildSubset(queued->program); },
+                                                      program.source.program.size());
+                    queued->queued = true;
+                } catch (const std::exception&) {
+                    // Built on this thread when its font comes.
+                }
+            }
         }
-        BuildSubsets(programs);
-        size_t next = 0;
-        for (; first < end; ++first) {
-            FontRecord* record = used[first];
-            if (!package) {
-                package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;
-                if (!package)
-                    return;
-                builder->AddPublicResource(package);
-            }
-            if (record->program) {
-                // Its texts carry the subset's glyph ids: no other face may stand in.
-                const ProgramSubset& program = programs[next++];
-                if (!program.built || !EmbedProgram(*record, program.source, program.subset, package))
-                    ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
-                continue;
-            }
-            if (!subsetA)
-                continue;
-            // Fonts without a usable program take the installed face that stands in for them.
-            FontSubsetEmbedder embedder;
-            embedder.Open(record->name.c_str(), options);
-            int32_t index = 0;
-            for (char16_t code : record->codes)
-                embedder.AddCode(code, index++);
-            if (!embedder.WriteEmbedded(package, record->font, builder->GetWorkingFolder().c_str()))
+        FontRecord* record = used[first];
+        if (!package) {
+            package = factory ? static_cast<IQOBFontPackage*>(factory->CreateObject(QOB_KIND_FONT_PACKAGE)) : nullptr;
+            if (!package)
+                return;
+            builder->AddPublicResource(package);
+        }
+        if (record->program) {
+            // Its texts carry the subset's glyph ids: no other face may stand in.
+            std::unique_ptr<Ahead> done = std::move(ahead.front());
+            ahead.pop_front();
+            if (done->queued)
+                builders->Wait(done->ticket);
+            else
+                BuildSubset(done->program);
+            const ProgramSubset& program = done->program;
+            if (!program.built || !EmbedProgram(*record, program.source, program.subset, package))
                 ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
+            continue;
         }
+        if (!subsetA)
+            continue;
+        // Fonts without a usable program take the installed face that stands in for them.
+        FontSubsetEmbedder embedder;
+        embedder.Open(record->name.c_str(), options);
+        int32_t index = 0;
+        for (char16_t code : record->codes)
+            embedder.AddCode(code, index++);
+        if (!embedder.WriteEmbedded(package, record->font, builder->GetWorkingFolder().c_str()))
+            ReportMessage("A font of the PDF document could not be embedded.", QUIR_MESSAGE_WARNING);
     }
 }
