@@ -2,6 +2,7 @@
 #include "CcittDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cstring>
 
@@ -12,31 +13,42 @@ namespace {
 constexpr int32_t kMaxCodeBits = 13;
 constexpr int32_t kEndOfInput = -2;
 
-}  // namespace
-
-CCcittDecoder::CodeTable::CodeTable(const CcittCode* codes, int32_t count, int32_t longest) : width(longest)
+// The table of a code set looked up by its longest code's bits, made while
+// compiling: longest codes first, so that a shorter code wins any bits two
+// could share.
+template <int32_t Longest, size_t Count>
+constexpr std::array<CcittTableEntry, size_t{1} << Longest> MakeCcittTable(const CcittCode (&codes)[Count])
 {
-    entries.assign(size_t{1} << longest, Entry{});
-    // Longest codes first, so that a shorter code wins any bits two could share.
-    for (int32_t length = longest; length >= 1; --length) {
-        for (int32_t i = 0; i < count; ++i) {
-            if (static_cast<int32_t>(std::strlen(codes[i].bits)) != length)
+    std::array<CcittTableEntry, size_t{1} << Longest> entries{};
+    for (int32_t length = Longest; length >= 1; --length) {
+        for (const CcittCode& code : codes) {
+            int32_t bits = 0;
+            while (code.bits[bits] != '\0')
+                ++bits;
+            if (bits != length)
                 continue;
             uint32_t value = 0;
             for (int32_t k = 0; k < length; ++k)
-                value = value << 1 | (codes[i].bits[k] == '1');
-            const uint32_t first = value << (longest - length), span = 1u << (longest - length);
+                value = value << 1 | (code.bits[k] == '1' ? 1u : 0u);
+            const uint32_t first = value << (Longest - length), span = 1u << (Longest - length);
             for (uint32_t at = first; at < first + span; ++at)
-                entries[at] = Entry{static_cast<int16_t>(codes[i].value + 1), static_cast<uint8_t>(length)};
+                entries[at] = CcittTableEntry{static_cast<int16_t>(code.value + 1), static_cast<uint8_t>(length)};
         }
     }
+    return entries;
 }
+
+constexpr auto kCcittWhiteTable = MakeCcittTable<kMaxCodeBits>(kCcittWhiteCodes);
+constexpr auto kCcittBlackTable = MakeCcittTable<kMaxCodeBits>(kCcittBlackCodes);
+constexpr auto kCcittModeTable = MakeCcittTable<7>(kCcittModeCodes);
+
+}  // namespace
 
 const CCcittDecoder::CodeTable* CCcittDecoder::Tables()
 {
-    static const CodeTable tables[3] = {{kCcittWhiteCodes, kCcittWhiteCount, kMaxCodeBits},
-                                        {kCcittBlackCodes, kCcittBlackCount, kMaxCodeBits},
-                                        {kCcittModeCodes, kCcittModeCount, 7}};
+    static constexpr CodeTable tables[3] = {{kMaxCodeBits, kCcittWhiteTable.data()},
+                                            {kMaxCodeBits, kCcittBlackTable.data()},
+                                            {7, kCcittModeTable.data()}};
     return tables;
 }
 

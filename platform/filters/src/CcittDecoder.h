@@ -10,6 +10,11 @@
 #include "DecoderBase.h"
 #include "platform/CcittCodes.h"
 
+struct CcittTableEntry {
+    int16_t value = 0;
+    uint8_t length = 0;
+};
+
 class CCcittDecoder : public CStreamingDecoder {
 public:
     // Columns beyond this are refused.
@@ -36,16 +41,11 @@ private:
     // the entry for those bits holds the value + 1 (0 for no code) and the
     // length of the code they begin with.
     struct CodeTable {
-        struct Entry {
-            int16_t value = 0;
-            uint8_t length = 0;
-        };
+        using Entry = CcittTableEntry;
         int32_t width = 0;
-        std::vector<Entry> entries;
-
-        CodeTable(const CcittCode* codes, int32_t count, int32_t longest);
+        const Entry* entries = nullptr;
     };
-    // White runs, black runs and the modes, made once.
+    // White runs, black runs and the modes (made while compiling).
     static const CodeTable* Tables();
 
     int32_t LookBits(int32_t n);
