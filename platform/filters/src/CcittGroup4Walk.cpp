@@ -150,110 +150,121 @@ int32_t CCcittDecoder::CountGroup4Rows(const uint8_t* data, size_t length, const
         ++rows;
         changes = 0;
         codingGrows = true;
-        // The row's codes, as Decode2D walks them.
         bool ok = true;
-        int32_t a0 = -1;
-        bool black = false;
-        size_t b = 0;
-        while (a0 < columns) {
-            // b1: the first change of the reference row right of a0 to the other colour.
-            while (b < references && (ref[b] <= a0 || (b % 2 == 1) != black))
-                ++b;
-            // A run of V0 codes (one bit each) takes the reference row's
-            // changes one after the other while they grow and stay inside
-            // the row: the walk would find each as its b1.
-            if (referenceGrows && b + 3 < references) {
-                const auto ones = static_cast<size_t>(std::countl_one(Group4Ahead(bytes, at)));
-                if (ones > 0) {
-                    // The reference's changes inside the row are all but its last three.
-                    const size_t taken = std::min(ones, references - 3 - b);
-                    // Copied eight at a time: the room holds what a block may write past them.
-                    if (room - changes < taken + 8) {
-                        codingStore.resize(std::max(room * 2, changes + taken + 8));
-                        coding = codingStore.data();
-                        room = codingStore.size();
-                    }
-                    for (size_t k = 0; k < taken; k += 8)
-                        std::memcpy(coding + changes + k, ref + b + k, 8 * sizeof(int32_t));
-                    changes += taken;
-                    lookEnd = Group4LookEnd(lookEnd, at + static_cast<int64_t>(taken) - 1, modes.width);
-                    at += static_cast<int64_t>(taken);
-                    a0 = ref[b + taken - 1];
-                    black = black != (taken % 2 == 1);
-                    b += taken - 1;
-                    continue;
-                }
-            } else if (b < references) {
-                const auto ones = static_cast<size_t>(std::countl_one(Group4Ahead(bytes, at)));
-                if (ones >= 2) {
-                    size_t taken = 0;
-                    int32_t last = a0;
-                    while (taken < ones && b + taken < references && ref[b + taken] < columns &&
-                           ref[b + taken] > last) {
-                        last = ref[b + taken];
-                        push(last);
-                        ++taken;
-                    }
-                    if (taken > 0) {
-                        // Each code was found by a look of the mode table's width.
+        // A row that changes where the one above does is as many V0 codes as
+        // the reference has changes inside the row, and one more for its end:
+        // the reference stays as it is.
+        const size_t inside = references - 3;
+        if (referenceGrows && inside < 57 &&
+            static_cast<size_t>(std::countl_one(Group4Ahead(bytes, at))) > inside) {
+            // Each code was found by a look of the mode table's width.
+            lookEnd = Group4LookEnd(lookEnd, at + static_cast<int64_t>(inside), modes.width);
+            at += static_cast<int64_t>(inside) + 1;
+        } else {
+            // The row's codes, as Decode2D walks them.
+            int32_t a0 = -1;
+            bool black = false;
+            size_t b = 0;
+            while (a0 < columns) {
+                // b1: the first change of the reference row right of a0 to the other colour.
+                while (b < references && (ref[b] <= a0 || (b % 2 == 1) != black))
+                    ++b;
+                // A run of V0 codes (one bit each) takes the reference row's
+                // changes one after the other while they grow and stay inside
+                // the row: the walk would find each as its b1.
+                if (referenceGrows && b + 3 < references) {
+                    const auto ones = static_cast<size_t>(std::countl_one(Group4Ahead(bytes, at)));
+                    if (ones > 0) {
+                        // The reference's changes inside the row are all but its last three.
+                        const size_t taken = std::min(ones, references - 3 - b);
+                        // Copied eight at a time: the room holds what a block may write past them.
+                        if (room - changes < taken + 8) {
+                            codingStore.resize(std::max(room * 2, changes + taken + 8));
+                            coding = codingStore.data();
+                            room = codingStore.size();
+                        }
+                        for (size_t k = 0; k < taken; k += 8)
+                            std::memcpy(coding + changes + k, ref + b + k, 8 * sizeof(int32_t));
+                        changes += taken;
                         lookEnd = Group4LookEnd(lookEnd, at + static_cast<int64_t>(taken) - 1, modes.width);
                         at += static_cast<int64_t>(taken);
-                        a0 = last;
+                        a0 = ref[b + taken - 1];
                         black = black != (taken % 2 == 1);
                         b += taken - 1;
                         continue;
                     }
+                } else if (b < references) {
+                    const auto ones = static_cast<size_t>(std::countl_one(Group4Ahead(bytes, at)));
+                    if (ones >= 2) {
+                        size_t taken = 0;
+                        int32_t last = a0;
+                        while (taken < ones && b + taken < references && ref[b + taken] < columns &&
+                               ref[b + taken] > last) {
+                            last = ref[b + taken];
+                            push(last);
+                            ++taken;
+                        }
+                        if (taken > 0) {
+                            // Each code was found by a look of the mode table's width.
+                            lookEnd = Group4LookEnd(lookEnd, at + static_cast<int64_t>(taken) - 1, modes.width);
+                            at += static_cast<int64_t>(taken);
+                            a0 = last;
+                            black = black != (taken % 2 == 1);
+                            b += taken - 1;
+                            continue;
+                        }
+                    }
                 }
-            }
-            const int32_t b1 = b < references ? ref[b] : columns;
-            const int32_t b2 = b + 1 < references ? ref[b + 1] : columns;
-            const int32_t mode = readCode(modes);
-            if (mode < 0) {
-                ok = false;
-                break;
-            }
-            if (mode == CCITT_PASS) {
-                a0 = b2;
-                b = b + 1 < references ? b + 1 : b;
-                if (a0 >= columns)
-                    break;
-                continue;
-            }
-            if (mode == CCITT_HORIZONTAL) {
-                const int32_t start = std::max(a0, 0);
-                const int32_t run1 = readRun(black);
-                const int32_t run2 = run1 < 0 ? -1 : readRun(!black);
-                if (run2 < 0) {
+                const int32_t b1 = b < references ? ref[b] : columns;
+                const int32_t b2 = b + 1 < references ? ref[b + 1] : columns;
+                const int32_t mode = readCode(modes);
+                if (mode < 0) {
                     ok = false;
                     break;
                 }
-                addChange(start + run1);
-                addChange(start + run1 + run2);
+                if (mode == CCITT_PASS) {
+                    a0 = b2;
+                    b = b + 1 < references ? b + 1 : b;
+                    if (a0 >= columns)
+                        break;
+                    continue;
+                }
+                if (mode == CCITT_HORIZONTAL) {
+                    const int32_t start = std::max(a0, 0);
+                    const int32_t run1 = readRun(black);
+                    const int32_t run2 = run1 < 0 ? -1 : readRun(!black);
+                    if (run2 < 0) {
+                        ok = false;
+                        break;
+                    }
+                    addChange(start + run1);
+                    addChange(start + run1 + run2);
+                    a0 = coding[changes - 1];
+                    continue;
+                }
+                addChange(b1 + (mode - CCITT_V0));
                 a0 = coding[changes - 1];
-                continue;
+                black = !black;
+                while (b > 0 && ref[b - 1] > a0)
+                    --b;
             }
-            addChange(b1 + (mode - CCITT_V0));
-            a0 = coding[changes - 1];
-            black = !black;
-            while (b > 0 && ref[b - 1] > a0)
-                --b;
+            if (changes == 0 || coding[changes - 1] < columns)
+                addChange(columns);
+            referenceGrows = codingGrows;
+            // The row becomes the reference, with its two ends (and room for a
+            // block of eight read past them).
+            push(columns);
+            push(columns);
+            if (room - changes < 8) {
+                codingStore.resize(changes + 8);
+                coding = codingStore.data();
+            }
+            std::swap(referenceStore, codingStore);
+            std::swap(ref, coding);
+            references = changes;
+            room = codingStore.size();
+            changes = 0;
         }
-        if (changes == 0 || coding[changes - 1] < columns)
-            addChange(columns);
-        referenceGrows = codingGrows;
-        // The row becomes the reference, with its two ends (and room for a
-        // block of eight read past them).
-        push(columns);
-        push(columns);
-        if (room - changes < 8) {
-            codingStore.resize(changes + 8);
-            coding = codingStore.data();
-        }
-        std::swap(referenceStore, codingStore);
-        std::swap(ref, coding);
-        references = changes;
-        room = codingStore.size();
-        changes = 0;
         ++row;
         damaged = !ok;
         if (!ok)
