@@ -26,7 +26,7 @@ public:
     int32_t CountRows(int32_t limit, bool* damaged = nullptr);
     // The same count for Group 4 data (K < 0) in memory, walking its codes
     // with a window of 64 bits and keeping only the changing elements
-    // (CcittGroup4Walk.cpp); null span fields are not asked for.
+    // (CcittGroup4Walk.cpp); span (may be null) gets what MeasureCcittRows tells.
     static int32_t CountGroup4Rows(const uint8_t* data, size_t length, const FilterCcittParams& params,
                                    int32_t limit, CcittRowSpan* span);
 
