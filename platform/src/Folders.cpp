@@ -127,8 +127,14 @@ std::string InstallFolder() {
             module = fs::read_symlink("/proc/self/exe", ec);
         if (module.empty())
             return std::string();
-        fs::path real = fs::weakly_canonical(module, ec);
-        return (ec ? module : real).parent_path().string();
+        // The module's real path (its file exists: realpath(3) resolves it
+        // in one pass, as weakly_canonical would, without a status of every prefix).
+        char* real = ::realpath(module.c_str(), nullptr);
+        if (real == nullptr)
+            return module.parent_path().string();
+        const fs::path resolved(real);
+        std::free(real);
+        return resolved.parent_path().string();
     }();
     return folder;
 }
