@@ -84,8 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Fax rows counted without being made are the rows decoded.
     if (kind == FILTER_CCITTFAX && whole) {
         const int64_t rows = total / ((237 + 7) / 8);
-        const int32_t counted = CountCcittRows(in.data, in.size, params.data(), 1 << 30);
-        if (counted != rows)
+        CcittRowSpan span;
+        const int32_t counted = MeasureCcittRows(in.data, in.size, params.data(), 1 << 30, &span);
+        if (counted != rows || span.bytes > in.size)
+            __builtin_trap();
+        // Rows that decoded whole are all in the bytes they were found to take.
+        if (!span.damaged && MeasureCcittRows(in.data, span.bytes, params.data(), 1 << 30, nullptr) != counted)
             __builtin_trap();
     }
     return 0;

@@ -112,21 +112,31 @@ std::string PrivateTempFolder(std::error_code& ec) {
 }
 
 std::string InstallFolder() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path module;
-    Dl_info info{};
-    // For the main program dladdr reports argv[0], which may be relative or
-    // made up; /proc/self/exe is the real file then.
-    if (dladdr(reinterpret_cast<void*>(&InstallFolder), &info) != 0 && info.dli_fname &&
-        info.dli_fname[0] == '/' && std::strcmp(info.dli_fname, program_invocation_name) != 0)
-        module = info.dli_fname;
-    else
-        module = fs::read_symlink("/proc/self/exe", ec);
-    if (module.empty())
-        return {};
-    fs::path real = fs::weakly_canonical(module, ec);
-    return (ec ? module : real).parent_path().string();
+    // Found once a process: the module's file stays where it was loaded from.
+    static const std::string folder = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path module;
+        Dl_info info{};
+        // For the main program dladdr reports argv[0], which may be relative or
+        // made up; /proc/self/exe is the real file then.
+        if (dladdr(reinterpret_cast<void*>(&InstallFolder), &info) != 0 && info.dli_fname &&
+            info.dli_fname[0] == '/' && std::strcmp(info.dli_fname, program_invocation_name) != 0)
+            module = info.dli_fname;
+        else
+            module = fs::read_symlink("/proc/self/exe", ec);
+        if (module.empty())
+            return std::string();
+        // The module's real path (its file exists: realpath(3) resolves it
+        // in one pass, as weakly_canonical would, without a status of every prefix).
+        char* real = ::realpath(module.c_str(), nullptr);
+        if (real == nullptr)
+            return module.parent_path().string();
+        const fs::path resolved(real);
+        std::free(real);
+        return resolved.parent_path().string();
+    }();
+    return folder;
 }
 
 std::string InstallPrefix() {

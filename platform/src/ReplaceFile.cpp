@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,6 +37,23 @@ bool ReplaceFileContents(const std::string& path, std::string_view data)
     if (!ok)
         ::unlink(temp.c_str());
     return ok;
+}
+
+bool PutFileInPlace(const std::string& written, const std::string& path)
+{
+    struct stat old {};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+        ::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        // The written file's name now holds what was at path.
+        if (::unlink(written.c_str()) == 0)
+            return true;
+        // Not the file seen a moment ago (a folder put there meanwhile):
+        // back as they were, and the rename answers (when even that fails,
+        // the new file stands at path).
+        if (::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0)
+            return true;
+    }
+    return std::rename(written.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace platform

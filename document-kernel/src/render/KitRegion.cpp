@@ -8,54 +8,112 @@
 #include "render/KitPath.h"
 #include "render/RenderMath.h"
 
-CKitRegion::CKitRegion()
+namespace {
+
+bool KitRectEmpty(const KitIRect& r)
 {
-    pixman_region32_init(&region_);
+    return r.left >= r.right || r.top >= r.bottom;
 }
 
-CKitRegion::CKitRegion(const CKitRegion& other)
+KitIRect KitRectOrEmpty(const KitIRect& r)
 {
-    pixman_region32_init(&region_);
-    pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+    return KitRectEmpty(r) ? KitIRect{} : r;
+}
+
+// Whether a holds all of b (b not empty).
+bool KitRectHolds(const KitIRect& a, const KitIRect& b)
+{
+    return a.left <= b.left && a.top <= b.top && b.right <= a.right && b.bottom <= a.bottom;
+}
+
+bool KitRectsMeet(const KitIRect& a, const KitIRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+CKitRegion::CKitRegion() = default;
+
+CKitRegion::CKitRegion(const CKitRegion& other) : rect_(other.rect_)
+{
+    if (other.native_) {
+        pixman_region32_init(&region_);
+        pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+        native_ = true;
+    }
 }
 
 CKitRegion& CKitRegion::operator=(const CKitRegion& other)
 {
-    if (this != &other)
-        pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+    if (this == &other)
+        return *this;
+    if (!other.native_) {
+        DropNative();
+        rect_ = other.rect_;
+        return *this;
+    }
+    MakeNative();
+    pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
     return *this;
 }
 
 CKitRegion::~CKitRegion()
 {
-    pixman_region32_fini(&region_);
+    DropNative();
+}
+
+void CKitRegion::MakeNative()
+{
+    if (native_)
+        return;
+    if (IsEmpty())
+        pixman_region32_init(&region_);
+    else
+        pixman_region32_init_rect(&region_, rect_.left, rect_.top, uint32_t(int64_t(rect_.right) - rect_.left),
+                                  uint32_t(int64_t(rect_.bottom) - rect_.top));
+    native_ = true;
+}
+
+void CKitRegion::DropNative()
+{
+    if (native_)
+        pixman_region32_fini(&region_);
+    native_ = false;
 }
 
 void CKitRegion::SetEmpty()
 {
-    pixman_region32_clear(&region_);
+    DropNative();
+    rect_ = KitIRect{};
 }
 
 void CKitRegion::SetRect(const KitIRect& r)
 {
-    pixman_region32_fini(&region_);
-    if (r.left >= r.right || r.top >= r.bottom) {
-        pixman_region32_init(&region_);
-        return;
-    }
-    pixman_box32_t box{r.left, r.top, r.right, r.bottom};
-    pixman_region32_init_rects(&region_, &box, 1);
+    DropNative();
+    rect_ = KitRectOrEmpty(r);
 }
 
 void CKitRegion::SetBoxes(const pixman_box32_t* boxes, int count)
 {
-    pixman_region32_fini(&region_);
-    if (count <= 0 || !boxes || !pixman_region32_init_rects(&region_, boxes, count))
+    if (count <= 0 || !boxes) {
+        SetEmpty();
+        return;
+    }
+    if (count == 1) {
+        SetRect(KitIRect{boxes[0].x1, boxes[0].y1, boxes[0].x2, boxes[0].y2});
+        return;
+    }
+    DropNative();
+    native_ = true;
+    if (!pixman_region32_init_rects(&region_, boxes, count))
         pixman_region32_init(&region_);
 }
 
 bool CKitRegion::IsEmpty() const
 {
+    if (!native_)
+        return KitRectEmpty(rect_);
     return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region_));
 }
 
@@ -67,19 +125,23 @@ bool CKitRegion::IsInfinite() const
 
 bool CKitRegion::IsRect() const
 {
-    return pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region_)) <= 1;
+    return !native_ || pixman_region32_n_rects(const_cast<pixman_region32_t*>(&region_)) <= 1;
 }
 
 KitIRect CKitRegion::Bounds() const
 {
     if (IsEmpty())
         return KitIRect{};
+    if (!native_)
+        return rect_;
     const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&region_));
     return KitIRect{b->x1, b->y1, b->x2, b->y2};
 }
 
 bool CKitRegion::ContainsPoint(int32_t x, int32_t y) const
 {
+    if (!native_)
+        return !IsEmpty() && rect_.left <= x && x < rect_.right && rect_.top <= y && y < rect_.bottom;
     return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&region_), x, y, nullptr);
 }
 
@@ -87,6 +149,8 @@ bool CKitRegion::Intersects(const KitIRect& r) const
 {
     if (r.left >= r.right || r.top >= r.bottom)
         return false;
+    if (!native_)
+        return !IsEmpty() && KitRectsMeet(rect_, r);
     pixman_box32_t box{r.left, r.top, r.right, r.bottom};
     return pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(&region_), &box) != PIXMAN_REGION_OUT;
 }
@@ -95,14 +159,81 @@ bool CKitRegion::Contains(const KitIRect& r) const
 {
     if (r.left >= r.right || r.top >= r.bottom)
         return false;
+    if (!native_)
+        return !IsEmpty() && KitRectHolds(rect_, r);
     pixman_box32_t box{r.left, r.top, r.right, r.bottom};
     return pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(&region_), &box) == PIXMAN_REGION_IN;
 }
 
+bool CKitRegion::RectOp(const CKitRegion& other, KitRegionOp op)
+{
+    if (native_ || other.native_)
+        return false;
+    const KitIRect a = rect_, b = other.rect_;
+    const bool aEmpty = KitRectEmpty(a), bEmpty = KitRectEmpty(b);
+    switch (op) {
+    case KIT_OP_REPLACE:
+        rect_ = b;
+        return true;
+    case KIT_OP_INTERSECT:
+        rect_ = KitRectOrEmpty(KitIRect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                                        std::min(a.bottom, b.bottom)});
+        return true;
+    case KIT_OP_UNION:
+        if (bEmpty || (!aEmpty && KitRectHolds(a, b)))
+            return true;
+        if (aEmpty || KitRectHolds(b, a)) {
+            rect_ = b;
+            return true;
+        }
+        // Side by side (or overlapping) along a whole edge: one rectangle.
+        if ((a.top == b.top && a.bottom == b.bottom && a.left <= b.right && b.left <= a.right) ||
+            (a.left == b.left && a.right == b.right && a.top <= b.bottom && b.top <= a.bottom)) {
+            rect_ = KitIRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                             std::max(a.bottom, b.bottom)};
+            return true;
+        }
+        return false;
+    case KIT_OP_XOR:
+        if (bEmpty)
+            return true;
+        if (aEmpty) {
+            rect_ = b;
+            return true;
+        }
+        return false;
+    case KIT_OP_DIFFERENCE:
+        if (aEmpty || bEmpty || !KitRectsMeet(a, b))
+            return true;
+        if (KitRectHolds(b, a)) {
+            rect_ = KitIRect{};
+            return true;
+        }
+        return false;
+    case KIT_OP_REVERSE_DIFFERENCE:
+        if (bEmpty || (!aEmpty && KitRectHolds(a, b))) {
+            rect_ = KitIRect{};
+            return true;
+        }
+        if (aEmpty || !KitRectsMeet(a, b)) {
+            rect_ = b;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 void CKitRegion::Op(const CKitRegion& other, KitRegionOp op)
 {
+    if (RectOp(other, op))
+        return;
+    MakeNative();
+    // The other one's pixman form (a copy when it is a rectangle).
+    CKitRegion otherNative(other);
+    otherNative.MakeNative();
     auto* self = &region_;
-    auto* o = const_cast<pixman_region32_t*>(&other.region_);
+    auto* o = &otherNative.region_;
     switch (op) {
     case KIT_OP_REPLACE:
         pixman_region32_copy(self, o);
@@ -229,8 +360,7 @@ void CKitRegion::SetPath(const CKitPath& path, const KitIRect& limit)
     }
     if (boxes.empty())
         return;
-    pixman_region32_fini(&region_);
-    pixman_region32_init_rects(&region_, boxes.data(), static_cast<int>(boxes.size()));
+    SetBoxes(boxes.data(), static_cast<int>(boxes.size()));
 }
 
 KitIRect MapRectEdges(double left, double top, double right, double bottom, int32_t (*edge)(double))

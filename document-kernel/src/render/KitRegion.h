@@ -1,6 +1,9 @@
 #pragma once
 // CKitRegion: the raster kit's region of whole pixels over pixman. The
 // rectangle (-2^31, -2^31, 2^31 - 1, 2^31 - 1) stands for the whole plane.
+// A region of at most one rectangle is kept as that rectangle, without a
+// call into pixman (whose library loads on first use: a page clipped to
+// rectangles only never loads it); others as a pixman region.
 #include <pixman.h>
 
 #include <cstdint>
@@ -47,6 +50,11 @@ public:
     template <class F>
     void ForEachSpan(int32_t row, F visit) const
     {
+        if (!native_) {
+            if (!IsEmpty() && rect_.top <= row && row < rect_.bottom)
+                visit(rect_.left, rect_.right);
+            return;
+        }
         int n = 0;
         const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region_), &n);
         for (int i = 0; i < n; ++i)
@@ -56,6 +64,11 @@ public:
     template <class F>
     void ForEachRect(F visit) const
     {
+        if (!native_) {
+            if (!IsEmpty())
+                visit(rect_);
+            return;
+        }
         int n = 0;
         const pixman_box32_t* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region_), &n);
         for (int i = 0; i < n; ++i)
@@ -63,7 +76,16 @@ public:
     }
 
 private:
-    pixman_region32_t region_;
+    // To the pixman form (the rectangle form left behind).
+    void MakeNative();
+    void DropNative();
+    // The result of op with other when both are rectangles and it is one
+    // too (false: pixman works it out).
+    bool RectOp(const CKitRegion& other, KitRegionOp op);
+
+    bool native_ = false;
+    KitIRect rect_;  // the rectangle form: all zero when empty
+    pixman_region32_t region_;  // the pixman form (initialised only then)
 };
 
 // Rectangle edges rounded half away from zero after normalising.

@@ -4,6 +4,7 @@
 // brackets the raw data of each stream with BeginData and EndData.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ private:
     int32_t m_mode = 0;
     std::u16string m_path;
     int64_t m_position = 0;  // read-only: the position
-    std::vector<uint8_t> m_window;
+    // The bytes read last (not cleared first: only what was read is used).
+    std::unique_ptr<uint8_t[]> m_window;
     int64_t m_windowStart = 0;
     size_t m_windowSize = 0;
 };

@@ -203,7 +203,10 @@ private:
     int64_t m_length;
     int64_t m_fileLimit;
     int64_t m_bufferPos;
-    std::vector<uint8_t> m_buffer;
+    // Not cleared first: only the bytes read are ever looked at (so a large
+    // buffer over a small file touches no more memory than the file fills).
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int64_t m_bufferSize;
 };
 
 // Data of new or modified stream objects.

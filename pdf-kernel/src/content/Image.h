@@ -19,6 +19,8 @@
 #include "hul/PdfValue.h"
 #include "render/HULFaxStencil.h"
 
+struct CcittRowSpan;
+
 class CPDFStream;
 class CPdfColorSpace;
 class CPdfImageColorMap;
@@ -117,8 +119,9 @@ public:
 
 // The rows a CCITTFax stream read straight from its coded bytes hands out, at
 // most limit, counted from those bytes without making them; -1 for any other
-// stream (or coded bytes that cannot be read).
-int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit);
+// stream (or coded bytes that cannot be read). *span (may be null) gets
+// whether the last row counted was damaged and the bytes the rows take.
+int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit, CcittRowSpan* span = nullptr);
 
 class CSLImage : public CSLGraphicObject, public CFPPImage {
 public:
@@ -202,7 +205,7 @@ private:
     // unreached stencil rows unpainted), or only counted when bits is null;
     // the rows read, -1 when the data cannot be read.
     int32_t ReadMaskRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert,
-                         uint8_t* bits) const;
+                         uint8_t* bits, CcittRowSpan* faxSpan = nullptr) const;
     // A fax stencil's header, palette and complete-rows flag from counting
     // its rows; its pixels wait for LoadPendingPixels.
     bool NoteFaxStencilRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert);
@@ -223,6 +226,9 @@ private:
     CHULObjectHandle m_reference;
     bool m_faxCoded = false;
     HULFaxStencil m_fax;
+    // The coded bytes a fax stencil's rows take (what more the data holds is
+    // not passed on), 0 when the data is not passed on as it is.
+    size_t m_faxBytes = 0;
     // Whether a stencil's data gave every row.
     bool m_stencilRowsComplete = false;
     // Pixels not decoded yet (a fax stencil's), made once under the lock.

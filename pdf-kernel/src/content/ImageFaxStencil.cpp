@@ -1,8 +1,8 @@
 // A stencil image whose only filter is CCITTFaxDecode, drawn on a device that
 // passes fax data on (a printer that takes PostScript): the coded bytes go
 // out unchanged instead of being coded again from the bitmap. Only data that
-// decoded to every row of the image goes so; damaged data takes the ordinary
-// road.
+// decodes to every row of the image goes so, and only the bytes of those
+// rows; damaged data takes the ordinary road.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -66,7 +66,7 @@ bool ReadCodedBytes(CPDFStream* decoded, std::vector<uint8_t>* out)
 
 }  // namespace
 
-int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit)
+int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit, CcittRowSpan* span)
 {
     auto* filter = dynamic_cast<CPDFFilterStream*>(decoded);
     if (filter == nullptr || decoded->GetKind() != PDFSTREAM_CCITTFAX ||
@@ -75,12 +75,13 @@ int32_t PdfCountCodedFaxRows(CPDFStream* decoded, int32_t limit)
     std::vector<uint8_t> coded;
     if (!ReadCodedBytes(decoded, &coded))
         return -1;
-    return CountCcittRows(coded.data(), coded.size(), filter->GetParams().data(), limit);
+    return MeasureCcittRows(coded.data(), coded.size(), filter->GetParams().data(), limit, span);
 }
 
 void CSLImage::NoteFaxCoding(const CHULObjectHandle& dict, CILXRefTable* xref, int32_t width, int32_t height)
 {
     m_faxCoded = false;
+    m_faxBytes = 0;
     if (dict.DictGet(PdfNames::SMask).GetType() == PDFOBJ_STREAM || width <= 0 || height <= 0)
         return;
     // One filter, as the decode chain reads it: a name with its parameters,
@@ -118,8 +119,8 @@ bool CSLImage::DrawFaxStencil(IHULRenderDevice* device, void* context, const dou
 {
     auto* target = dynamic_cast<IHULFaxStencilTarget*>(device);
     if (target == nullptr || state == nullptr || !m_faxCoded || !m_stencil || !m_stencilRowsComplete ||
-        m_isSoftMask || m_pBmpInfo == nullptr || state->fillPattern != nullptr || state->patternCellFlag != 0 ||
-        m_stream.GetType() != PDFOBJ_STREAM || !target->TakesFaxStencil(context))
+        m_faxBytes == 0 || m_isSoftMask || m_pBmpInfo == nullptr || state->fillPattern != nullptr ||
+        state->patternCellFlag != 0 || m_stream.GetType() != PDFOBJ_STREAM || !target->TakesFaxStencil(context))
         return false;
     // Upright and unmirrored on the device, the first row on top.
     PdfMatrix draw;
@@ -142,7 +143,7 @@ bool CSLImage::DrawFaxStencil(IHULRenderDevice* device, void* context, const dou
     HULFaxStencil fax = m_fax;
     fax.paintOnes = m_invert;
     fax.data = coded.data();
-    fax.length = coded.size();
+    fax.length = std::min(coded.size(), m_faxBytes);
     double rgb[3] = {};
     state->GetFillColorRGB(rgb);
     const uint8_t ink[3] = {uint8_t(PdfClip01(rgb[2]) * 255), uint8_t(PdfClip01(rgb[1]) * 255),

@@ -13,6 +13,7 @@
 
 #include "content/Image.h"
 #include "content/ImageLineReader.h"
+#include "filters/FilterLibrary.h"
 #include "hul/HULKernel.h"
 #include "hul/PdfColorSpace.h"
 #include "hul/PdfStream.h"
@@ -421,7 +422,7 @@ void CSLImage::AdoptMaskBitmap(PdfDibHeader* header, uint8_t* bits)
 }
 
 int32_t CSLImage::ReadMaskRows(const CHULObjectHandle& stream, int32_t width, int32_t height, bool invert,
-                               uint8_t* bits) const
+                               uint8_t* bits, CcittRowSpan* faxSpan) const
 {
     CPdfStreamRef data(stream.GetStream(), false);
     if (!data)
@@ -436,7 +437,7 @@ int32_t CSLImage::ReadMaskRows(const CHULObjectHandle& stream, int32_t width, in
     if (bits == nullptr) {
         // Counted only: fax data straight from their coded bytes, other data
         // row by row through one row's room.
-        if (const int32_t counted = PdfCountCodedFaxRows(data.Get(), height); counted >= 0)
+        if (const int32_t counted = PdfCountCodedFaxRows(data.Get(), height, faxSpan); counted >= 0)
             return counted;
         std::vector<uint8_t> row;
         try {
@@ -550,11 +551,16 @@ bool CSLImage::NoteFaxStencilRows(const CHULObjectHandle& stream, int32_t width,
 {
     if (ImageBytes(PaddedStride((int64_t(width) + 7) / 8), height) < 0)
         return false;
-    const int32_t rowsRead = ReadMaskRows(stream, width, height, invert, nullptr);
+    CcittRowSpan span;
+    const int32_t rowsRead = ReadMaskRows(stream, width, height, invert, nullptr, &span);
     PdfDibHeader* header = rowsRead >= 0 ? MakeHeader(width, height, 1, 2) : nullptr;
     if (header == nullptr)
         return false;
     m_stencilRowsComplete = rowsRead == height;
+    // Passed on only when the data reaches every row, and only as far as its
+    // rows go: a printer's decoder stops at the image's last row, and coded
+    // text after it would be read as the page's PostScript.
+    m_faxBytes = m_stencilRowsComplete ? span.bytes : 0;
     SetPaletteEntry(header, 0, invert ? 255 : 0, invert ? 255 : 0, invert ? 255 : 0);
     SetPaletteEntry(header, 1, invert ? 0 : 255, invert ? 0 : 255, invert ? 0 : 255);
     std::free(m_pBmpInfo);

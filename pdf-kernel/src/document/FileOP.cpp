@@ -88,15 +88,15 @@ int64_t CHULStdioFileOP::ReadAt(void* buffer, int64_t count)
         if (at >= m_windowStart && at < m_windowStart + int64_t(m_windowSize)) {
             const size_t from = size_t(at - m_windowStart);
             const size_t n = size_t(std::min<int64_t>(count - done, int64_t(m_windowSize - from)));
-            std::memcpy(out + done, m_window.data() + from, n);
+            std::memcpy(out + done, m_window.get() + from, n);
             done += int64_t(n);
             continue;
         }
         // A read as large as the window goes straight into the caller's buffer.
         const bool direct = count - done >= int64_t(kReadWindow);
-        if (!direct && m_window.size() != kReadWindow)
-            m_window.resize(kReadWindow);
-        uint8_t* into = direct ? out + done : m_window.data();
+        if (!direct && !m_window)
+            m_window = std::make_unique_for_overwrite<uint8_t[]>(kReadWindow);
+        uint8_t* into = direct ? out + done : m_window.get();
         const size_t want = direct ? size_t(count - done) : kReadWindow;
         ssize_t got = pread(fd, into, want, off_t(at));
         if (got < 0 && errno == EINTR)
@@ -137,7 +137,7 @@ void CHULStdioFileOP::Close()
     m_file = nullptr;
     m_position = 0;
     m_windowSize = 0;
-    std::vector<uint8_t>().swap(m_window);
+    m_window.reset();
 }
 
 bool CHULStdioFileOP::SetMode(int32_t mode)
@@ -149,7 +149,7 @@ bool CHULStdioFileOP::SetMode(int32_t mode)
     const int64_t position = m_position;
     std::fclose(m_file);
     m_windowSize = 0;
-    std::vector<uint8_t>().swap(m_window);
+    m_window.reset();
     m_file = OpenPath(m_path, "r+b");
     if (!m_file)
         return false;

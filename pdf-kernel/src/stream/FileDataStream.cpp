@@ -8,7 +8,8 @@
 CPDFFileDataStream::CPDFFileDataStream(IHULCBFileOP* file, int64_t start, int64_t length, int64_t fileLimit,
                                        const CHULObjectHandle& dict, int32_t bufferSize)
     : m_file(file), m_start(start), m_length(length), m_fileLimit(fileLimit), m_bufferPos(start),
-      m_buffer(std::max(bufferSize, 16))
+      m_buffer(std::make_unique_for_overwrite<uint8_t[]>(size_t(std::max(bufferSize, 16)))),
+      m_bufferSize(std::max(bufferSize, 16))
 {
     m_dict = dict;
 }
@@ -67,7 +68,7 @@ int64_t CPDFFileDataStream::GetLength() const
 
 bool CPDFFileDataStream::Fill()
 {
-    return FillUpTo(static_cast<int64_t>(m_buffer.size()));
+    return FillUpTo(m_bufferSize);
 }
 
 bool CPDFFileDataStream::FillStep()
@@ -79,7 +80,7 @@ bool CPDFFileDataStream::FillUpTo(int64_t count)
 {
     m_bufferPos = GetPos();
     EmptyBuffer();
-    count = std::min<int64_t>(count, static_cast<int64_t>(m_buffer.size()));
+    count = std::min(count, m_bufferSize);
     if (m_length >= 0)
         count = std::min(count, m_start + m_length - m_bufferPos);
     count = std::min(count, m_fileLimit - m_bufferPos);
@@ -90,10 +91,10 @@ bool CPDFFileDataStream::FillUpTo(int64_t count)
         std::lock_guard lock(PdfKernelLock());
         if (m_file->Seek(m_bufferPos, 0) != m_bufferPos)
             return false;
-        got = m_file->Read(m_buffer.data(), count);
+        got = m_file->Read(m_buffer.get(), count);
     }
     if (got <= 0)
         return false;
-    SetBuffer(m_buffer.data(), m_buffer.data() + got);
+    SetBuffer(m_buffer.get(), m_buffer.get() + std::min(got, count));
     return true;
 }

@@ -6,8 +6,8 @@ function its library exports (nm -D); and a host runs through the stubs: a
 page of text and a rule printed by hul_pdf to a spool file (FreeType,
 fontconfig, cairo, pixman on first use) renders with Ghostscript, a page of
 one Group 4 image mask printed with pass-through (its coded bytes go to the
-driver as they are, nothing is drawn) never opens cairo, FreeType,
-fontconfig, libjpeg or expat, a page of one JPEG image prints through
+driver as they are, nothing is drawn, every clip a rectangle) never opens
+cairo, pixman, FreeType, fontconfig, libjpeg or expat, a page of one JPEG image prints through
 libjpeg loaded on first use, and a process that calls none of them (an
 unknown command) never opens them.
 
@@ -113,8 +113,8 @@ def main():
                 # The header of a mask passed on names the data's EndOfLine.
                 if f.read().count(b"/EndOfLine") != 1:
                     failures.append("the fax page's mask did not go to the driver as its coded bytes")
-            for soname in ("libcairo.so.2", "libfreetype.so.6", "libfontconfig.so.1", "libjpeg.so.62",
-                           "libexpat.so.1"):
+            for soname in ("libcairo.so.2", "libpixman-1.so.0", "libfreetype.so.6", "libfontconfig.so.1",
+                           "libjpeg.so.62", "libexpat.so.1"):
                 if any(os.path.basename(p) == soname for p in opened):
                     failures.append("printing a fax mask passed on as it is loaded %s" % soname)
             render(spool, os.path.join(folder, "fax.png"), failures)

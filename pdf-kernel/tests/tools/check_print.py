@@ -8,7 +8,8 @@ kernel's own raster drawing of the page (pdfprobe render, beside hul_pdf), so
 that the printer path is judged, not the font engine. Fixtures: text, vector art,
 image masks (one narrower than its samples' rows would suggest), image masks
 of Group 4 fax data (passed on to the driver as they are when pass-through is
-on, a damaged one drawn from its bitmap) and a 1-bit scan across a letter
+on, a damaged one drawn from its bitmap, data going on past the rows drawn
+passed on without what follows them) and a 1-bit scan across a letter
 page. Every stencil method runs with and without
 pass-through, banded and subsampled, to a spool file; with --queue jobs go to
 a raw queue of the private print server (lpadmin) whose device is a backend
@@ -45,7 +46,7 @@ DPI = 300
 KERNEL_REFERENCE = ("text", "truetype")
 ALLOWED = {"text": 0.02, "truetype": 0.02, "vector": 0.01, "masks": 0.01, "faxmasks": 0.01, "scan": 0.025}
 # Fax masks whose data goes to the driver as it is (their header names EndOfLine).
-FAX_PASSED = 4
+FAX_PASSED = 6
 
 
 def stream(pdf, data, width, height, **keys):
@@ -138,9 +139,19 @@ def fixtures(folder):
     # so it goes on as it is and the printer's reading of it must not fail.
     last = group4(96, 64, 15)
     spoilt = fax_stream(pdf, last[:-2] + b"\x00\x00", 96, 64, {"K": -1, "Columns": 96, "Rows": 64, "BlackIs1": True})
+    # Data going on past the image's rows: junk after the rows and their
+    # end-of-block code, and the rows of a taller image than the one drawn.
+    # Only the rows' own bytes go on: what follows them would be read as
+    # the page's PostScript once the printer's decoder has the rows.
+    junk = random.Random(16).randbytes(40000)
+    trailing = fax_stream(pdf, group4(96, 64, 16) + junk, 96, 64,
+                          {"K": -1, "Columns": 96, "Rows": 64, "BlackIs1": True})
+    taller = fax_stream(pdf, group4(80, 1200, 17), 80, 60, {"K": -1, "Columns": 80, "BlackIs1": True})
     page(pdf, b"0 0 0 rg q 144 0 0 96 10 300 cm /F0 Do Q q 250 0 0 190 300 200 cm /F1 Do Q "
-              b"q 100 0 0 75 20 40 cm /F2 Do Q q 120 0 0 120 200 20 cm /F3 Do Q q 48 0 0 32 540 30 cm /F4 Do Q",
-         pikepdf.Dictionary(XObject=pikepdf.Dictionary(F0=whole, F1=scaled, F2=plain, F3=damaged, F4=spoilt)),
+              b"q 100 0 0 75 20 40 cm /F2 Do Q q 120 0 0 120 200 20 cm /F3 Do Q q 48 0 0 32 540 30 cm /F4 Do Q "
+              b"q 96 0 0 64 20 140 cm /F5 Do Q q 80 0 0 60 130 150 cm /F6 Do Q",
+         pikepdf.Dictionary(XObject=pikepdf.Dictionary(F0=whole, F1=scaled, F2=plain, F3=damaged, F4=spoilt,
+                                                       F5=trailing, F6=taller)),
          size=(612, 420))
     made["faxmasks"] = pdf
     pdf = pikepdf.new()

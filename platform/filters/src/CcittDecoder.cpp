@@ -2,6 +2,7 @@
 #include "CcittDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <cstring>
 
@@ -12,44 +13,42 @@ namespace {
 constexpr int32_t kMaxCodeBits = 13;
 constexpr int32_t kEndOfInput = -2;
 
-}  // namespace
-
-// Every code of a table found with one look at its longest code's bits: the
-// entry for those bits holds the value + 1 (0 for no code) and the length of
-// the code they begin with.
-struct CCcittDecoder::CodeTable {
-    struct Entry {
-        int16_t value = 0;
-        uint8_t length = 0;
-    };
-    int32_t width = 0;
-    std::vector<Entry> entries;
-
-    CodeTable(const CcittCode* codes, int32_t count, int32_t longest) : width(longest)
-    {
-        entries.assign(size_t{1} << longest, Entry{});
-        // Longest codes first, so that a shorter code wins any bits two could share.
-        for (int32_t length = longest; length >= 1; --length) {
-            for (int32_t i = 0; i < count; ++i) {
-                if (static_cast<int32_t>(std::strlen(codes[i].bits)) != length)
-                    continue;
-                uint32_t value = 0;
-                for (int32_t k = 0; k < length; ++k)
-                    value = value << 1 | (codes[i].bits[k] == '1');
-                const uint32_t first = value << (longest - length), span = 1u << (longest - length);
-                for (uint32_t at = first; at < first + span; ++at)
-                    entries[at] = Entry{static_cast<int16_t>(codes[i].value + 1), static_cast<uint8_t>(length)};
-            }
+// The table of a code set looked up by its longest code's bits, made while
+// compiling: longest codes first, so that a shorter code wins any bits two
+// could share.
+template <int32_t Longest, size_t Count>
+constexpr std::array<CcittTableEntry, size_t{1} << Longest> MakeCcittTable(const CcittCode (&codes)[Count])
+{
+    std::array<CcittTableEntry, size_t{1} << Longest> entries{};
+    for (int32_t length = Longest; length >= 1; --length) {
+        for (const CcittCode& code : codes) {
+            int32_t bits = 0;
+            while (code.bits[bits] != '\0')
+                ++bits;
+            if (bits != length)
+                continue;
+            uint32_t value = 0;
+            for (int32_t k = 0; k < length; ++k)
+                value = value << 1 | (code.bits[k] == '1' ? 1u : 0u);
+            const uint32_t first = value << (Longest - length), span = 1u << (Longest - length);
+            for (uint32_t at = first; at < first + span; ++at)
+                entries[at] = CcittTableEntry{static_cast<int16_t>(code.value + 1), static_cast<uint8_t>(length)};
         }
     }
-};
+    return entries;
+}
 
-// White runs, black runs and the modes, made once.
+constexpr auto kCcittWhiteTable = MakeCcittTable<kMaxCodeBits>(kCcittWhiteCodes);
+constexpr auto kCcittBlackTable = MakeCcittTable<kMaxCodeBits>(kCcittBlackCodes);
+constexpr auto kCcittModeTable = MakeCcittTable<7>(kCcittModeCodes);
+
+}  // namespace
+
 const CCcittDecoder::CodeTable* CCcittDecoder::Tables()
 {
-    static const CodeTable tables[3] = {{kCcittWhiteCodes, kCcittWhiteCount, kMaxCodeBits},
-                                        {kCcittBlackCodes, kCcittBlackCount, kMaxCodeBits},
-                                        {kCcittModeCodes, kCcittModeCount, 7}};
+    static constexpr CodeTable tables[3] = {{kMaxCodeBits, kCcittWhiteTable.data()},
+                                            {kMaxCodeBits, kCcittBlackTable.data()},
+                                            {7, kCcittModeTable.data()}};
     return tables;
 }
 
@@ -328,16 +327,20 @@ bool CCcittDecoder::AtEnd() const
     return m_eof || (m_params.rows > 0 && m_row >= m_params.rows) || onlyFill;
 }
 
-int32_t CCcittDecoder::CountRows(int32_t limit)
+int32_t CCcittDecoder::CountRows(int32_t limit, bool* damaged)
 {
     m_countOnly = true;
     int32_t rows = 0;
+    bool lastDamaged = false;
     // As Produce goes from row to row.
     while (rows < limit && !AtEnd()) {
         ++rows;
-        if (!DecodeRow())
+        lastDamaged = !DecodeRow();
+        if (lastDamaged)
             m_eof = true;
     }
+    if (damaged != nullptr)
+        *damaged = lastDamaged;
     return rows;
 }
 
@@ -361,11 +364,29 @@ int ReadCcittCountSource(void* context, uint8_t* buffer, int32_t size, int32_t* 
 
 }  // namespace
 
-int32_t CountCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit)
+int32_t MeasureCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit, CcittRowSpan* span)
 {
-    CcittCountSource source{data, data != nullptr ? length : 0, 0};
+    if (data == nullptr)
+        length = 0;
+    FilterCcittParams record{0, 0, 0, 0, 1728, 0, 1, 0};
+    if (params != nullptr)
+        std::memcpy(&record, params, sizeof(record));
+    if (record.k < 0 && record.columns >= 1 && record.columns <= CCcittDecoder::kMaxColumns && record.rows >= 0)
+        return CCcittDecoder::CountGroup4Rows(data, length, record, limit, span);
+    CcittCountSource source{data, length, 0};
     CCcittDecoder decoder;
     if (decoder.InitDecoder(&source, ReadCcittCountSource) == 0 || decoder.Decode_Header(params) != 0)
         return -1;
-    return decoder.CountRows(std::max(limit, 0));
+    bool damaged = false;
+    const int32_t rows = decoder.CountRows(std::max(limit, 0), &damaged);
+    if (span != nullptr) {
+        span->damaged = damaged;
+        span->bytes = length;
+    }
+    return rows;
+}
+
+int32_t CountCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit)
+{
+    return MeasureCcittRows(data, length, params, limit, nullptr);
 }

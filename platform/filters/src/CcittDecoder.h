@@ -3,10 +3,17 @@
 // two-dimensional (K > 0) and Group 4 (K < 0), with EndOfLine,
 // EncodedByteAlign, Columns, Rows, EndOfBlock and BlackIs1. Rows are written
 // one bit a pixel, padded to bytes; black is 0 unless BlackIs1.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "DecoderBase.h"
+#include "platform/CcittCodes.h"
+
+struct CcittTableEntry {
+    int16_t value = 0;
+    uint8_t length = 0;
+};
 
 class CCcittDecoder : public CStreamingDecoder {
 public:
@@ -14,8 +21,14 @@ public:
     static constexpr int32_t kMaxColumns = 1 << 20;
 
     // The rows Decode would hand out from here on, at most limit, decoded
-    // without writing them (CountCcittRows).
-    int32_t CountRows(int32_t limit);
+    // without writing them (CountCcittRows); *damaged (may be null) tells
+    // whether the last of them was damaged.
+    int32_t CountRows(int32_t limit, bool* damaged = nullptr);
+    // The same count for Group 4 data (K < 0) in memory, walking its codes
+    // with a window of 64 bits and keeping only the changing elements
+    // (CcittGroup4Walk.cpp); span (may be null) gets what MeasureCcittRows tells.
+    static int32_t CountGroup4Rows(const uint8_t* data, size_t length, const FilterCcittParams& params,
+                                   int32_t limit, CcittRowSpan* span);
 
 protected:
     bool Start(const void* params) override;
@@ -24,7 +37,15 @@ protected:
     bool AtEnd() const;
 
 private:
-    struct CodeTable;
+    // Every code of a table found with one look at its longest code's bits:
+    // the entry for those bits holds the value + 1 (0 for no code) and the
+    // length of the code they begin with.
+    struct CodeTable {
+        using Entry = CcittTableEntry;
+        int32_t width = 0;
+        const Entry* entries = nullptr;
+    };
+    // White runs, black runs and the modes (made while compiling).
     static const CodeTable* Tables();
 
     int32_t LookBits(int32_t n);

@@ -301,6 +301,90 @@ TEST(FilterEncoders, FaxRowsCountedAsTheDecoderHandsThemOut)
     EXPECT_EQ(CountCcittRows(nullptr, 0, nullptr, 10), 0);
 }
 
+TEST(FilterEncoders, Group4RowsMeasuredWhereTheirCodesEnd)
+{
+    // Many rows of a scan-like picture (runs of every length, make-up
+    // codes), once as they are and once each row three times over (rows
+    // coded as the one above), counted as the decoder hands them out, and
+    // the bytes the counted rows take: the whole data with its end-of-block
+    // code, and a cut that keeps exactly the rows asked for.
+    const int32_t columns = 3000, rows = 240;
+    const size_t rowBytes = (size_t(columns) + 7) / 8;
+    const std::string plain = FaxRows(columns, rows);
+    std::string tripled;
+    for (int32_t r = 0; r < rows / 3; ++r)
+        for (int copy = 0; copy < 3; ++copy)
+            tripled += plain.substr(size_t(r) * rowBytes, rowBytes);
+    const std::string* const pictures[] = {&plain, &tripled};
+    for (const std::string* picture : pictures) {
+        const std::string& raw = *picture;
+        Collected coded;
+        IFilterEncoder* fax = CreateEncoder(FILTER_ENCODE_CCITTFAX);
+        ASSERT_NE(fax, nullptr);
+        ASSERT_NE(fax->Chain(&coded, Collect), 0);
+        ASSERT_EQ(fax->Begin(columns), 0);
+        ASSERT_EQ(fax->Write(reinterpret_cast<const uint8_t*>(raw.data()), int32_t(raw.size())), int32_t(raw.size()));
+        EXPECT_EQ(fax->Close(), 0);
+        DestroyEncoder(&fax);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(coded.bytes.data());
+        for (int32_t givenRows : {0, rows}) {
+            const FilterCcittParams params{0, -1, 0, 0, columns, givenRows, 1, 0};
+            CcittRowSpan span;
+            EXPECT_EQ(MeasureCcittRows(bytes, coded.bytes.size(), &params, rows, &span), rows);
+            EXPECT_FALSE(span.damaged);
+            EXPECT_EQ(span.bytes, coded.bytes.size()) << givenRows;
+            // Bytes after the end-of-block code are left out of the span.
+            const std::string longer = coded.bytes + std::string(5000, 'x');
+            EXPECT_EQ(MeasureCcittRows(reinterpret_cast<const uint8_t*>(longer.data()), longer.size(), &params, rows,
+                                       &span),
+                      rows);
+            EXPECT_EQ(span.bytes, coded.bytes.size()) << givenRows;
+        }
+        // Fewer rows asked for: the span holds them, decoding to the same rows.
+        for (int32_t limit : {1, 17, 120, rows - 1}) {
+            const FilterCcittParams params{0, -1, 0, 0, columns, limit, 1, 1};
+            CcittRowSpan span;
+            EXPECT_EQ(MeasureCcittRows(bytes, coded.bytes.size(), &params, limit, &span), limit);
+            ASSERT_LT(span.bytes, coded.bytes.size());
+            EXPECT_TRUE(RunDecoder(FILTER_CCITTFAX, coded.bytes.substr(0, span.bytes), &params) ==
+                        raw.substr(0, rowBytes * size_t(limit)))
+                << limit;
+        }
+        // Cut inside the last row (a row of its own codes, not one bit a
+        // change as a row like the one above): every row counts, the last
+        // one damaged.
+        if (picture == &plain) {
+            const FilterCcittParams params{0, -1, 0, 0, columns, rows, 1, 0};
+            CcittRowSpan whole;
+            MeasureCcittRows(bytes, coded.bytes.size(), &params, rows - 1, &whole);
+            const std::string cut = coded.bytes.substr(0, whole.bytes + 2);
+            CcittRowSpan span;
+            const int32_t counted =
+                MeasureCcittRows(reinterpret_cast<const uint8_t*>(cut.data()), cut.size(), &params, rows, &span);
+            EXPECT_EQ(counted, int32_t(RunDecoder(FILTER_CCITTFAX, cut, &params).size() / rowBytes));
+            EXPECT_EQ(counted, rows);
+            EXPECT_TRUE(span.damaged);
+        }
+        // Damaged anywhere, with and without Rows and byte alignment: the count
+        // is the decoder's.
+        uint32_t seed = 11;
+        for (int flips = 0; flips < 60; ++flips) {
+            std::string damaged = coded.bytes;
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] ^= char(1 << ((seed >> 4) % 8));
+            for (const FilterCcittParams& params : {FilterCcittParams{0, -1, 0, 0, columns, 0, 1, 0},
+                                                    FilterCcittParams{0, -1, 0, 0, columns, rows, 0, 0},
+                                                    FilterCcittParams{0, -1, 1, 1, columns, 0, 1, 0}}) {
+                const int32_t decoded = int32_t(RunDecoder(FILTER_CCITTFAX, damaged, &params, 999).size() / rowBytes);
+                EXPECT_EQ(CountCcittRows(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), &params,
+                                         1 << 20),
+                          decoded)
+                    << flips;
+            }
+        }
+    }
+}
+
 TEST(FilterEncoders, MisuseIsRefused)
 {
     EXPECT_EQ(CreateEncoder(7), nullptr);   // decoder numbers are not encoders

@@ -3,10 +3,36 @@
 
 #include "platform/Gdi.h"
 
-CGdiRegion::CGdiRegion()
+namespace {
+
+bool GdiBoxEmpty(const int32_t b[4])
 {
-    pixman_region32_init(&region_);
+    return b[0] >= b[2] || b[1] >= b[3];
 }
+
+// Whether box a holds all of box b (b not empty).
+bool GdiBoxHolds(const int32_t a[4], const int32_t b[4])
+{
+    return a[0] <= b[0] && a[1] <= b[1] && b[2] <= a[2] && b[3] <= a[3];
+}
+
+bool GdiBoxesMeet(const int32_t a[4], const int32_t b[4])
+{
+    return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+void GdiSetBox(int32_t out[4], int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const bool empty = left >= right || top >= bottom;
+    out[0] = empty ? 0 : left;
+    out[1] = empty ? 0 : top;
+    out[2] = empty ? 0 : right;
+    out[3] = empty ? 0 : bottom;
+}
+
+}  // namespace
+
+CGdiRegion::CGdiRegion() = default;
 
 CGdiRegion::CGdiRegion(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
@@ -14,33 +40,124 @@ CGdiRegion::CGdiRegion(int32_t left, int32_t top, int32_t right, int32_t bottom)
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    if (left == right || top == bottom)
-        pixman_region32_init(&region_);
-    else
-        pixman_region32_init_rect(&region_, left, top, uint32_t(int64_t(right) - left), uint32_t(int64_t(bottom) - top));
+    GdiSetBox(box_, left, top, right, bottom);
 }
 
 CGdiRegion::CGdiRegion(const CGdiRegion& other)
 {
-    pixman_region32_init(&region_);
-    pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+    std::copy(other.box_, other.box_ + 4, box_);
+    if (other.native_) {
+        pixman_region32_init(&region_);
+        pixman_region32_copy(&region_, &other.region_);
+        native_ = true;
+    }
 }
 
 CGdiRegion& CGdiRegion::operator=(const CGdiRegion& other)
 {
-    if (this != &other)
-        pixman_region32_copy(&region_, const_cast<pixman_region32_t*>(&other.region_));
+    if (this == &other)
+        return *this;
+    if (!other.native_) {
+        DropNative();
+        std::copy(other.box_, other.box_ + 4, box_);
+        return *this;
+    }
+    MakeNative();
+    pixman_region32_copy(&region_, &other.region_);
     return *this;
 }
 
 CGdiRegion::~CGdiRegion()
 {
-    pixman_region32_fini(&region_);
+    DropNative();
+}
+
+void CGdiRegion::MakeNative() const
+{
+    if (native_)
+        return;
+    if (GdiBoxEmpty(box_))
+        pixman_region32_init(&region_);
+    else
+        pixman_region32_init_rect(&region_, box_[0], box_[1], uint32_t(int64_t(box_[2]) - box_[0]),
+                                  uint32_t(int64_t(box_[3]) - box_[1]));
+    native_ = true;
+}
+
+void CGdiRegion::DropNative()
+{
+    if (native_)
+        pixman_region32_fini(&region_);
+    native_ = false;
+}
+
+pixman_region32_t* CGdiRegion::Native()
+{
+    MakeNative();
+    return &region_;
+}
+
+const pixman_region32_t* CGdiRegion::Native() const
+{
+    MakeNative();
+    return &region_;
+}
+
+bool CGdiRegion::CombineRects(const CGdiRegion& other, int mode)
+{
+    if (native_ || other.native_)
+        return false;
+    const int32_t* a = box_;
+    const int32_t* b = other.box_;
+    const bool aEmpty = GdiBoxEmpty(a), bEmpty = GdiBoxEmpty(b);
+    switch (mode) {
+    case 1:
+        GdiSetBox(box_, std::max(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]), std::min(a[3], b[3]));
+        return true;
+    case 2:
+        if (bEmpty || (!aEmpty && GdiBoxHolds(a, b)))
+            return true;
+        if (aEmpty || GdiBoxHolds(b, a)) {
+            std::copy(b, b + 4, box_);
+            return true;
+        }
+        // Side by side (or overlapping) along a whole edge: one rectangle.
+        if ((a[1] == b[1] && a[3] == b[3] && a[0] <= b[2] && b[0] <= a[2]) ||
+            (a[0] == b[0] && a[2] == b[2] && a[1] <= b[3] && b[1] <= a[3])) {
+            GdiSetBox(box_, std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3]));
+            return true;
+        }
+        return false;
+    case 3:
+        if (bEmpty)
+            return true;
+        if (aEmpty) {
+            std::copy(b, b + 4, box_);
+            return true;
+        }
+        return false;
+    case 4:
+        if (aEmpty || bEmpty || !GdiBoxesMeet(a, b))
+            return true;
+        if (GdiBoxHolds(b, a)) {
+            GdiSetBox(box_, 0, 0, 0, 0);
+            return true;
+        }
+        return false;
+    case 5:
+        std::copy(b, b + 4, box_);
+        return true;
+    default:
+        return true;
+    }
 }
 
 void CGdiRegion::Combine(const CGdiRegion& other, int mode)
 {
-    auto* o = const_cast<pixman_region32_t*>(&other.region_);
+    if (CombineRects(other, mode))
+        return;
+    MakeNative();
+    auto* o = const_cast<pixman_region32_t*>(other.Native());
     switch (mode) {
     case 1: pixman_region32_intersect(&region_, &region_, o); break;
     case 2: pixman_region32_union(&region_, &region_, o); break;
@@ -59,17 +176,44 @@ void CGdiRegion::Combine(const CGdiRegion& other, int mode)
 
 void CGdiRegion::Offset(int32_t dx, int32_t dy)
 {
+    if (!native_) {
+        if (GdiBoxEmpty(box_))
+            return;
+        const int64_t moved[4] = {int64_t(box_[0]) + dx, int64_t(box_[1]) + dy, int64_t(box_[2]) + dx,
+                                  int64_t(box_[3]) + dy};
+        if (moved[0] >= INT32_MIN && moved[1] >= INT32_MIN && moved[2] <= INT32_MAX && moved[3] <= INT32_MAX) {
+            GdiSetBox(box_, int32_t(moved[0]), int32_t(moved[1]), int32_t(moved[2]), int32_t(moved[3]));
+            return;
+        }
+    }
+    // Past the coordinate range: pixman's clipping of it.
+    MakeNative();
     pixman_region32_translate(&region_, dx, dy);
 }
 
 bool CGdiRegion::Contains(int32_t x, int32_t y) const
 {
-    return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&region_), x, y, nullptr);
+    if (!native_)
+        return !GdiBoxEmpty(box_) && box_[0] <= x && x < box_[2] && box_[1] <= y && y < box_[3];
+    return pixman_region32_contains_point(&region_, x, y, nullptr);
+}
+
+bool CGdiRegion::ContainsRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const
+{
+    if (left >= right || top >= bottom)
+        return false;
+    const int32_t r[4] = {left, top, right, bottom};
+    if (!native_)
+        return !GdiBoxEmpty(box_) && GdiBoxHolds(box_, r);
+    pixman_box32_t box{left, top, right, bottom};
+    return pixman_region32_contains_rectangle(&region_, &box) == PIXMAN_REGION_IN;
 }
 
 bool CGdiRegion::IsEmpty() const
 {
-    return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&region_));
+    if (!native_)
+        return GdiBoxEmpty(box_);
+    return !pixman_region32_not_empty(&region_);
 }
 
 void CGdiRegion::GetBox(int32_t box[4]) const
@@ -77,7 +221,11 @@ void CGdiRegion::GetBox(int32_t box[4]) const
     box[0] = box[1] = box[2] = box[3] = 0;
     if (IsEmpty())
         return;
-    const pixman_box32_t* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&region_));
+    if (!native_) {
+        std::copy(box_, box_ + 4, box);
+        return;
+    }
+    const pixman_box32_t* b = pixman_region32_extents(&region_);
     box[0] = b->x1;
     box[1] = b->y1;
     box[2] = b->x2;
@@ -188,9 +336,7 @@ bool CGdiDc::DrawableRect(int32_t left, int32_t top, int32_t right, int32_t bott
         return false;
     if (!clip_)
         return true;
-    pixman_box32_t box{left, top, right, bottom};
-    return pixman_region32_contains_rectangle(const_cast<pixman_region32_t*>(clip_->Native()), &box) ==
-           PIXMAN_REGION_IN;
+    return clip_->ContainsRect(left, top, right, bottom);
 }
 
 uint32_t CGdiDc::GetPixel(int32_t x, int32_t y) const

@@ -17,6 +17,7 @@
 
 #include "filters/FilterEncoders.h"
 #include "platform/PrintServer.h"
+#include "platform/ReplaceFile.h"
 #include "platform/TempNames.h"
 
 namespace {
@@ -602,7 +603,7 @@ int CGdiPrinterDc::EndDoc()
     int result = GDI_SP_ERROR;
     if (!failed_) {
         if (!destination_.spoolPath.empty()) {
-            if (std::rename(jobPath_.c_str(), destination_.spoolPath.c_str()) == 0) {
+            if (platform::PutFileInPlace(jobPath_, destination_.spoolPath)) {
                 jobPath_.clear();
                 result = 1;
             } else {

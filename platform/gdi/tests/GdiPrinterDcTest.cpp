@@ -594,6 +594,21 @@ TEST_F(PrinterDcTest, StateErrorsAndRefusedSetups)
     EXPECT_EQ(Listing(folder_), std::vector<std::string>{"s.ps"});
 }
 
+TEST_F(PrinterDcTest, ASpoolPrintedAgainHoldsTheNewJobAlone)
+{
+    const std::string spool = folder_ + "/again.ps";
+    for (const char* title : {"first job", "second job"}) {
+        auto dc = CGdiPrinterDc::Create({10, 10, 72, true});
+        ASSERT_GT(dc->StartDoc(title, {"", spool}), 0);
+        ASSERT_GT(dc->StartPage(), 0);
+        EXPECT_EQ(dc->EndDoc(), 1);
+    }
+    const std::string ps = ReadAll(spool);
+    EXPECT_NE(ps.find("%%Title: second job"), std::string::npos);
+    EXPECT_EQ(ps.find("first job"), std::string::npos);
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"again.ps"});
+}
+
 TEST_F(PrinterDcTest, FailedJobsLeaveNoFilesAndKeepTheOldSpool)
 {
     // A spool folder that does not exist: StartDoc fails.

@@ -90,3 +90,17 @@ void DestroyDecoder(IFilterCodec** codec);
 // a damaged row still counts, as the decoder keeps it. -1 when the
 // parameters are refused.
 int32_t CountCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit);
+
+// What counting fax rows finds besides their number.
+struct CcittRowSpan {
+    // The last row counted was damaged (the decoder keeps it and ends there).
+    bool damaged = false;
+    // The bytes the counted rows take, with an end-of-block code right after
+    // them and the fill bits to the byte: where data holding more than those
+    // rows can be cut (Group 4 only; the whole length for other data).
+    size_t bytes = 0;
+};
+
+// CountCcittRows, with what it found in *span (may be null).
+int32_t MeasureCcittRows(const uint8_t* data, size_t length, const void* params, int32_t limit,
+                         CcittRowSpan* span);

@@ -109,11 +109,25 @@ public:
     bool IsEmpty() const;
     // (left, top, right, bottom); all zero when empty.
     void GetBox(int32_t box[4]) const;
-    pixman_region32_t* Native() { return &region_; }
-    const pixman_region32_t* Native() const { return &region_; }
+    // Whether the rectangle (not empty) lies wholly inside.
+    bool ContainsRect(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    // The pixman region, made from the rectangle form when first asked for
+    // (so a region shared between threads is asked for it by one first).
+    pixman_region32_t* Native();
+    const pixman_region32_t* Native() const;
 
 private:
-    pixman_region32_t region_;
+    // A region of at most one rectangle is kept as that rectangle, without a
+    // call into pixman (whose library loads on first use); others as a
+    // pixman region.
+    void MakeNative() const;
+    void DropNative();
+    // Combines two rectangles when the result is one (false: pixman does).
+    bool CombineRects(const CGdiRegion& other, int mode);
+
+    mutable bool native_ = false;
+    int32_t box_[4] = {};  // the rectangle form: all zero when empty
+    mutable pixman_region32_t region_;  // the pixman form (initialised only then)
 };
 
 struct CGdiBrush;
