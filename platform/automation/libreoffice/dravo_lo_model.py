@@ -93,6 +93,8 @@ class Obj:
     # Members among the offered objects' that the caller calls (methods
     # that change nothing): the offer answers those calls too.
     OFFERED_CALLS = ()
+    # So among the offered values' (methods that write no argument back).
+    OFFERED_VALUE_CALLS = ()
 
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
@@ -115,9 +117,15 @@ def arg_value(a):
     return v
 
 
+# An optional argument left out, as an offer's argument.
+MISSING = object()
+
+
 def wire(value):
     if value is None:
         return {"t": "empty"}
+    if value is MISSING:
+        return {"t": "missing"}
     if isinstance(value, bool):
         return {"t": "bool", "v": -1 if value else 0}
     if isinstance(value, int):
@@ -1360,7 +1368,7 @@ class WordRange(Obj):
             return False
 
     def get_ListFormat(self):
-        return WordListFormat(self.rng)
+        return WordListFormat(self.rng, self.document if self.body_paragraph() or self.heading else None)
 
     def get_Characters(self):
         return WordCharacters(self.document, self.rng, False, self.heading)
@@ -1440,11 +1448,26 @@ def information(document, rng, what, in_table):
 
 
 class WordListFormat(Obj):
-    def __init__(self, rng):
+    # document: that of a paragraph of the document's body, whose count of
+    # numbered items comes along once the caller was seen asking one.
+    def __init__(self, rng, document=None):
         self.rng = rng
+        self.document = document
+
+    # Offered values that answer calls too (they write no argument back).
+    OFFERED_VALUE_CALLS = ("CountNumberedItems",)
 
     def offers(self):
-        return (("ListString", (), self.get_ListString()),)
+        try:
+            label = self.rng.ListLabelString or ""
+        except Exception:
+            return (("ListString", (), ""),)
+        found = (("ListString", (), label),)
+        # Without a label the paragraph counts none (its text portions
+        # have its label): as the paragraph pass asks it.
+        if self.document is not None and "count numbered" in self.document.reads and not label:
+            found += (("CountNumberedItems", (3, MISSING), 0),)
+        return found
 
     def get_ListString(self):
         try:
@@ -1454,6 +1477,8 @@ class WordListFormat(Obj):
 
     def call_CountNumberedItems(self, number_type=None, level=None):
         """The numbered items of the range: its paragraphs with a label."""
+        if self.document is not None:
+            self.document.reads.add("count numbered")
         try:
             e = self.rng.createEnumeration()
         except Exception:
@@ -2764,7 +2789,10 @@ def offers_of(obj):
                 continue
             if value is None or isinstance(value, Obj):
                 continue
-            found.append({"m": member, "a": [wire(a) for a in args], "v": wire(value)})
+            offer = {"m": member, "a": [wire(a) for a in args], "v": wire(value)}
+            if member in obj.OFFERED_VALUE_CALLS:
+                offer["call"] = True
+            found.append(offer)
     except Exception:
         pass
     return found
