@@ -524,7 +524,11 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
     options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
     std::error_code ec;
     const std::string xml = folder + "/info.xml";
-    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", docx, xml}, options, 300000, ec);
+    // The document named from the working folder (the office opens it by
+    // its full path).
+    options.workingFolder = folder;
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", fs::path(docx).filename().string(), xml},
+                                             options, 300000, ec);
     ASSERT_TRUE(status && *status == 0);
     const auto query = [&](const std::string& xpath) {
         std::string value = Output({"xmllint", "--xpath", xpath, xml}, folder).value_or("");
