@@ -796,6 +796,7 @@ class WordDocument(Obj):
         self.layout = TextLayout(doc)
         self.paragraph_list = None
         self.link_list = None
+        self.embedded = None
         self.selected = None
         self.selected_single = False
         self.selected_paged = False
@@ -896,6 +897,18 @@ class WordDocument(Obj):
 
     def get_Paragraphs(self):
         return WordParagraphs(self)
+
+    def has_embedded_objects(self):
+        """Whether the document holds embedded objects (formulas among
+        them): asked once, the document being read-only."""
+        if self.embedded is None:
+            try:
+                self.embedded = self.live().getEmbeddedObjects().getCount() > 0
+            except AutoError:
+                raise
+            except Exception:
+                self.embedded = True
+        return self.embedded
 
     def get_Content(self):
         text = self.live().getText()
@@ -1380,7 +1393,7 @@ class WordRange(Obj):
         return WordParagraphs(self.document, self.rng, self.single)
 
     def get_OMaths(self):
-        return WordMaths(self.rng)
+        return WordMaths(self.rng, self.document)
 
     def get_PageSetup(self):
         if self.in_table_known is not None:
@@ -1390,8 +1403,9 @@ class WordRange(Obj):
 
 class WordMaths(Obj):
     """The formulas of a range: the office's formula objects anchored in it."""
-    def __init__(self, rng):
+    def __init__(self, rng, document=None):
         self.rng = rng
+        self.document = document
         self.found = None
 
     def offers(self):
@@ -1400,6 +1414,9 @@ class WordMaths(Obj):
     def items(self):
         if self.found is None:
             self.found = []
+            # A document without embedded objects has no formulas.
+            if self.document is not None and not self.document.has_embedded_objects():
+                return self.found
             try:
                 e = self.rng.createContentEnumeration("com.sun.star.text.TextContent")
                 while e.hasMoreElements():
@@ -1512,6 +1529,7 @@ class WordCharacters(Obj):
     def __init__(self, document, rng, ends=False, second=False):
         self.document = document
         self.rng = rng
+        self.text = None
         self.count = None
         self.ends = ends
         self.second = second
@@ -1548,18 +1566,22 @@ class WordCharacters(Obj):
         second = i == 2 and self.second
         if second:
             self.document.reads.add("second")
-        cursor = self.rng.getText().createTextCursorByRange(self.rng)
+        if self.text is None:
+            self.text = self.rng.getText()
+        cursor = self.text.createTextCursorByRange(self.rng)
         layout = self.document.layout
         if i <= count // 2:
             cursor.collapseToStart()
-            cursor.goRight(i - 1, False)
+            if i > 1:
+                cursor.goRight(i - 1, False)
             cursor.goRight(1, True)
             if i == 1:
                 # The first character begins where the range does.
                 layout.share_points(cursor, start_of=self.rng)
         else:
             cursor.collapseToEnd()
-            cursor.goLeft(count - i, False)
+            if i < count:
+                cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
             if i == count:
                 # The last character ends where the range does.
