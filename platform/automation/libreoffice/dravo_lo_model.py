@@ -2973,7 +2973,7 @@ def answer(server, raw):
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:
         reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
-    return json.dumps(reply).encode("utf-8") + b"\n"
+    return json.dumps(reply, separators=(",", ":")).encode("utf-8") + b"\n"
 
 
 # The longest request line the model takes: the automation layer's lines
