@@ -24,6 +24,7 @@
 //   address OWNER LEFT TOP RIGHT BOTTOM ADDRESS
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -267,15 +268,25 @@ int main(int argc, char** argv)
             result = ByPage(xml, std::stoi(args[2]));
         else if (command == "write" && args.size() == 3)
             result = Write(xml, args[2].c_str());
-        else if (command == "extract" && args.size() == 3) {
-            // Here the first argument names the document, the second the XML.
-            if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0)
+        else if ((command == "extract" && args.size() == 3) ||
+                 (command == "extract-logged" && args.size() == 4 && (args[3] == "0" || args[3] == "1"))) {
+            // Here the first argument names the document, the second the
+            // XML. A document goes to the host by its full path (an office
+            // host opens it from a folder of its own).
+            std::u16string document = xml;
+            if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0) {
                 platform::automation::SetAutomationHostOverride("fake:" + args[1]);
-            result = ExtractWordInfo(nullptr, xml.c_str(), Wide(args[2]).c_str(), 0) ? 0 : 1;
-        } else if (command == "extract-logged" && args.size() == 4 && (args[3] == "0" || args[3] == "1")) {
-            if (args[1].size() > 5 && args[1].compare(args[1].size() - 5, 5, ".json") == 0)
-                platform::automation::SetAutomationHostOverride("fake:" + args[1]);
-            result = ExtractWordInfoForZul(nullptr, xml.c_str(), Wide(args[2]).c_str(), 0, args[3] == "1") ? 0 : 1;
+            } else {
+                std::error_code ec;
+                const std::filesystem::path full = std::filesystem::absolute(args[1], ec);
+                if (!ec)
+                    document = Wide(full.string());
+            }
+            result = (command == "extract"
+                          ? ExtractWordInfo(nullptr, document.c_str(), Wide(args[2]).c_str(), 0)
+                          : ExtractWordInfoForZul(nullptr, document.c_str(), Wide(args[2]).c_str(), 0, args[3] == "1"))
+                         ? 0
+                         : 1;
         } else if (command == "to-zid" && args.size() == 3)
             result = SetWordInfoToZID(xml.c_str(), Wide(args[2]).c_str()) ? 0 : 1;
         else

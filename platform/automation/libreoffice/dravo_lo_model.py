@@ -93,6 +93,8 @@ class Obj:
     # Members among the offered objects' that the caller calls (methods
     # that change nothing): the offer answers those calls too.
     OFFERED_CALLS = ()
+    # So among the offered values' (methods that write no argument back).
+    OFFERED_VALUE_CALLS = ()
 
     def member(self, op, name, args):
         fn = getattr(self, "%s_%s" % (op, name), None)
@@ -115,9 +117,15 @@ def arg_value(a):
     return v
 
 
+# An optional argument left out, as an offer's argument.
+MISSING = object()
+
+
 def wire(value):
     if value is None:
         return {"t": "empty"}
+    if value is MISSING:
+        return {"t": "missing"}
     if isinstance(value, bool):
         return {"t": "bool", "v": -1 if value else 0}
     if isinstance(value, int):
@@ -385,7 +393,7 @@ def page_range(first, last):
 class TextLayout:
     """Positions through the view cursor of a loaded text document. The
     document is read-only, so what is measured once holds: page origins and
-    page styles by name, and the place of the range measured last."""
+    page styles by name, and the places of the ranges measured last."""
     def __init__(self, doc):
         self.doc = doc
         self.controller = doc.getCurrentController()
@@ -394,12 +402,21 @@ class TextLayout:
         self.styles = {}
         self.style_objects = {}
         self.style_columns = {}
+        # Page styles' sizes and margins in points, by name.
+        self.style_sizes = {}
         self.last = None
-        self.last_end = None
-        # The start places of the ranges measured last (the document is
-        # read-only: a range's start stays where it was measured), by range.
-        self.starts = {}
-        # (range, end) the view cursor was moved to last; None after a move
+        # The places of the starts and ends measured last (the document is
+        # read-only: a point stays where it was measured), by the range
+        # they are the start or end of and with what was read at the view
+        # cursor there when asked (a line's height, the page style's name;
+        # else None): (id(range), end) -> [range, place, height, style name].
+        self.kept = {}
+        # Ranges whose start or end is by construction another range's (a
+        # paragraph's first character begins where the paragraph does, its
+        # last one ends where it ends): id(range) -> (range, the range whose
+        # start it shares or None, the range whose end it shares or None).
+        self.same_points = {}
+        # The kept place the view cursor was left at, None after a move
         # elsewhere.
         self.at = None
 
@@ -420,7 +437,6 @@ class TextLayout:
                 self.view.collapseToStart()
         except Exception:
             self.view.gotoRange(rng.getEnd() if end else rng.getStart(), False)
-        self.at = (rng, end)
 
     def page_at(self, rng, end):
         """The page of the range's start or end (the end's with its place,
@@ -430,10 +446,11 @@ class TextLayout:
         self.visit(rng, end)
         return self.view.getPage()
 
-    def page_style(self):
+    def page_style(self, name=None):
         """(left, top, right, bottom) of the text area of the page style at
-        the view cursor, from the page's top left."""
-        name = self.view.PageStyleName
+        the view cursor (or of that name), from the page's top left."""
+        if name is None:
+            name = self.view.PageStyleName
         found = self.styles.get(name)
         if found is None:
             style = self.style_object(name)
@@ -493,31 +510,74 @@ class TextLayout:
         origin = self.pages[page]
         return page, points(at.X - origin[0]), points(at.Y - origin[1])
 
+    def share_points(self, rng, start_of=None, end_of=None):
+        """rng begins where start_of does, or ends where end_of does: the
+        place measured for one serves the other."""
+        if len(self.same_points) >= POINTS_KEPT:
+            self.same_points.pop(next(iter(self.same_points)))
+        self.same_points[id(rng)] = (rng, start_of, end_of)
+
+    def point_of(self, rng, end):
+        """The range whose start (or end) is the place kept for rng's."""
+        shared = self.same_points.get(id(rng))
+        if shared is not None and shared[0] is rng:
+            other = shared[2] if end else shared[1]
+            if other is not None:
+                return other
+        return rng
+
+    def point(self, rng, end, height=False, style=False):
+        """[range, place, height, style name] of the range's start or end:
+        the one kept, else measured (the view cursor is left there); the
+        line's height and the page style's name at the view cursor there
+        are read when asked (a later rectangle of the range, or its page
+        setup, reads them), or when this place is another range's too
+        (whose rectangle may read them)."""
+        key = self.point_of(rng, end)
+        kept = self.kept.get((id(key), end))
+        if kept is None or kept[0] is not key:
+            kept = [key, self.place(rng, end), None, None]
+            if len(self.kept) >= POINTS_KEPT:
+                self.kept.pop(next(iter(self.kept)))
+            self.kept[(id(key), end)] = kept
+            self.at = kept
+            if key is not rng:
+                height = style = True
+        elif ((height and kept[2] is None) or (style and kept[3] is None)) and self.at is not kept:
+            # Read where it was not: the view cursor goes there once more.
+            self.visit(rng, end)
+            self.at = kept
+            height = style = True
+        if height and kept[2] is None:
+            try:
+                kept[2] = float(self.view.CharHeight)
+            except Exception:
+                kept[2] = 12.0
+        if style and kept[3] is None:
+            kept[3] = self.view.PageStyleName
+        return kept
+
     def start_place(self, rng):
-        """place() of the range's start, once for the range measured last."""
+        """place() of the range's start, once for the ranges measured last."""
         if self.last is not None and self.last[0] is rng:
             return self.last[1]
-        kept = self.starts.get(id(rng))
-        if kept is not None and kept[0] is rng:
-            self.last = kept
-            return kept[1]
-        found = self.place(rng)
+        found = self.point(rng, False)[1]
         self.last = (rng, found)
-        if len(self.starts) >= STARTS_KEPT:
-            self.starts.pop(next(iter(self.starts)))
-        self.starts[id(rng)] = self.last
         return found
 
     def end_place(self, rng):
-        """place() of the range's end, once for the range measured last
-        while the view cursor stays there (what is read at the cursor
-        then, a line's height or the page style, is the end's)."""
-        if self.last_end is not None and self.last_end[0] is rng and self.at is not None and \
-                self.at[0] is rng and self.at[1]:
-            return self.last_end[1]
-        found = self.place(rng, True)
-        self.last_end = (rng, found)
-        return found
+        """place() of the range's end, once for the ranges measured last."""
+        return self.point(rng, True)[1]
+
+    def start_style(self, rng):
+        """The name of the page style where the range starts (its place
+        measured with it)."""
+        return self.point(rng, False, style=True)[3]
+
+    def forget_places(self):
+        """After an edit: the lines may have moved."""
+        self.last = None
+        self.kept.clear()
 
     def line_height(self):
         """The height of a line at the view cursor."""
@@ -532,19 +592,21 @@ class TextLayout:
         Over lines it spans the text area's width, or in text columns the
         columns from the start's to the end's."""
         page, x0, y0 = self.start_place(rng)
-        page1, x1, y1 = self.end_place(rng)
-        height = self.line_height()
+        _, (page1, x1, y1), size, style = self.point(rng, True, True, True)
+        # What the view cursor reads at the end: its line's height and page
+        # style.
+        height = size * 1.3
         if page1 != page or abs(y1 - y0) > 1:
-            left, _, right, bottom = self.page_style()
+            left, _, right, bottom = self.page_style(style)
             left, right = points(left), points(right)
-            spans = column_spans(rng, self)
+            spans = column_spans(rng, self, style)
             if spans:
                 first = nearest_column(spans, x0)
                 last = nearest_column(spans, x1) if page1 == page else spans[-1]
                 left, right = first[0], max(last[1], first[1])
                 if page1 == page and last is not first:
                     # Into the next column: the first part runs down the column.
-                    bottom = points(self.page_style()[3])
+                    bottom = points(self.page_style(style)[3])
                     return page, min(x0, left), y0, max(x1, right), bottom
             left = min(x0, left)
             right = max(x1, right)
@@ -553,21 +615,24 @@ class TextLayout:
         return page, min(x0, x1), y0, max(x0, x1), y0 + height
 
 
-# The most start places kept (those of one reply's offered selections and
-# more).
-STARTS_KEPT = 256
+# The most places kept (the starts of one reply's offered selections and
+# more), and the most ranges known to share a start or end with another.
+POINTS_KEPT = 512
 
 
-def text_columns_of(rng, layout):
+def text_columns_of(rng, layout, style=None):
     """(columns, left, width) of the text columns a range flows in: its
-    section's (the innermost one with columns), else its page style's; the
-    width in 1/100 mm. None without columns."""
+    section's (the innermost one with columns), else its page style's (the
+    one at the view cursor, or of that name); the width in 1/100 mm. None
+    without columns."""
     section = None
     try:
         section = rng.TextSection
     except Exception:
         section = None
-    left, _, right, _ = layout.page_style()
+    if style is None:
+        style = layout.view.PageStyleName
+    left, _, right, _ = layout.page_style(style)
     while section is not None:
         columns = section.TextColumns
         if columns is not None and columns.getColumnCount() >= 2:
@@ -579,7 +644,7 @@ def text_columns_of(rng, layout):
                 inner = inner.ParentSection
             return columns, left + margin_left, right - left - margin_left - margin_right
         section = section.ParentSection
-    columns = layout.page_columns(layout.view.PageStyleName)
+    columns = layout.page_columns(style)
     if columns is not None:
         return columns, left, right - left
     return None
@@ -598,11 +663,11 @@ def column_widths(columns, width):
     return found
 
 
-def column_spans(rng, layout):
+def column_spans(rng, layout, style=None):
     """(left, right) of each text column the range flows in, in points from
     the page's left; empty without columns."""
     try:
-        found = text_columns_of(rng, layout)
+        found = text_columns_of(rng, layout, style)
     except Exception:
         return []
     if found is None:
@@ -731,6 +796,7 @@ class WordDocument(Obj):
         self.layout = TextLayout(doc)
         self.paragraph_list = None
         self.link_list = None
+        self.embedded = None
         self.selected = None
         self.selected_single = False
         self.selected_paged = False
@@ -831,6 +897,18 @@ class WordDocument(Obj):
 
     def get_Paragraphs(self):
         return WordParagraphs(self)
+
+    def has_embedded_objects(self):
+        """Whether the document holds embedded objects (formulas among
+        them): asked once, the document being read-only."""
+        if self.embedded is None:
+            try:
+                self.embedded = self.live().getEmbeddedObjects().getCount() > 0
+            except AutoError:
+                raise
+            except Exception:
+                self.embedded = True
+        return self.embedded
 
     def get_Content(self):
         text = self.live().getText()
@@ -1022,9 +1100,7 @@ class WordParagraphs(Obj):
         try:
             self.put_each(v)
         finally:
-            self.document.layout.last = None
-            self.document.layout.last_end = None
-            self.document.layout.starts.clear()
+            self.document.layout.forget_places()
             # An edit: what was offered of paragraphs may have changed, and
             # the lines may have moved under the selection.
             EDITED.append(self.document)
@@ -1063,6 +1139,8 @@ class WordParagraph(Obj):
         heading = self.index is not None and self.get_OutlineLevel() <= 9
         if heading:
             self.document.reads.add("heading range")
+        elif self.index is not None:
+            self.document.reads.add("paragraph range")
         return WordRange(self.document, self.element, self.in_table, "\r", heading=heading)
 
     def get_OutlineLevel(self):
@@ -1100,17 +1178,21 @@ class WordParagraph(Obj):
     OFFERED_CALLS = ("Next",)
 
     def offered_objects(self):
+        # The next paragraph last: what is offered with this one comes first.
         if self.index is None:
             return ()
         found = ()
-        if self.index + 1 < len(self.document.paragraphs()):
-            found = (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
         if "format" in self.document.reads:
             found += (("Format", (), WordParagraphFormat(self)),)
         # A heading's range, once the caller read one (the outline pass
-        # reads each heading's).
-        if "heading range" in self.document.reads and self.get_OutlineLevel() <= 9:
+        # reads each heading's); any paragraph's, once the caller read one
+        # of another paragraph (the paragraph pass reads each one's).
+        heading = self.get_OutlineLevel() <= 9
+        if ("heading range" in self.document.reads and heading) or \
+                ("paragraph range" in self.document.reads and not heading):
             found += (("Range", (), self.get_Range()),)
+        if self.index + 1 < len(self.document.paragraphs()):
+            found += (("Next", (1,), WordParagraph(self.document, self.index + 1)),)
         return found
 
     def call_Next(self, count=1):
@@ -1181,6 +1263,8 @@ class WordRange(Obj):
         self.heading = heading
         # A heading's second character.
         self.second = False
+        # The last character of a paragraph's range (not a table's).
+        self.last_character = False
 
     def text_range(self):
         return self.rng
@@ -1194,7 +1278,12 @@ class WordRange(Obj):
             return 0.0
 
     def offers(self):
-        # A paragraph's or a cell's range: its text and whether it is in a table.
+        # A paragraph's or a cell's range: its text and whether it is in a
+        # table. A paragraph's last character: its page once the caller was
+        # seen asking it (the paragraph pass asks each one's; the end's
+        # place is the paragraph's end, which its rectangle reads then).
+        if self.last_character and "last page" in self.document.reads:
+            return (("Information", (3,), self.call_Information(3)),)
         if self.in_table_known is None:
             return ()
         return (("Text", (), self.get_Text()), ("Information", (12,), bool(self.in_table_known)))
@@ -1228,6 +1317,8 @@ class WordRange(Obj):
         # cursor, and nothing is shown).
         if self.heading or self.second:
             self.document.reads.add("select heading" if self.heading else "select second")
+        elif self.body_paragraph():
+            self.document.reads.add("select paragraph")
         self.document.select(self.rng, self.single)
         return None
 
@@ -1235,9 +1326,13 @@ class WordRange(Obj):
         """The values the selection offers once this range is selected, for
         a heading's range or its second character once the caller was seen
         selecting such (the outline pass selects both of each heading);
-        None for other ranges. Kept for the caller's Select."""
-        if not ((self.heading and "select heading" in self.document.reads) or
-                (self.second and "select second" in self.document.reads)):
+        None for other ranges. Kept for the caller's Select. So for a body
+        paragraph's range once the caller was seen selecting one (the
+        paragraph pass selects each one's)."""
+        reads = self.document.reads
+        if not ((self.heading and "select heading" in reads) or
+                (self.second and "select second" in reads) or
+                ("select paragraph" in reads and self.body_paragraph())):
             return None
         in_table = False
         try:
@@ -1255,6 +1350,11 @@ class WordRange(Obj):
         self.selection_values = values
         return values
 
+    def body_paragraph(self):
+        """A range of a paragraph of the document's body that is no
+        heading."""
+        return self.mark == "\r" and self.in_table_known is False and not self.heading
+
     def select_here(self):
         """The caller answered this range's Select with the values offered:
         the selection moves to it and offers those."""
@@ -1267,7 +1367,10 @@ class WordRange(Obj):
                 MOVED.remove(self.document)
 
     def call_Information(self, what):
-        return information(self.document, self.rng, want_int(what), self.in_table())
+        what = want_int(what)
+        if what == 3 and self.last_character:
+            self.document.reads.add("last page")
+        return information(self.document, self.rng, what, self.in_table())
 
     def in_table(self):
         if self.in_table_known is not None:
@@ -1278,7 +1381,7 @@ class WordRange(Obj):
             return False
 
     def get_ListFormat(self):
-        return WordListFormat(self.rng)
+        return WordListFormat(self.rng, self.document if self.body_paragraph() or self.heading else None)
 
     def get_Characters(self):
         return WordCharacters(self.document, self.rng, False, self.heading)
@@ -1290,7 +1393,7 @@ class WordRange(Obj):
         return WordParagraphs(self.document, self.rng, self.single)
 
     def get_OMaths(self):
-        return WordMaths(self.rng)
+        return WordMaths(self.rng, self.document)
 
     def get_PageSetup(self):
         if self.in_table_known is not None:
@@ -1300,8 +1403,9 @@ class WordRange(Obj):
 
 class WordMaths(Obj):
     """The formulas of a range: the office's formula objects anchored in it."""
-    def __init__(self, rng):
+    def __init__(self, rng, document=None):
         self.rng = rng
+        self.document = document
         self.found = None
 
     def offers(self):
@@ -1310,6 +1414,9 @@ class WordMaths(Obj):
     def items(self):
         if self.found is None:
             self.found = []
+            # A document without embedded objects has no formulas.
+            if self.document is not None and not self.document.has_embedded_objects():
+                return self.found
             try:
                 e = self.rng.createContentEnumeration("com.sun.star.text.TextContent")
                 while e.hasMoreElements():
@@ -1358,11 +1465,26 @@ def information(document, rng, what, in_table):
 
 
 class WordListFormat(Obj):
-    def __init__(self, rng):
+    # document: that of a paragraph of the document's body, whose count of
+    # numbered items comes along once the caller was seen asking one.
+    def __init__(self, rng, document=None):
         self.rng = rng
+        self.document = document
+
+    # Offered values that answer calls too (they write no argument back).
+    OFFERED_VALUE_CALLS = ("CountNumberedItems",)
 
     def offers(self):
-        return (("ListString", (), self.get_ListString()),)
+        try:
+            label = self.rng.ListLabelString or ""
+        except Exception:
+            return (("ListString", (), ""),)
+        found = (("ListString", (), label),)
+        # Without a label the paragraph counts none (its text portions
+        # have its label): as the paragraph pass asks it.
+        if self.document is not None and "count numbered" in self.document.reads and not label:
+            found += (("CountNumberedItems", (3, MISSING), 0),)
+        return found
 
     def get_ListString(self):
         try:
@@ -1372,6 +1494,8 @@ class WordListFormat(Obj):
 
     def call_CountNumberedItems(self, number_type=None, level=None):
         """The numbered items of the range: its paragraphs with a label."""
+        if self.document is not None:
+            self.document.reads.add("count numbered")
         try:
             e = self.rng.createEnumeration()
         except Exception:
@@ -1405,6 +1529,7 @@ class WordCharacters(Obj):
     def __init__(self, document, rng, ends=False, second=False):
         self.document = document
         self.rng = rng
+        self.text = None
         self.count = None
         self.ends = ends
         self.second = second
@@ -1441,17 +1566,29 @@ class WordCharacters(Obj):
         second = i == 2 and self.second
         if second:
             self.document.reads.add("second")
-        cursor = self.rng.getText().createTextCursorByRange(self.rng)
+        if self.text is None:
+            self.text = self.rng.getText()
+        cursor = self.text.createTextCursorByRange(self.rng)
+        layout = self.document.layout
         if i <= count // 2:
             cursor.collapseToStart()
-            cursor.goRight(i - 1, False)
+            if i > 1:
+                cursor.goRight(i - 1, False)
             cursor.goRight(1, True)
+            if i == 1:
+                # The first character begins where the range does.
+                layout.share_points(cursor, start_of=self.rng)
         else:
             cursor.collapseToEnd()
-            cursor.goLeft(count - i, False)
+            if i < count:
+                cursor.goLeft(count - i, False)
             cursor.goLeft(1, True)
+            if i == count:
+                # The last character ends where the range does.
+                layout.share_points(cursor, end_of=self.rng)
         found = WordRange(self.document, cursor, single=True)
         found.second = second
+        found.last_character = i == count and self.ends
         return found
 
     def get_First(self):
@@ -1977,40 +2114,68 @@ class WordPageSetup(Obj):
         if rng is None:
             layout.at = None
             layout.view.jumpToFirstPage()
+            name = layout.view.PageStyleName
         else:
-            layout.visit(rng, False)
-        name = layout.view.PageStyleName
+            # Measured with the start's place, which the passes read next.
+            name = layout.start_style(rng)
         document.live()
+        self.document = document
+        self.name = name
         self.style = layout.style_object(name)
         self.columns = None
         if rng is not None:
             try:
-                found = text_columns_of(rng, layout)
+                found = text_columns_of(rng, layout, name)
             except Exception:
                 found = None
             if found is not None:
                 self.columns = column_widths(found[0], found[2])
 
+    def sizes(self):
+        """The page style's size and margins, read once a style (no mapped
+        member changes them)."""
+        found = self.layout.style_sizes.get(self.name)
+        if found is None:
+            style = self.style
+            found = {"PageWidth": points(style.Width), "PageHeight": points(style.Height),
+                     "TopMargin": points(style.TopMargin), "BottomMargin": points(style.BottomMargin),
+                     "LeftMargin": points(style.LeftMargin), "RightMargin": points(style.RightMargin),
+                     "Orientation": 1 if style.IsLandscape else 0}
+            self.layout.style_sizes[self.name] = found
+        return found
+
+    def size(self, member):
+        if self.rng is not None:
+            # A range's page setup: its sizes come along with such from then
+            # on (the page store reads those of each page's first paragraph).
+            self.document.reads.add("range page sizes")
+        return self.sizes()[member]
+
+    def offers(self):
+        if self.rng is None or "range page sizes" not in self.document.reads:
+            return ()
+        return tuple((member, (), value) for member, value in self.sizes().items())
+
     def get_PageWidth(self):
-        return points(self.style.Width)
+        return self.size("PageWidth")
 
     def get_PageHeight(self):
-        return points(self.style.Height)
+        return self.size("PageHeight")
 
     def get_TopMargin(self):
-        return points(self.style.TopMargin)
+        return self.size("TopMargin")
 
     def get_BottomMargin(self):
-        return points(self.style.BottomMargin)
+        return self.size("BottomMargin")
 
     def get_LeftMargin(self):
-        return points(self.style.LeftMargin)
+        return self.size("LeftMargin")
 
     def get_RightMargin(self):
-        return points(self.style.RightMargin)
+        return self.size("RightMargin")
 
     def get_Orientation(self):
-        return 1 if self.style.IsLandscape else 0
+        return self.size("Orientation")
 
     def offered_objects(self):
         # A range's text columns (the paragraph pass counts them).
@@ -2646,7 +2811,10 @@ def offers_of(obj):
                 continue
             if value is None or isinstance(value, Obj):
                 continue
-            found.append({"m": member, "a": [wire(a) for a in args], "v": wire(value)})
+            offer = {"m": member, "a": [wire(a) for a in args], "v": wire(value)}
+            if member in obj.OFFERED_VALUE_CALLS:
+                offer["call"] = True
+            found.append(offer)
     except Exception:
         pass
     return found
@@ -2682,25 +2850,25 @@ def objects_of(obj):
     """The offered objects as wire entries (without their handles, nor the
     handle of the offered object each is offered with), with the objects
     and those they are offered with (None: with obj); an offered object's
-    own offered objects follow it, the next paragraph's next and so on, up
-    to the limit. One that fails is left out."""
+    own offered objects follow it before the objects offered after it (a
+    paragraph's range with its characters, then the next paragraph with
+    its own, and so on), up to the limit. One that fails is left out."""
     found = []
-    parents = [(obj, None)]
+    parents = [(None, iter(obj.offered_objects()))]
     seen = {id(obj)}
     try:
         while parents and len(found) < OFFERED_OBJECTS_LIMIT:
-            parent, of = parents.pop(0)
-            for member, args, value in parent.offered_objects():
-                if len(found) >= OFFERED_OBJECTS_LIMIT:
-                    break
+            of, offered = parents[-1]
+            parent = obj if of is None else of
+            for member, args, value in offered:
                 if not isinstance(value, Obj) or id(value) in seen:
                     continue
                 entry = {"m": member, "a": [wire(a) for a in args]}
                 if member in parent.OFFERED_CALLS:
                     entry["call"] = True
-                offered = offers_of(value)
-                if offered:
-                    entry["offer"] = offered
+                values = offers_of(value)
+                if values:
+                    entry["offer"] = values
                 if value.INERT:
                     entry["inert"] = list(value.INERT)
                 size = wire_size(entry)
@@ -2709,7 +2877,10 @@ def objects_of(obj):
                 OFFERED_BYTES[0] -= size
                 seen.add(id(value))
                 found.append((entry, value, of))
-                parents.append((value, value))
+                parents.append((value, iter(value.offered_objects())))
+                break
+            else:
+                parents.pop()
     except Exception:
         return []
     return found
@@ -2802,7 +2973,7 @@ def answer(server, raw):
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:
         reply = {"id": rid, "ok": False, "code": HOST_FAILED, "text": "bad request: %s" % e}
-    return json.dumps(reply).encode("utf-8") + b"\n"
+    return json.dumps(reply, separators=(",", ":")).encode("utf-8") + b"\n"
 
 
 # The longest request line the model takes: the automation layer's lines

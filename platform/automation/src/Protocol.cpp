@@ -128,7 +128,8 @@ bool JsonPlainVariant(const Json& j, AutoVariant& out)
     return JsonVariant(j, out) && out.Type() != VariantType::Object && out.Type() != VariantType::Missing;
 }
 
-// The offered arguments of a get.
+// The offered arguments of a get (missing ones too: a call's optional
+// arguments left out).
 void DecodeOfferArgs(const Json& o, const std::string& member, std::vector<AutoVariant>& out)
 {
     if (!o.contains("a"))
@@ -137,7 +138,7 @@ void DecodeOfferArgs(const Json& o, const std::string& member, std::vector<AutoV
         Garbled(member, "offers a value for arguments of no known form");
     for (const Json& a : o["a"]) {
         AutoVariant arg;
-        if (!JsonPlainVariant(a, arg))
+        if (!JsonVariant(a, arg) || arg.Type() == VariantType::Object)
             Garbled(member, "offers a value for arguments of no known form");
         out.push_back(std::move(arg));
     }
@@ -155,6 +156,11 @@ void DecodeOffers(const Json& list, const std::string& member, std::vector<WireO
             Garbled(member, "offers a value of no known form");
         offer.member = o["m"].get<std::string>();
         DecodeOfferArgs(o, member, offer.args);
+        if (o.contains("call")) {
+            if (!o["call"].is_boolean())
+                Garbled(member, "offers a value of no known form");
+            offer.call = o["call"].get<bool>();
+        }
         out.push_back(std::move(offer));
     }
 }
@@ -360,7 +366,10 @@ Json OffersJson(const std::vector<WireOffer>& offers)
         Json args = Json::array();
         for (const AutoVariant& a : offer.args)
             args.push_back(VariantJson(a));
-        list.push_back(Json{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}});
+        Json entry{{"m", offer.member}, {"a", std::move(args)}, {"v", VariantJson(offer.value)}};
+        if (offer.call)
+            entry["call"] = true;
+        list.push_back(std::move(entry));
     }
     return list;
 }

@@ -28,6 +28,25 @@ std::string OfferKey(const std::string& member, const std::vector<AutoVariant>& 
     return key;
 }
 
+// Offered values that answer calls too are kept under their key so marked.
+constexpr char kCallMark = '\x1e';
+
+// The key of a call with these arguments among those offered values (by
+// reference or not: such a call writes none back); empty with an object
+// argument.
+std::string CallKey(const std::string& member, const std::vector<AutoArg>& args)
+{
+    std::string key(1, kCallMark);
+    key += member;
+    for (const AutoArg& a : args) {
+        if (a.value.Type() == VariantType::Object)
+            return {};
+        key += '\x1f';
+        key += EncodeVariant(a.value);
+    }
+    return key;
+}
+
 }  // namespace
 
 WireReply ProtocolHost::Send(WireRequest& request, WireHints& hints)
@@ -43,8 +62,12 @@ WireReply ProtocolHost::Send(WireRequest& request, WireHints& hints)
 void ProtocolHost::SetValues(uint64_t id, const std::vector<WireOffer>& offers)
 {
     Hints& hints = m_hints[id];
-    for (const WireOffer& offer : offers)
-        hints.values[OfferKey(offer.member, offer.args)] = offer.value;
+    for (const WireOffer& offer : offers) {
+        const std::string key = OfferKey(offer.member, offer.args);
+        hints.values[key] = offer.value;
+        if (offer.call)
+            hints.values[kCallMark + key] = offer.value;
+    }
 }
 
 void ProtocolHost::Balance(uint64_t id)
@@ -217,7 +240,12 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
             if (kind == InvokeKind::Get || kind == InvokeKind::Call) {
                 const std::string key = OfferKey(member, args);
                 const bool get = kind == InvokeKind::Get;
-                const auto value = key.empty() || !get ? hints->second.values.end() : hints->second.values.find(key);
+                auto value = key.empty() || !get ? hints->second.values.end() : hints->second.values.find(key);
+                if (!get) {
+                    const std::string callKey = CallKey(member, args);
+                    if (!callKey.empty())
+                        value = hints->second.values.find(callKey);
+                }
                 if (value != hints->second.values.end())
                     return value->second;
                 auto offered = key.empty() ? hints->second.objects.end() : hints->second.objects.find(key);

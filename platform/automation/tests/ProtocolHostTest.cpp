@@ -167,6 +167,55 @@ TEST(AutomationBatching, EditsAndFailedCallsDropOfferedValues)
     EXPECT_EQ(seen.size(), now);
 }
 
+// A list format (4) offers its count of numbered items for a call with the
+// arguments the paragraph pass passes (by reference, the second one left
+// out) and its list string for gets only.
+TEST(AutomationBatching, OfferedValuesMarkedSoAnswerCallsToo)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, [](const Json& request) {
+        if (request["member"] == "ListFormat") {
+            Json reply = Object(4);
+            reply["offer"] = Json::array(
+                {Json{{"m", "CountNumberedItems"},
+                      {"a", Json::array({Json{{"t", "i4"}, {"v", 3}}, Json{{"t", "missing"}}})},
+                      {"v", {{"t", "i4"}, {"v", 0}}},
+                      {"call", true}},
+                 Json{{"m", "ListString"}, {"v", {{"t", "bstr"}, {"v", "1."}}}}});
+            return reply;
+        }
+        return WordRule(request);
+    }));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    host.Invoke(app, InvokeKind::Get, 0, "ListFormat", none);
+    ASSERT_EQ(seen.size(), 2u);
+    const ObjectHandle list{4, nullptr};
+    std::vector<AutoArg> args{AutoArg{int32_t(3), true}, AutoArg{AutoVariant::MissingArgument(), true}};
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "CountNumberedItems", args), AutoVariant(int32_t(0)));
+    EXPECT_EQ(args[0].value, AutoVariant(int32_t(3))) << "nothing is written back";
+    EXPECT_EQ(args[1].value.Type(), platform::automation::VariantType::Missing);
+    std::vector<AutoArg> byValue{AutoArg{int32_t(3), false}, AutoArg{AutoVariant::MissingArgument(), false}};
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "CountNumberedItems", byValue), AutoVariant(int32_t(0)));
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Get, 0, "CountNumberedItems", byValue), AutoVariant(int32_t(0)));
+    EXPECT_EQ(seen.size(), 2u) << "the offer answers the call, by reference or not, and the get";
+    // Other arguments, fewer of them, and a call of a value offered for gets
+    // only are asked for.
+    std::vector<AutoArg> other{AutoArg{int32_t(4), true}, AutoArg{AutoVariant::MissingArgument(), true}};
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "CountNumberedItems", other), AutoVariant(int32_t(7)));
+    std::vector<AutoArg> fewer{AutoArg{int32_t(3), true}};
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "CountNumberedItems", fewer), AutoVariant(int32_t(7)));
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "ListString", none), AutoVariant(int32_t(7)));
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Get, 0, "ListString", none), AutoVariant(u"1."));
+    EXPECT_EQ(seen.size(), 5u);
+    // An edit drops it with the other offered values.
+    std::vector<AutoArg> visible{AutoArg{true, false}};
+    host.Invoke(app, InvokeKind::Put, 0, "Visible", visible);
+    EXPECT_EQ(host.Invoke(list, InvokeKind::Call, 0, "CountNumberedItems", args), AutoVariant(int32_t(7)));
+    EXPECT_EQ(seen.size(), 7u);
+}
+
 // The selection (7) offers its page; each Select of a range (3) moves it and
 // gives its values afresh, for the selection and for an object never handed
 // out (8), which is no concern here.
@@ -611,6 +660,8 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     platform::automation::WireHints hints;
     hints.offers.push_back({"Information", {AutoVariant(int32_t(12))}, AutoVariant(true)});
     hints.offers.push_back({"Text", {}, AutoVariant(u"码头")});
+    hints.offers.push_back({"CountNumberedItems", {AutoVariant(int32_t(3)), AutoVariant::MissingArgument()},
+                            AutoVariant(int32_t(0)), true});
     hints.inert = {"Percentage"};
     hints.edited = true;
     hints.also.push_back({9, {{"Information", {AutoVariant(int32_t(3))}, AutoVariant(int32_t(4))}}, {}});
@@ -637,8 +688,12 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.objects.back().selectionOffers = {{"Information", {AutoVariant(int32_t(5))}, AutoVariant(2.5)}};
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
-    ASSERT_EQ(back.offers.size(), 2u);
+    ASSERT_EQ(back.offers.size(), 3u);
     EXPECT_EQ(back.offers[0].member, "Information");
+    EXPECT_FALSE(back.offers[0].call);
+    EXPECT_TRUE(back.offers[2].call);
+    ASSERT_EQ(back.offers[2].args.size(), 2u);
+    EXPECT_EQ(back.offers[2].args[1].Type(), platform::automation::VariantType::Missing);
     EXPECT_EQ(back.offers[0].args, std::vector<AutoVariant>{AutoVariant(int32_t(12))});
     EXPECT_EQ(back.offers[1].value, AutoVariant(u"码头"));
     EXPECT_EQ(back.inert, std::vector<std::string>{"Percentage"});
@@ -705,6 +760,10 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
         {"too many objects offered", manyObjects},
         {"objects offered without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"objects":[{"m":"A","v":{"t":"obj","v":6}}]})"},
         {"an offered object that is none", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"i4","v":6}}]})"},
+        {"a value's call that is no boolean",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","v":{"t":"i4","v":1},"call":"yes"}]})"},
+        {"offers for an object argument of a call",
+         R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","a":[{"t":"obj","v":1}],"v":{"t":"i4","v":1},"call":true}]})"},
         {"an offered call that is no boolean",
          R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":6},"call":1}]})"},
         {"an offered object 0", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"objects":[{"m":"A","v":{"t":"obj","v":0}}]})"},

@@ -524,7 +524,11 @@ TEST_F(LibreOfficeHostTest, ExtractionThroughTheHostGivesTheHeadingsAndLinks)
     options.environment = {"DRAVO_REGISTRY=" + folder + "/registry.ini", "XDG_CONFIG_HOME=" + folder + "/config"};
     std::error_code ec;
     const std::string xml = folder + "/info.xml";
-    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", docx, xml}, options, 300000, ec);
+    // The document named from the working folder (the office opens it by
+    // its full path).
+    options.workingFolder = folder;
+    const auto status = platform::RunProcess({DRAVO_BIN_DIR "/docinfo-tool", "extract", fs::path(docx).filename().string(), xml},
+                                             options, 300000, ec);
     ASSERT_TRUE(status && *status == 0);
     const auto query = [&](const std::string& xpath) {
         std::string value = Output({"xmllint", "--xpath", xpath, xml}, folder).value_or("");
@@ -906,6 +910,92 @@ TEST_F(LibreOfficeHostTest, ShapesOnALandscapePageByOffsetsAndByOrientation)
     for (const StructureItem& i : items[0])
         EXPECT_NE(i.type, 4);
     EXPECT_EQ(ReadAll(landscapeDocx), landscapeBytes);
+}
+
+// What the paragraph pass reads of each paragraph, in its order: whether
+// it is in a table, its characters' count, its last and first characters'
+// pages, its format, its count of numbered items, its page setup, its
+// place once selected and its rectangle.
+std::vector<double> ParagraphPassReadings(const DispatchLite& application, const DispatchLite& doc)
+{
+    std::vector<double> found;
+    const DispatchLite window = doc.GetObject(42, "ActiveWindow");
+    const DispatchLite paragraphs = doc.GetObject(16, "Paragraphs");
+    const int32_t count = paragraphs.Get(2, "Count").AsInt32("Count");
+    DispatchLite p;
+    for (int32_t i = 1; i <= count; ++i) {
+        p = i == 1 ? paragraphs.CallObject(0, "Item", {i}) : p.CallObject(324, "Next", {int32_t(1)});
+        const DispatchLite range = p.GetObject(0, "Range");
+        const bool inTable = range.Get(313, "Information", {{int32_t(12), false}}).AsBool("Information");
+        found.push_back(inTable);
+        if (inTable)
+            continue;
+        const DispatchLite characters = range.GetObject(0, "Characters");
+        const int32_t n = characters.Get(2, "Count").AsInt32("Count");
+        found.push_back(n);
+        if (n == 0)
+            continue;
+        for (const char* end : {"Last", "First"})
+            found.push_back(characters.GetObject(0, end).Get(313, "Information", {{int32_t(3), false}}).AsInt32("Information"));
+        const DispatchLite format = p.GetObject(0, "Format");
+        found.push_back(format.Get(0, "Alignment").AsInt32("Alignment"));
+        found.push_back(format.Get(0, "SpaceBefore").AsDouble("SpaceBefore"));
+        std::vector<AutoArg> numbered = {{int32_t(3), true}, {AutoVariant::MissingArgument(), true}};
+        found.push_back(range.GetObject(0, "ListFormat").Call(0, "CountNumberedItems", numbered).AsInt32("Count"));
+        const DispatchLite setup = range.GetObject(1101, "PageSetup");
+        for (const char* size : {"TopMargin", "LeftMargin", "PageWidth", "PageHeight"})
+            found.push_back(setup.Get(0, size).AsDouble(size));
+        found.push_back(setup.GetObject(119, "TextColumns").Get(2, "Count").AsInt32("Count"));
+        range.Call(0, "Select");
+        const DispatchLite selection = application.GetObject(0, "Selection");
+        for (int32_t what : {5, 6})
+            found.push_back(selection.Get(313, "Information", {{what, false}}).AsDouble("Information"));
+        const PointRect r = PointsOf(window, range);
+        found.insert(found.end(), {r.left, r.top, r.right, r.bottom});
+    }
+    return found;
+}
+
+// The values the host offers as the paragraph pass walks a document (each
+// paragraph's range, last character's page, count of numbered items, page
+// setup, place once selected) are those it answers when every call is
+// asked.
+TEST_F(LibreOfficeHostTest, OfferedParagraphValuesAreThoseTheHostAnswersWhenAsked)
+{
+    std::error_code ec;
+    const std::string office = platform::CreateTempFolder("", "loasked", ec);
+    ASSERT_FALSE(office.empty());
+    auto transport = std::make_unique<platform::automation::HelperTransport>(
+        std::vector<std::string>{"/usr/bin/python3", platform::automation::LibreOfficeHelperPath(), "--folder", office},
+        120000);
+    const pid_t askedHelper = transport->Pid();
+    auto askedHost = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
+    const auto readings = [](const DispatchLite& application, const std::string& file) {
+        const DispatchLite books = application.GetObject(6, "Documents");
+        std::vector<AutoArg> open = {{AutoVariant(std::u16string(file.begin(), file.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(true), false}};
+        const DispatchLite doc = books.Wrap(books.Call(19, "Open", open), "Open");
+        std::vector<double> found = ParagraphPassReadings(application, doc);
+        doc.Call(1105, "Close", {false});
+        return found;
+    };
+    {
+        const DispatchLite askedApp(askedHost, askedHost->Create(u"Word.Application"));
+        for (const std::string& file : {docx, columnsDocx}) {
+            const uint64_t before = askedHost->Exchanges();
+            const std::vector<double> asked = readings(askedApp, file);
+            const uint64_t askedExchanges = askedHost->Exchanges() - before;
+            const std::vector<double> offered = readings(app, file);
+            ASSERT_GT(asked.size(), 40u) << file;
+            EXPECT_EQ(offered, asked) << file;
+            EXPECT_GT(askedExchanges, asked.size() / 2) << "every call was asked";
+        }
+    }
+    askedHost.reset();
+    EXPECT_NE(::kill(askedHelper, 0), 0);
+    EXPECT_TRUE(ProcessesNaming(office).empty());
+    fs::remove_all(office, ec);
 }
 
 // A helper whose model cannot be loaded into the office serves it through

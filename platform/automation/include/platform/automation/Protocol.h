@@ -8,7 +8,7 @@
 //             "args":[{"t":"i4","v":1,"ref":true},...],"release":[H,...],
 //             "selected":[H,...]}
 //   reply:   {"id":N,"ok":true,"result":{"t":...},"out":[{"i":0,"v":{...}}],
-//             "offer":[{"m":"Name","a":[...],"v":{...}}],"inert":["Name"],
+//             "offer":[{"m":"Name","a":[...],"v":{...},"call":true}],"inert":["Name"],
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
 //                         "offer":[...],"inert":[...],"call":true,"of":H3,
 //                         "selects":{"o":H4,"offer":[...]}}],
@@ -20,7 +20,11 @@
 // may offer the values of some of that object's gets (by member and
 // arguments) and name the puts that change nothing ("inert"); the caller
 // answers those itself until a reply says "edited" (the host changed
-// something an offered value may show). "objects" offers gets of the result
+// something an offered value may show). An offered value with "call"
+// answers a call of that member with those arguments too, arguments passed
+// by reference included (a method that changes nothing and writes no
+// argument back: a range's count of numbered items). Offered arguments may
+// be missing ones, never objects. "objects" offers gets of the result
 // that return an object, with that object's own offers: each holds one
 // reference of the offered object, which the caller releases when it no
 // longer needs the offer (its object was released, or the value it offered
@@ -79,6 +83,7 @@ struct WireOffer {
     std::string member;
     std::vector<AutoVariant> args;
     AutoVariant value;
+    bool call = false;  // answers a call of the member too (one that writes no argument back)
 };
 
 struct WireReply {

@@ -48,7 +48,9 @@ public:
 
 private:
     struct Hints {
-        std::map<std::string, AutoVariant> values;  // by member and encoded arguments
+        // By member and encoded arguments; those answering calls too once
+        // more, their keys marked.
+        std::map<std::string, AutoVariant> values;
         std::set<std::string> inert;
         std::map<std::string, uint64_t> objects;  // offered objects, by member and encoded arguments
         std::set<std::string> calls;              // those of them that answer calls too
