@@ -336,25 +336,46 @@ bool DibRotate(const PdfDibHeader* header, const uint8_t* rows, double angle, Pd
     return true;
 }
 
+bool DibExpandRowsToRGB(const PdfDibHeader* header, const uint8_t* rows, uint8_t* outRows)
+{
+    if (!UsableDib(header, rows) || header->bitCount > 8 || outRows == nullptr)
+        return false;
+    const DibView src(header, rows);
+    const int64_t stride = DibStride(src.width, 24);
+    // The palette's colours as stored (blue, green, red) by index: an index
+    // beyond the palette takes its last entry, no palette gives black.
+    uint8_t colours[256][3] = {};
+    const int64_t count = DibPaletteCount(header);
+    const uint8_t* palette = DibPalette(header);
+    for (int64_t index = 0; index < 256 && count > 0; ++index)
+        std::memcpy(colours[index], palette + 4 * std::min(index, count - 1), 3);
+    for (int64_t y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.Row(y);
+        uint8_t* out = outRows + y * stride;
+        if (src.bits == 8) {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[in[x]], 3);
+        } else if (src.bits == 4) {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[x & 1 ? in[x >> 1] & 15 : in[x >> 1] >> 4], 3);
+        } else {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[(in[x >> 3] >> (7 - (x & 7))) & 1], 3);
+        }
+        // The row's padding stays as a new bitmap has it: all bits set.
+        std::memset(out, 0xFF, static_cast<size_t>(stride - 3 * src.width));
+    }
+    return true;
+}
+
 bool DibExpandToRGB(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows)
 {
     if (!UsableDib(header, rows) || header->bitCount > 8)
         return false;
-    const DibView src(header, rows);
-    if (!DibCreate(src.width, src.height, 24, 0, outHeader, outRows))
+    if (!DibCreateUnfilled(header->width, std::llabs(static_cast<long long>(header->height)), 24, 0, outHeader,
+                           outRows))
         return false;
-    const DibView dst(*outHeader, *outRows);
-    const int64_t count = DibPaletteCount(header);
-    const uint8_t* palette = DibPalette(header);
-    for (int64_t y = 0; y < src.height; ++y) {
-        for (int64_t x = 0; x < src.width; ++x) {
-            // An index beyond the palette takes its last entry.
-            const int64_t index = std::min<int64_t>(src.Get(x, y), count - 1);
-            const uint8_t* e = palette + 4 * std::max<int64_t>(index, 0);
-            dst.Set(x, y, count > 0 ? (e[0] | e[1] << 8 | e[2] << 16) : 0);
-        }
-    }
-    return true;
+    return DibExpandRowsToRGB(header, rows, *outRows);
 }
 
 namespace {
