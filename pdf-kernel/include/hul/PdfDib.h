@@ -49,6 +49,9 @@ uint32_t DibGetPixel(const PdfDibHeader* header, const uint8_t* rows, int32_t x,
 bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bool flipY, PdfDibHeader** outHeader,
                uint8_t** outRows);
 bool DibFlipVertical(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows);
+// The same into a header (with room for DibPaletteCount(header) entries)
+// and rows (DibStride x height bytes) the caller holds.
+bool DibFlipVerticalInto(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader* outHeader, uint8_t* outRows);
 bool DibShear(const PdfDibHeader* header, const uint8_t* rows, double angle, PdfDibHeader** outHeader,
               uint8_t** outRows);
 // Counter-clockwise in degrees, with rows running upwards.

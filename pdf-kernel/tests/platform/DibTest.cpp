@@ -276,6 +276,22 @@ TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
                     EXPECT_EQ(DibGetPixel(source.header, source.rows, x, y),
                               DibGetPixel(flipped.header, flipped.rows, x, 2 - y))
                         << bits << " bits, width " << width << ", pixel " << x << "," << y;
+            // Flipped into the caller's memory: the same header, palette and
+            // rows, from bottom-up and top-down sources alike.
+            for (int64_t k = 0; k < 4 * DibPaletteCount(source.header); ++k)
+                DibPalette(source.header)[k] = static_cast<uint8_t>(k * 13 + 1);
+            for (const bool topDown : {false, true}) {
+                Dib turned;
+                source.header->height = topDown ? -3 : 3;
+                ASSERT_TRUE(DibFlipVertical(source.header, source.rows, &turned.header, &turned.rows));
+                const size_t headerBytes = sizeof(PdfDibHeader) + 4 * size_t(DibPaletteCount(source.header));
+                std::vector<uint8_t> header(headerBytes, 0xAB), rows(size_t(3 * stride), 0xAB);
+                ASSERT_TRUE(DibFlipVerticalInto(source.header, source.rows, reinterpret_cast<PdfDibHeader*>(header.data()),
+                                                rows.data()));
+                EXPECT_EQ(0, std::memcmp(header.data(), turned.header, headerBytes)) << bits << " bits, width " << width;
+                EXPECT_EQ(0, std::memcmp(rows.data(), turned.rows, rows.size())) << bits << " bits, width " << width;
+            }
+            source.header->height = 3;
             // Whole bytes of pixels move as they are; the bytes past the
             // row's pixels are white, as in a new bitmap.
             const int64_t whole = width * bits / 8, used = (int64_t{width} * bits + 7) / 8;
