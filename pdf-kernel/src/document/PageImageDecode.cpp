@@ -16,6 +16,7 @@ bool CDLPage::DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** heade
     if (image == nullptr || !image->Parse(2))
         return false;
     std::lock_guard guard(m_runLock);
+    m_lentImage.reset();
     const CSLBitmap* flipped = nullptr;
     if (mask) {
         image->PrepareMask();
@@ -31,7 +32,7 @@ bool CDLPage::DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** heade
 }
 
 bool CDLPage::DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::vector<uint8_t>& flippedBits,
-                          const PdfDibHeader** header, const uint8_t** bits)
+                          const PdfDibHeader** header, const uint8_t** bits, std::shared_ptr<const void> owner)
 {
     if (header == nullptr || bits == nullptr)
         return false;
@@ -46,6 +47,14 @@ bool CDLPage::DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::
         flippedBits.size() < static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows))
         return false;
     std::lock_guard guard(m_runLock);
+    m_lentImage.reset();
+    if (owner != nullptr && source->bitCount == 24 && source->colorsUsed == 0 && source->height > 0) {
+        // Already what a decode gives: lent, held until the next decode.
+        m_lentImage = std::move(owner);
+        *header = source;
+        *bits = flippedBits.data();
+        return true;
+    }
     return WidenAndKeep(source, flippedBits.data(), header, bits);
 }
 
