@@ -51,8 +51,9 @@ size_t CPictureCoders::Submit(std::function<void()> job, size_t bytes)
     // starts when more jobs wait than idle threads could take: pictures
     // coded as fast as they come keep a thread or two, not every core (a
     // thread's start and end cost the page loop more than a small picture).
+    // A large first job does not wait for the caller's turn to wait for it.
     const size_t waiting = m_jobs.size() - m_next;
-    if (ticket >= 1 && waiting > m_idle && m_workers.size() + 1 < m_threads) {
+    if ((ticket >= 1 || bytes >= kEarlyStartBytes) && waiting > m_idle && m_workers.size() + 1 < m_threads) {
         ++m_idle;  // the new thread, until it takes a job
         lock.unlock();
         try {
@@ -100,13 +101,14 @@ void CPictureCoders::RunNext(std::unique_lock<std::mutex>& lock)
         m_queued.notify_all();
 }
 
-void CPictureCoders::Wait(size_t ticket)
+void CPictureCoders::Wait(size_t ticket, size_t helpUpTo)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (ticket >= m_jobs.size())
         return;
+    const size_t last = std::max(ticket, std::min(helpUpTo, m_jobs.size() - 1));
     while (m_jobs[ticket].state != State::Done) {
-        if (m_next <= ticket && NextFits())
+        if (m_next <= last && NextFits())
             RunNext(lock);
         else
             m_done.wait(lock);

@@ -199,3 +199,77 @@ TEST(PictureCoders, TheRunningJobsStayWithinTheMemoryBudget)
         }
     }
 }
+
+// A first job naming kEarlyStartBytes starts a thread at once and runs
+// while the caller goes on; a small first job waits for the caller's turn
+// (on a thread of its own only once a second job comes).
+TEST(PictureCoders, ALargeFirstJobRunsBesideTheCallerAtOnce)
+{
+    const size_t before = ThreadsNow();
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large);
+        std::atomic<bool> ran{false};
+        {
+            CPictureCoders coders(4);
+            coders.Submit([&ran] { ran = true; }, large ? CPictureCoders::kEarlyStartBytes : 1000);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (large && !ran.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!large)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(ran.load(), large);
+            EXPECT_EQ(ThreadsNow(), before + (large ? 1 : 0));
+            coders.Wait(0);
+            EXPECT_TRUE(ran.load());
+        }
+        EXPECT_EQ(ThreadsNow(), before);
+    }
+}
+
+// Waiting for the first of jobs it will wait for next, the caller runs the
+// later ones nobody took while the first runs elsewhere; a plain wait
+// leaves them to the pool's threads.
+TEST(PictureCoders, AWaitForSeveralJobsRunsTheLaterOnesItself)
+{
+    for (const bool help : {false, true}) {
+        SCOPED_TRACE(help);
+        CPictureCoders coders(2);  // the caller and one thread
+        std::atomic<bool> started{false}, release{false};
+        std::atomic<int> later{0};
+        std::thread::id laterOn;
+        coders.Submit([&] {
+            started = true;
+            // Held until the later jobs ran, or past any reasonable wait.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            while (!release.load() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        coders.Submit([&] {
+            laterOn = std::this_thread::get_id();
+            if (++later == 2)
+                release = true;
+        });
+        coders.Submit([&] {
+            if (++later == 2)
+                release = true;
+        });
+        while (!started.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto start = std::chrono::steady_clock::now();
+        if (help)
+            coders.Wait(0, 2);
+        else
+            coders.Wait(0);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (help) {
+            EXPECT_EQ(later.load(), 2);
+            EXPECT_EQ(laterOn, std::this_thread::get_id());
+            EXPECT_LT(waited, std::chrono::milliseconds(300));
+        } else {
+            EXPECT_GE(waited, std::chrono::milliseconds(300));  // the first job held its time out
+        }
+        coders.Wait(1, 2);
+        coders.Wait(2);
+        EXPECT_EQ(later.load(), 2);
+    }
+}

@@ -167,9 +167,12 @@ public:
     // false when the image (or mask) has no pixels.
     bool DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** header, const uint8_t** bits);
     // The same of a bitmap already turned bottom row first (header with its
-    // palette, rows), as the document's decoded images keep them.
+    // palette, rows), as the document's decoded images keep them. Given the
+    // owner of those bytes, 24-bit rows are lent as they are (the page holds
+    // the owner until its next decode) instead of copied.
     bool DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::vector<uint8_t>& flippedBits,
-                     const PdfDibHeader** header, const uint8_t** bits);
+                     const PdfDibHeader** header, const uint8_t** bits,
+                     std::shared_ptr<const void> owner = nullptr);
     // A new enumerator of the images the page draws (the caller deletes it);
     // made by the render layer, which programs using it link.
     CDLPageImageEnum* NewImageEnum();
@@ -252,6 +255,7 @@ private:
     std::unique_ptr<CPdfContentResources> m_dataCollector;
     std::unique_ptr<CPdfContentResourceRef> m_dataGraphicList;
     std::vector<uint8_t> m_decodedImage;  // header, palette and rows of the last decode
+    std::shared_ptr<const void> m_lentImage;  // or the owner of the rows it lent
     std::mutex m_textLock;
     std::unique_ptr<CHULTextPage> m_textPage;
     std::mutex m_annotLock;

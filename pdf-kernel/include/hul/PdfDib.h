@@ -49,12 +49,19 @@ uint32_t DibGetPixel(const PdfDibHeader* header, const uint8_t* rows, int32_t x,
 bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bool flipY, PdfDibHeader** outHeader,
                uint8_t** outRows);
 bool DibFlipVertical(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows);
+// The same into a header (with room for DibPaletteCount(header) entries)
+// and rows (DibStride x height bytes) the caller holds.
+bool DibFlipVerticalInto(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader* outHeader, uint8_t* outRows);
 bool DibShear(const PdfDibHeader* header, const uint8_t* rows, double angle, PdfDibHeader** outHeader,
               uint8_t** outRows);
 // Counter-clockwise in degrees, with rows running upwards.
 bool DibRotate(const PdfDibHeader* header, const uint8_t* rows, double angle, PdfDibHeader** outHeader,
                uint8_t** outRows);
+// A palette image (1, 4 or 8 bits) as 24-bit rows, bottom row first like its
+// own rows; an index past the palette takes its last colour.
 bool DibExpandToRGB(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows);
+// The same into rows the caller holds: DibStride(width, 24) x height bytes.
+bool DibExpandRowsToRGB(const PdfDibHeader* header, const uint8_t* rows, uint8_t* outRows);
 // target: left, top, right, bottom (inclusive) of the full scaled image; part:
 // x, y, width, height within it (width 0: all of it).
 bool DibScale(const PdfDibHeader* header, const uint8_t* rows, const int32_t target[4], const int32_t part[4],

@@ -64,6 +64,44 @@ bool CopyDataBitmap(const CSLBitmap& bitmap, std::vector<uint8_t>* header, std::
     return true;
 }
 
+// The image's rows bottom row first, as FlipImage makes them, copied for the
+// decoded-image store: rows of plain pixels are flipped straight into the
+// copy, without the image's own flipped bitmap in between.
+bool CopyFlippedImage(CSLImage* image, std::vector<uint8_t>* header, std::vector<uint8_t>* bits)
+{
+    // The colours mapped first, as FlipImage maps them (once: a second call
+    // finds nothing pending).
+    if (image->m_pSourceHeader != nullptr)
+        image->DoColorMap(image->m_pSourceHeader->width, image->m_pSourceHeader->height);
+    if (image->m_flippedImage.header != nullptr || image->m_encodedData) {
+        image->FlipImage();
+        return CopyDataBitmap(image->m_flippedImage, header, bits);
+    }
+    header->clear();
+    bits->clear();
+    if (image->m_pBmpInfo == nullptr || !image->LoadPendingPixels() || image->m_pData == nullptr)
+        return false;
+    const PdfDibHeader* source = image->m_pBmpInfo;
+    const int64_t stride = DibStride(source->width, source->bitCount);
+    const int64_t rows = source->height < 0 ? -int64_t{source->height} : source->height;
+    if (stride <= 0 || stride * rows > kMaxDibBytes)
+        return false;
+    try {
+        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
+        bits->resize(static_cast<size_t>(stride * rows));
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    if (!DibFlipVerticalInto(source, image->m_pData, reinterpret_cast<PdfDibHeader*>(header->data()), bits->data())) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
+}
+
 // The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
 void MapBox(const double m[6], const double box[4], double out[4])
 {
@@ -411,8 +449,7 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
         made->bitCount = image->GetBitsPerPixel();
         made->stencil = image->IsStencil();
         made->maskKind = image->GetMaskKind();
-        image->FlipImage();
-        CopyDataBitmap(image->m_flippedImage, &made->header, &made->bits);
+        CopyFlippedImage(image, &made->header, &made->bits);
         if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT) {
             image->PrepareMask();
             image->FlipMask();

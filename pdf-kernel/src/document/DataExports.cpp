@@ -130,9 +130,9 @@ DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectN
         if (const auto kept = cache->DecodedImages().Find(objectNumber, 0)) {
             const bool maskKept = kept->maskKind == IMAGE_MASK_EXPLICIT || kept->maskKind == IMAGE_MASK_SOFT;
             if (mask == 0 || maskKept || kept->maskKind == IMAGE_MASK_NONE || kept->maskKind == IMAGE_MASK_STENCIL) {
-                bool ok = page->DecodeImage(kept->header, kept->bits, header, bits);
+                bool ok = page->DecodeImage(kept->header, kept->bits, header, bits, kept);
                 if (mask != 0)
-                    ok = ok && maskKept && page->DecodeImage(kept->maskHeader, kept->maskBits, header, bits);
+                    ok = ok && maskKept && page->DecodeImage(kept->maskHeader, kept->maskBits, header, bits, kept);
                 return ok ? 1 : 0;
             }
         }

@@ -62,4 +62,5 @@ void CDLPage::ReleasePageData()
     m_content.reset();
     m_ready = false;
     std::vector<uint8_t>().swap(m_decodedImage);
+    m_lentImage.reset();
 }

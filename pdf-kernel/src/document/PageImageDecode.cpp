@@ -16,6 +16,7 @@ bool CDLPage::DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** heade
     if (image == nullptr || !image->Parse(2))
         return false;
     std::lock_guard guard(m_runLock);
+    m_lentImage.reset();
     const CSLBitmap* flipped = nullptr;
     if (mask) {
         image->PrepareMask();
@@ -31,7 +32,7 @@ bool CDLPage::DecodeImage(CSLImage* image, bool mask, const PdfDibHeader** heade
 }
 
 bool CDLPage::DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::vector<uint8_t>& flippedBits,
-                          const PdfDibHeader** header, const uint8_t** bits)
+                          const PdfDibHeader** header, const uint8_t** bits, std::shared_ptr<const void> owner)
 {
     if (header == nullptr || bits == nullptr)
         return false;
@@ -46,40 +47,52 @@ bool CDLPage::DecodeImage(const std::vector<uint8_t>& flippedHeader, const std::
         flippedBits.size() < static_cast<uint64_t>(stride) * static_cast<uint64_t>(rows))
         return false;
     std::lock_guard guard(m_runLock);
+    m_lentImage.reset();
+    if (owner != nullptr && source->bitCount == 24 && source->colorsUsed == 0 && source->height > 0) {
+        // Already what a decode gives: lent, held until the next decode.
+        m_lentImage = std::move(owner);
+        *header = source;
+        *bits = flippedBits.data();
+        return true;
+    }
     return WidenAndKeep(source, flippedBits.data(), header, bits);
 }
 
 bool CDLPage::WidenAndKeep(const PdfDibHeader* source, const uint8_t* sourceBits, const PdfDibHeader** header,
                            const uint8_t** bits)
 {
-    PdfDibHeader* wide = nullptr;
-    uint8_t* wideBits = nullptr;
-    if (source->bitCount != 1 && source->bitCount != 24) {
-        if (!DibExpandToRGB(source, sourceBits, &wide, &wideBits))
-            return false;
-        source = wide;
-        sourceBits = wideBits;
-    }
-    const size_t headerBytes = sizeof(PdfDibHeader) + (source->bitCount == 1 ? 8 : 0);
-    const int64_t stride = DibStride(source->width, source->bitCount);
+    // Palette images are widened straight into the kept copy, the others
+    // copied as they are; every byte of the copy is written, so the buffer
+    // a previous image left is reused without being cleared.
+    const bool widen = source->bitCount != 1 && source->bitCount != 24;
+    const int32_t bitCount = widen ? 24 : source->bitCount;
+    const size_t headerBytes = sizeof(PdfDibHeader) + (bitCount == 1 ? 8 : 0);
+    const int64_t stride = DibStride(source->width, bitCount);
     const int64_t height = source->height < 0 ? -int64_t(source->height) : source->height;
-    bool ok = stride > 0;
-    if (ok) {
-        try {
-            m_decodedImage.assign(headerBytes + static_cast<size_t>(stride * height), 0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    if (stride <= 0 ||
+        (widen && ((source->bitCount != 4 && source->bitCount != 8) || height == 0 || stride * height > kMaxDibBytes)))
+        return false;
+    try {
+        m_decodedImage.resize(headerBytes + static_cast<size_t>(stride * height));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    if (ok) {
-        std::memcpy(m_decodedImage.data(), source, headerBytes);
-        auto* out = reinterpret_cast<PdfDibHeader*>(m_decodedImage.data());
-        out->colorsUsed = source->bitCount == 1 ? 2 : 0;
-        std::memcpy(m_decodedImage.data() + headerBytes, sourceBits, static_cast<size_t>(stride * height));
-        *header = out;
-        *bits = m_decodedImage.data() + headerBytes;
+    uint8_t* rows = m_decodedImage.data() + headerBytes;
+    auto* out = reinterpret_cast<PdfDibHeader*>(m_decodedImage.data());
+    if (widen) {
+        if (!DibExpandRowsToRGB(source, sourceBits, rows))
+            return false;
+        *out = PdfDibHeader{};
+        out->width = source->width;
+        out->height = static_cast<int32_t>(height);
+        out->bitCount = 24;
+        out->sizeImage = static_cast<uint32_t>(stride * height);
+    } else {
+        std::memcpy(out, source, headerBytes);
+        std::memcpy(rows, sourceBits, static_cast<size_t>(stride * height));
     }
-    std::free(wide);
-    std::free(wideBits);
-    return ok;
+    out->colorsUsed = bitCount == 1 ? 2 : 0;
+    *header = out;
+    *bits = rows;
+    return true;
 }

@@ -75,6 +75,21 @@ bool UsableDib(const PdfDibHeader* h, const uint8_t* rows)
            DibStride(h->width, b) * std::llabs(static_cast<long long>(h->height)) <= kMaxDibBytes;
 }
 
+// The rows of src into dst (of its size and depth), in their order or
+// flipped: the bytes that hold only pixels are copied, the rest of the row
+// set white, then the pixels of a last partial byte copied one by one.
+void MoveRows(const DibView& src, const DibView& dst, bool flipY)
+{
+    const int64_t whole = src.width * src.bits / 8;
+    for (int64_t y = 0; y < src.height; ++y) {
+        const int64_t to = flipY ? src.height - 1 - y : y;
+        std::memcpy(dst.Row(to), src.Row(y), static_cast<size_t>(whole));
+        std::memset(dst.Row(to) + whole, 0xFF, static_cast<size_t>(dst.stride - whole));
+        for (int64_t x = whole * 8 / src.bits; x < src.width; ++x)
+            dst.Set(x, to, src.Get(x, y));
+    }
+}
+
 // A new bitmap of the same depth and palette as h; its rows white (all bits
 // set) unless the caller writes every byte of them.
 bool CreateLike(const PdfDibHeader* h, int64_t width, int64_t height, PdfDibHeader** out, uint8_t** rows,
@@ -226,17 +241,7 @@ bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bo
         return false;
     const DibView dst(*outHeader, *outRows);
     if (!mirrorX) {
-        // Rows move whole: the bytes that hold only pixels are copied, the
-        // rest of the row set white, then the pixels of a last partial byte
-        // copied one by one.
-        const int64_t whole = src.width * src.bits / 8;
-        for (int64_t y = 0; y < src.height; ++y) {
-            const int64_t to = flipY ? src.height - 1 - y : y;
-            std::memcpy(dst.Row(to), src.Row(y), static_cast<size_t>(whole));
-            std::memset(dst.Row(to) + whole, 0xFF, static_cast<size_t>(dst.stride - whole));
-            for (int64_t x = whole * 8 / src.bits; x < src.width; ++x)
-                dst.Set(x, to, src.Get(x, y));
-        }
+        MoveRows(src, dst, flipY);
         return true;
     }
     for (int64_t y = 0; y < src.height; ++y)
@@ -248,6 +253,27 @@ bool DibMirror(const PdfDibHeader* header, const uint8_t* rows, bool mirrorX, bo
 bool DibFlipVertical(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows)
 {
     return DibMirror(header, rows, false, true, outHeader, outRows);
+}
+
+bool DibFlipVerticalInto(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader* outHeader, uint8_t* outRows)
+{
+    if (!UsableDib(header, rows) || outHeader == nullptr || outRows == nullptr)
+        return false;
+    const DibView src(header, rows);
+    if (src.height > kMaxDibSide)
+        return false;
+    // The header DibFlipVertical's new bitmap has: the source's depth,
+    // palette and used colours, rows bottom-up.
+    const int64_t palette = DibPaletteCount(header);
+    *outHeader = PdfDibHeader{};
+    outHeader->width = header->width;
+    outHeader->height = static_cast<int32_t>(src.height);
+    outHeader->bitCount = header->bitCount;
+    outHeader->sizeImage = static_cast<uint32_t>(src.stride * src.height);
+    outHeader->colorsUsed = header->colorsUsed;
+    std::memcpy(DibPalette(outHeader), DibPalette(header), static_cast<size_t>(palette * 4));
+    MoveRows(src, DibView(outHeader, outRows), true);
+    return true;
 }
 
 bool DibShear(const PdfDibHeader* header, const uint8_t* rows, double angle, PdfDibHeader** outHeader,
@@ -336,25 +362,46 @@ bool DibRotate(const PdfDibHeader* header, const uint8_t* rows, double angle, Pd
     return true;
 }
 
+bool DibExpandRowsToRGB(const PdfDibHeader* header, const uint8_t* rows, uint8_t* outRows)
+{
+    if (!UsableDib(header, rows) || header->bitCount > 8 || outRows == nullptr)
+        return false;
+    const DibView src(header, rows);
+    const int64_t stride = DibStride(src.width, 24);
+    // The palette's colours as stored (blue, green, red) by index: an index
+    // beyond the palette takes its last entry, no palette gives black.
+    uint8_t colours[256][3] = {};
+    const int64_t count = DibPaletteCount(header);
+    const uint8_t* palette = DibPalette(header);
+    for (int64_t index = 0; index < 256 && count > 0; ++index)
+        std::memcpy(colours[index], palette + 4 * std::min(index, count - 1), 3);
+    for (int64_t y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.Row(y);
+        uint8_t* out = outRows + y * stride;
+        if (src.bits == 8) {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[in[x]], 3);
+        } else if (src.bits == 4) {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[x & 1 ? in[x >> 1] & 15 : in[x >> 1] >> 4], 3);
+        } else {
+            for (int64_t x = 0; x < src.width; ++x, out += 3)
+                std::memcpy(out, colours[(in[x >> 3] >> (7 - (x & 7))) & 1], 3);
+        }
+        // The row's padding stays as a new bitmap has it: all bits set.
+        std::memset(out, 0xFF, static_cast<size_t>(stride - 3 * src.width));
+    }
+    return true;
+}
+
 bool DibExpandToRGB(const PdfDibHeader* header, const uint8_t* rows, PdfDibHeader** outHeader, uint8_t** outRows)
 {
     if (!UsableDib(header, rows) || header->bitCount > 8)
         return false;
-    const DibView src(header, rows);
-    if (!DibCreate(src.width, src.height, 24, 0, outHeader, outRows))
+    if (!DibCreateUnfilled(header->width, std::llabs(static_cast<long long>(header->height)), 24, 0, outHeader,
+                           outRows))
         return false;
-    const DibView dst(*outHeader, *outRows);
-    const int64_t count = DibPaletteCount(header);
-    const uint8_t* palette = DibPalette(header);
-    for (int64_t y = 0; y < src.height; ++y) {
-        for (int64_t x = 0; x < src.width; ++x) {
-            // An index beyond the palette takes its last entry.
-            const int64_t index = std::min<int64_t>(src.Get(x, y), count - 1);
-            const uint8_t* e = palette + 4 * std::max<int64_t>(index, 0);
-            dst.Set(x, y, count > 0 ? (e[0] | e[1] << 8 | e[2] << 16) : 0);
-        }
-    }
-    return true;
+    return DibExpandRowsToRGB(header, rows, *outRows);
 }
 
 namespace {

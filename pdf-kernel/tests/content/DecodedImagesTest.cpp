@@ -173,6 +173,45 @@ TEST(PdfDecodedImages, ExportedPixelsOfAKeptImageAreThoseOfAFreshDecode)
     }
 }
 
+TEST(PdfDecodedImages, KeptRgbRowsAreLentAndOutliveTheStoresEntryUntilThePagesNextDecode)
+{
+    MemoryDoc fresh(SharedImagePages());
+    ASSERT_TRUE(fresh.opened);
+    const std::string expected = ExportedPixels(fresh.doc, 1, 5, 0);
+    const std::string expectedMask = ExportedPixels(fresh.doc, 1, 5, 1);
+    MemoryDoc shared(SharedImagePages());
+    ASSERT_TRUE(shared.opened);
+    ASSERT_NE(DescribeImages(shared.doc.GetPage(1), false), "no parse");
+    CPdfDecodedImages& store = shared.doc.GetObjectCache()->DecodedImages();
+    std::shared_ptr<const CPdfDecodedImage> kept = store.Find(5, 0);
+    ASSERT_NE(kept, nullptr);
+    CDLPage* page = shared.doc.GetPage(1);
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    ASSERT_EQ(HUL_DecodePageImage(&shared.doc, page, 5, 0, &header, &bits), 1);
+    // The 24-bit rows the store keeps, not a copy of them.
+    EXPECT_EQ(bits, kept->bits.data());
+    EXPECT_EQ(header->bitCount, 24);
+    EXPECT_EQ(header->colorsUsed, 0u);
+    store.Clear();
+    const uint8_t* entry = kept->bits.data();
+    const std::vector<uint8_t> keptBits = kept->bits;
+    // The page holds them after the store let them go (and this test its own reference).
+    std::weak_ptr<const CPdfDecodedImage> watch = kept;
+    kept.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(bits, entry);
+    const int64_t stride = DibStride(header->width, header->bitCount);
+    EXPECT_EQ(Bytes(std::vector<uint8_t>(bits, bits + stride * header->height)), Bytes(keptBits));
+    const auto* start = reinterpret_cast<const uint8_t*>(header);
+    EXPECT_EQ(Bytes(std::vector<uint8_t>(start, start + sizeof(PdfDibHeader))) + "|" +
+                  Bytes(std::vector<uint8_t>(bits, bits + stride * header->height)),
+              expected);
+    // The next decode (a fresh one now: the store is empty) lets them go.
+    EXPECT_EQ(ExportedPixels(shared.doc, 1, 5, 1), expectedMask);
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST(PdfDecodedImages, TheStoreKeepsItsBudgetLettingTheLeastRecentlyUsedGo)
 {
     CPdfDecodedImages store(100);

@@ -2,6 +2,7 @@
 // ImageMagick, the choice between steps and inverse mapping, 1-bit scaling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +276,22 @@ TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
                     EXPECT_EQ(DibGetPixel(source.header, source.rows, x, y),
                               DibGetPixel(flipped.header, flipped.rows, x, 2 - y))
                         << bits << " bits, width " << width << ", pixel " << x << "," << y;
+            // Flipped into the caller's memory: the same header, palette and
+            // rows, from bottom-up and top-down sources alike.
+            for (int64_t k = 0; k < 4 * DibPaletteCount(source.header); ++k)
+                DibPalette(source.header)[k] = static_cast<uint8_t>(k * 13 + 1);
+            for (const bool topDown : {false, true}) {
+                Dib turned;
+                source.header->height = topDown ? -3 : 3;
+                ASSERT_TRUE(DibFlipVertical(source.header, source.rows, &turned.header, &turned.rows));
+                const size_t headerBytes = sizeof(PdfDibHeader) + 4 * size_t(DibPaletteCount(source.header));
+                std::vector<uint8_t> header(headerBytes, 0xAB), rows(size_t(3 * stride), 0xAB);
+                ASSERT_TRUE(DibFlipVerticalInto(source.header, source.rows, reinterpret_cast<PdfDibHeader*>(header.data()),
+                                                rows.data()));
+                EXPECT_EQ(0, std::memcmp(header.data(), turned.header, headerBytes)) << bits << " bits, width " << width;
+                EXPECT_EQ(0, std::memcmp(rows.data(), turned.rows, rows.size())) << bits << " bits, width " << width;
+            }
+            source.header->height = 3;
             // Whole bytes of pixels move as they are; the bytes past the
             // row's pixels are white, as in a new bitmap.
             const int64_t whole = width * bits / 8, used = (int64_t{width} * bits + 7) / 8;
@@ -290,4 +307,65 @@ TEST(DibTransform, VerticalFlipsKeepEveryPixelAtEveryDepth)
                 }
             }
         }
+}
+
+TEST(DibTransform, PaletteImagesWidenToTheirColoursAtEveryDepth)
+{
+    // Widths that end inside a byte and rows that pad, palettes shorter than
+    // the depth names (indices past them take the last entry), bottom-up and
+    // top-down rows (kept in their memory order); read back pixel by pixel.
+    const struct {
+        int32_t bits, width, height;
+        uint32_t colorsUsed;
+    } cases[] = {{1, 1, 2, 0}, {1, 13, 3, 1}, {4, 7, -3, 0}, {4, 9, 4, 5}, {8, 1, 1, 0}, {8, 33, -2, 200},
+                 {8, 6, 5, 1}};
+    for (const auto& c : cases) {
+        const int64_t height = std::abs(c.height);
+        Dib source;
+        ASSERT_TRUE(DibCreate(c.width, height, c.bits, int64_t{1} << c.bits, &source.header, &source.rows));
+        source.header->height = c.height;
+        source.header->colorsUsed = c.colorsUsed;
+        uint8_t* palette = DibPalette(source.header);
+        for (int64_t k = 0; k < (int64_t{1} << c.bits) * 4; ++k)
+            palette[k] = static_cast<uint8_t>(k * 53 + 7);
+        const int64_t stride = DibStride(c.width, c.bits);
+        for (int64_t k = 0; k < height * stride; ++k)
+            source.rows[k] = static_cast<uint8_t>(k * 29 + 3);
+        const int64_t count = c.colorsUsed != 0 ? c.colorsUsed : int64_t{1} << c.bits;
+        Dib wide;
+        ASSERT_TRUE(DibExpandToRGB(source.header, source.rows, &wide.header, &wide.rows));
+        EXPECT_EQ(wide.header->bitCount, 24);
+        EXPECT_EQ(wide.header->width, c.width);
+        EXPECT_EQ(wide.header->height, height);
+        EXPECT_EQ(wide.header->colorsUsed, 0u);
+        const int64_t wideStride = DibStride(c.width, 24);
+        EXPECT_EQ(wide.header->sizeImage, uint32_t(wideStride * height));
+        std::vector<uint8_t> into(static_cast<size_t>(wideStride * height));
+        ASSERT_TRUE(DibExpandRowsToRGB(source.header, source.rows, into.data()));
+        EXPECT_EQ(0, std::memcmp(into.data(), wide.rows, into.size()));
+        for (int64_t y = 0; y < height; ++y) {
+            const uint8_t* row = wide.rows + y * wideStride;
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint8_t* in = source.rows + y * stride;
+                const int64_t bit = int64_t{x} * c.bits;
+                const int64_t index = (in[bit / 8] >> (8 - c.bits - bit % 8)) & ((1 << c.bits) - 1);
+                const uint8_t* colour = palette + 4 * std::min(index, count - 1);
+                EXPECT_EQ(std::vector<uint8_t>(row + 3 * x, row + 3 * x + 3),
+                          std::vector<uint8_t>(colour, colour + 3))
+                    << c.bits << " bits, width " << c.width << ", pixel " << x << "," << y;
+            }
+            for (int64_t k = 3 * c.width; k < wideStride; ++k)
+                EXPECT_EQ(row[k], 0xFF) << c.bits << " bits, width " << c.width << ", padding byte " << k;
+        }
+    }
+    // Depths without a palette, or one the bitmaps here never hold, are refused.
+    for (int32_t bits : {2, 24, 32}) {
+        Dib source;
+        ASSERT_TRUE(DibCreateUnfilled(3, 2, bits, 0, &source.header, &source.rows));
+        std::memset(source.rows, 0, source.header->sizeImage);
+        Dib wide;
+        EXPECT_FALSE(DibExpandToRGB(source.header, source.rows, &wide.header, &wide.rows)) << bits << " bits";
+        std::vector<uint8_t> into(64);
+        EXPECT_FALSE(DibExpandRowsToRGB(source.header, source.rows, into.data())) << bits << " bits";
+    }
 }

@@ -299,6 +299,10 @@ constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
 // block at least this many filtered bytes (a thread's start is about 50 us,
 // a block's filtering about half a millisecond).
 constexpr uint64_t kFilterBlockBytes = uint64_t(128) << 10;
+// Helpers of one picture's filtering at most: the rows' reading and
+// writing, not the cores, bound it past a few, and every thread started
+// and ended interrupts the process's other threads.
+constexpr size_t kMostFilterHelpers = 3;
 
 // The rows of a picture filtered in order from a first row: the plain row
 // above it is made first (zeros above the top row).
@@ -399,48 +403,41 @@ size_t TakeHelpers(size_t wanted)
     }
 }
 
-// The whole picture filtered into `out`: in blocks of rows beside the
-// caller while cores are free, else on the caller. The bytes are the same
-// either way.
+// The whole picture filtered into `out`: in blocks of rows taken in turn by
+// the caller and its helpers while cores are free, else by the caller
+// alone. A block no helper has taken yet is the caller's, so a helper slow
+// to start holds nothing up. The bytes are the same however many help.
 bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out)
 {
     const uint64_t total = uint64_t(count + 1) * rows.height;
-    const size_t wanted = size_t(std::min<uint64_t>(total / kFilterBlockBytes, rows.height));
+    const size_t blocks = size_t(std::clamp<uint64_t>(total / kFilterBlockBytes, 1, rows.height));
     g_pictureThreads.fetch_add(1, std::memory_order_relaxed);
-    const size_t helpers = wanted > 1 ? TakeHelpers(wanted - 1) : 0;
-    const size_t blocks = helpers + 1;
+    const size_t helpers = blocks > 1 ? TakeHelpers(std::min(blocks - 1, kMostFilterHelpers)) : 0;
     const uint64_t rowsPerBlock = (uint64_t(rows.height) + blocks - 1) / blocks;
-    auto filterBlock = [&rows, count, pixel, out, rowsPerBlock](size_t block) {
-        const uint32_t first = uint32_t(std::min<uint64_t>(block * rowsPerBlock, rows.height));
-        const uint32_t end = uint32_t(std::min<uint64_t>(first + rowsPerBlock, rows.height));
-        return FilterRowBlock(rows, count, pixel, first, end, out + uint64_t(first) * (count + 1));
+    std::atomic<size_t> next{0};
+    std::atomic<bool> filtered{true};
+    auto filterBlocks = [&rows, count, pixel, out, rowsPerBlock, blocks, &next, &filtered] {
+        for (size_t block; (block = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const uint32_t first = uint32_t(std::min<uint64_t>(block * rowsPerBlock, rows.height));
+            const uint32_t end = uint32_t(std::min<uint64_t>(first + rowsPerBlock, rows.height));
+            if (!FilterRowBlock(rows, count, pixel, first, end, out + uint64_t(first) * (count + 1)))
+                filtered.store(false, std::memory_order_relaxed);
+        }
     };
-    // One flag a block.
-    std::vector<char> done;
     std::vector<std::thread> threads;
     try {
-        done.assign(blocks, 0);
         threads.reserve(helpers);
-    } catch (const std::bad_alloc&) {
-        g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
-        return false;
+        for (size_t k = 0; k < helpers; ++k)
+            threads.emplace_back(filterBlocks);
+    } catch (const std::exception&) {
+        // Fewer helpers (none could start, or no memory for them): the
+        // caller takes what they leave.
     }
-    // Blocks 1 and on beside the caller; those no thread could take run on it after its own.
-    size_t next = 1;
-    for (; next < blocks; ++next) {
-        try {
-            threads.emplace_back([&done, &filterBlock, next] { done[next] = filterBlock(next); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    done[0] = filterBlock(0);
-    for (; next < blocks; ++next)
-        done[next] = filterBlock(next);
+    filterBlocks();
     for (std::thread& thread : threads)
         thread.join();
     g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
-    return std::all_of(done.begin(), done.end(), [](char ok) { return ok != 0; });
+    return filtered.load();
 }
 
 bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)

@@ -2,10 +2,12 @@
 // CPictureCoders: pictures decoded and coded beside the page loop. Jobs are
 // handed in page order and waited for in the same order; the threads take
 // the oldest job nobody took, and the waiting caller runs jobs itself while
-// none has started the one it waits for, so with one thread (a one-core
-// machine, DRAVO_THREADS=1) every job runs on the caller, in order. Threads
-// are started from the second job on, one at a time, while more jobs wait
-// than idle threads could take, up to the pool's count. A job may name the
+// none has started the one it waits for (or, asked to, later ones while the
+// awaited job runs elsewhere), so with one thread (a one-core machine,
+// DRAVO_THREADS=1) every job runs on the caller, in order. Threads are
+// started from the second job on, or from the first when it names at least
+// kEarlyStartBytes, one at a time, while more jobs wait than idle threads
+// could take, up to the pool's count. A job may name the
 // memory it will hold (its decoded picture and the coder's buffers): a job
 // starts only while those of the running jobs and its own stay within the
 // pool's budget, or when none runs, so that many large pictures are not
@@ -36,7 +38,10 @@ public:
     // runs; its ticket, 0 for the first.
     size_t Submit(std::function<void()> job, size_t bytes = 0);
     // Returns once the job of the ticket has run.
-    void Wait(size_t ticket);
+    void Wait(size_t ticket) { Wait(ticket, ticket); }
+    // The same, the caller running queued jobs up to the ticket `helpUpTo`
+    // (one it will wait for next) while the awaited one runs elsewhere.
+    void Wait(size_t ticket, size_t helpUpTo);
 
     // The machine's cores that the process may run on, or DRAVO_THREADS when
     // it holds a number from 1 to 256.
@@ -45,6 +50,10 @@ public:
     static constexpr const char* kThreadName = "PictureCoder";
     // 64 MiB: eight scanned A4 pages of 150 dpi, one 16-megapixel photograph.
     static constexpr size_t kDefaultBudget = size_t(64) << 20;
+    // 1 MiB: a first job naming as much (a picture of some 300 x 300 pixels
+    // with its coder's buffers) runs beside the caller at once; a thread's
+    // start costs far less than its coding.
+    static constexpr size_t kEarlyStartBytes = size_t(1) << 20;
 
 private:
     enum class State { Queued, Running, Done };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 
@@ -68,6 +69,8 @@ public:
             m_colours[index][2] = entry[0];
         }
     }
+    // The colour of a palette index.
+    const uint8_t* Colour(uint8_t index) const { return m_colours[index]; }
     // The row `top` rows from the top.
     const uint8_t* Line(int64_t top) const { return m_bits + (m_topDown ? top : m_height - 1 - top) * m_stride; }
     // The pixel at x of a row as red, green, blue.
@@ -127,12 +130,22 @@ bool PdfPixelsToRgba(const PdfDibHeader* header, const uint8_t* bits, int64_t ma
     uint8_t* pixel = out->pixels.data();
     for (int64_t y = 0; y < out->height; ++y) {
         const uint8_t* line = rows.Line(y);
+        if (header->bitCount == 24) {
+            for (int64_t x = 0; x < out->width; ++x, pixel += 4, line += 3) {
+                pixel[0] = line[2];
+                pixel[1] = line[1];
+                pixel[2] = line[0];
+            }
+            continue;
+        }
+        if (header->bitCount == 8) {
+            for (int64_t x = 0; x < out->width; ++x, pixel += 4)
+                std::memcpy(pixel, rows.Colour(line[x]), 3);
+            continue;
+        }
         for (int64_t x = 0; x < out->width; ++x, pixel += 4) {
             uint8_t rgb[3];
-            const uint8_t* colour = rows.Pixel(line, x, rgb);
-            pixel[0] = colour[0];
-            pixel[1] = colour[1];
-            pixel[2] = colour[2];
+            std::memcpy(pixel, rows.Pixel(line, x, rgb), 3);
         }
     }
     return true;
@@ -150,6 +163,15 @@ void PdfApplyMask(const PdfDibHeader* header, const uint8_t* bits, int64_t maxPi
     uint8_t* alpha = image->pixels.data() + 3;
     for (int64_t y = 0; y < image->height; ++y) {
         const uint8_t* line = rows.Line(y * height / image->height);
+        if (width == image->width && (header->bitCount == 24 || header->bitCount == 8)) {
+            // A mask of the image's width: its red channel read straight.
+            const bool wide = header->bitCount == 24;
+            for (int64_t x = 0; x < width; ++x, alpha += 4) {
+                const uint8_t red = wide ? line[3 * x + 2] : rows.Colour(line[x])[0];
+                *alpha = whiteHides ? static_cast<uint8_t>(255 - red) : red;
+            }
+            continue;
+        }
         for (int64_t x = 0; x < image->width; ++x, alpha += 4) {
             uint8_t rgb[3];
             const uint8_t red = rows.Pixel(line, width == image->width ? x : x * width / image->width, rgb)[0];

@@ -634,7 +634,9 @@ void CGLADocManager::StorePendingPictures(size_t keepBytes)
 {
     while (!pendingPictures.empty() && pendingBytes > keepBytes) {
         PendingPicture& picture = *pendingPictures.front();
-        pictureCoders->Wait(picture.ticket);
+        // Waiting for them all, this thread codes the later ones nobody
+        // took while the first is coded elsewhere.
+        pictureCoders->Wait(picture.ticket, keepBytes == 0 ? pendingPictures.back()->ticket : picture.ticket);
         if (picture.coded && picture.png.size() <= UINT32_MAX) {
             QOBNamedBuffer buffer{};
             std::u16string_view(u"png").copy(buffer.name, 3);
