@@ -991,6 +991,37 @@ TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
 
 // Last: the document is unchanged, and releasing the last object ends the
 // helper and its office.
+// A document opened for editing is closed in the office when the caller
+// closes it (its lock file goes at once); a read-only one may stay open
+// there until the office is asked for more, and opens again at once.
+TEST_F(LibreOfficeHostTest, ClosedDocumentsLeaveNoLockAndOpenAgain)
+{
+    DispatchLite documents = app.GetObject(6, "Documents");
+    const int32_t before = documents.Get(2, "Count").AsInt32("Count");
+    auto open = [&](const std::string& path, bool readOnly) {
+        std::vector<AutoArg> args = {{AutoVariant(std::u16string(path.begin(), path.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(readOnly), false}};
+        return documents.Wrap(documents.Call(19, "Open", args), "Open");
+    };
+    const std::string lock = folder + "/.~lock.columns.docx#";
+    DispatchLite edited = open(columnsDocx, false);
+    EXPECT_TRUE(fs::exists(lock)) << "an office editing a document holds its lock file";
+    edited.Call(1105, "Close", {int16_t(0)});
+    edited = DispatchLite();
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before);
+    for (int round = 0; round < 2; ++round) {
+        DispatchLite readOnly = open(landscapeDocx, true);
+        EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before + 1) << round;
+        EXPECT_GT(readOnly.GetObject(16, "Paragraphs").Get(2, "Count").AsInt32("Count"), 0) << round;
+        readOnly.Call(1105, "Close", {int16_t(0)});
+        EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before) << round;
+    }
+    EXPECT_FALSE(fs::exists(folder + "/.~lock.landscape.docx#"));
+    EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
+}
+
 TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
 {
     ASSERT_FALSE(ProcessesNaming(officeFolder).empty()) << "the office runs on the private profile";
