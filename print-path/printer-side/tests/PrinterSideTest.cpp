@@ -603,3 +603,25 @@ TEST_F(PrinterSideTest, AJobWithNothingToReportMapsNeitherTheLanguageNorTheDocum
     for (const char* library : {"libLangChs.so", "libLangEng.so", "libZEMKernel.so", "libwx_"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library;
 }
+
+TEST_F(PrinterSideTest, ACoverDrawnFromPageOneMapsNoImageLibrary)
+{
+    // Without a cover file the cover is page 1 drawn by the document kernel
+    // and coded as JPEG by libjpeg alone: the image library and its codec
+    // libraries stay unmapped.
+    const std::string book = Path("drawn.quir");
+    std::ofstream(Path("drawn.json")) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR"},
+        "pages":[{"records":[{"call":"UseFont","face":"DejaVu Sans"},
+        {"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
+    int status = 0;
+    const std::string loaded = dravo_test::Shell(
+        "LD_DEBUG=files '" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("drawn.json") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << loaded;
+    ASSERT_TRUE(Exists(book));
+    ASSERT_NE(loaded.find("libZEMKernel.so"), std::string::npos) << "the cover is drawn by the document kernel";
+    EXPECT_EQ(loaded.find("libfreeimage"), std::string::npos);
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py' '" +
+                                                      book + "'",
+                                                  &status);
+    EXPECT_NE(listing.find("Cover.jpg"), std::string::npos) << listing;
+}
