@@ -1,6 +1,8 @@
 // Page records sent from a thread of their own.
 #include "PageReports.h"
 
+#include <system_error>
+
 #include "printjob/PrintProgress.h"
 
 namespace printerside {
@@ -23,11 +25,24 @@ void PageReports::Page(int page, int pages)
     const int32_t percent = pages > 0 ? page * 100 / pages : 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_waiting.push_back(percent);
-        if (!m_sender.joinable())
-            m_sender = std::thread([this] { Send(); });
+        if (!m_inline) {
+            m_waiting.push_back(percent);
+            if (!m_sender.joinable()) {
+                try {
+                    m_sender = std::thread([this] { Send(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: this record and the next go out
+                    // here, in order.
+                    m_waiting.clear();
+                    m_inline = true;
+                }
+            }
+        }
     }
-    m_wake.notify_one();
+    if (m_inline)
+        printjob::SendPrintProgress(nullptr, m_jobId, printjob::kPrintMessagePage, percent);
+    else
+        m_wake.notify_one();
 }
 
 void PageReports::Send()

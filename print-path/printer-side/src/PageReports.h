@@ -31,6 +31,8 @@ private:
     std::condition_variable m_wake;
     std::deque<int32_t> m_waiting;
     bool m_closing = false;
+    // No thread could be started: records are sent by Page itself.
+    bool m_inline = false;
     std::thread m_sender;
 };
 
