@@ -1066,6 +1066,8 @@ TEST(LibreOfficeHostLimits, AnOfficeTooSlowForTheLimitIsAnErrorAndLeavesNothing)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+namespace {
+
 // The office folders of LibreOffice hosts in the private temporary folder.
 std::set<std::string> OfficeFolders()
 {
@@ -1077,6 +1079,8 @@ std::set<std::string> OfficeFolders()
             found.insert(entry.path().string());
     return found;
 }
+
+}  // namespace
 
 // A host started ahead of its first object is the one the next LibreOffice
 // object on the thread takes (no second helper starts); one that is not
