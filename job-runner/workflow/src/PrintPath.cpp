@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/CodePage.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/HostSteps.h"
 #include "printjob/PrintJobSettings.h"
 #include "printquir/DocumentPrinter.h"
@@ -37,6 +38,13 @@ PrintOutcome PrintSource(const JobParamEx& job, const JobSourceItem& source, con
                          const char16_t* cover)
 {
     PrintOutcome outcome;
+    const std::u16string path = Field(source.Path);
+    // The office starts while the job is prepared (the queue looked up, the
+    // job id and the print lock taken, the settings written); it ends with
+    // this call when the filter did not take it.
+    std::optional<platform::automation::PrestartedOfficeHost> office;
+    if (printquir::PrintsThroughOfficeHost(path))
+        office.emplace();
     std::error_code ec;
     if (platform::automation::QueueForPrinter(kQuirPrinter, ec).empty()) {
         outcome.noPrinter = true;
@@ -57,12 +65,19 @@ PrintOutcome PrintSource(const JobParamEx& job, const JobSourceItem& source, con
     }
     // Another print of this user waits until this one ended: the settings
     // stay this job's while the printer side reads them.
-    std::optional<printjob::PrintLock> lock = printjob::PrintLock::Acquire(kPrintLockWaitMs, ec);
+    std::optional<printjob::PrintLock> lock = [&] {
+        std::optional<printjob::PrintLock> free = printjob::PrintLock::Acquire(0, ec);
+        if (free)
+            return free;
+        // Not while another print runs: no office waits idle for it.
+        office.reset();
+        ec.clear();
+        return printjob::PrintLock::Acquire(kPrintLockWaitMs, ec);
+    }();
     if (!lock) {
         outcome.result = kPrintFailed;
         return outcome;
     }
-    const std::u16string path = Field(source.Path);
     printjob::PrintConfig config;
     config.srcFile = FileName(path);
     config.destFile = target;

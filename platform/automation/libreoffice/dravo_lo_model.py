@@ -163,6 +163,47 @@ def office_module():
     return dravo_lo_office
 
 
+# The documents loaded read-only, and those of them the caller closed that
+# are still open in the office.
+READ_ONLY = []
+CLOSING = []
+
+
+def close_document(doc):
+    """A document the caller closed: one loaded read-only stays open in the
+    office until the office is asked for anything else (`close_pending`),
+    or goes with the office when the caller quits next, as the print
+    filters do. Any call into the office waits for the office's own work
+    after a print (tens of milliseconds), and closing such a document
+    changes nothing (it holds no lock file and is closed unsaved). Any
+    other document is closed at once."""
+    for k, loaded in enumerate(READ_ONLY):
+        if loaded is doc:
+            del READ_ONLY[k]
+            CLOSING.append(doc)
+            return
+    try:
+        doc.close(True)
+    except Exception:
+        pass
+
+
+def close_pending():
+    while CLOSING:
+        try:
+            CLOSING.pop().close(True)
+        except Exception:
+            pass
+
+
+def leaves_closed(request):
+    """True for a request that the closed documents may stay open for: the
+    document counts, releases and Quit, which the office is not asked for."""
+    op, member = request.get("op"), request.get("member")
+    return (op == "release" or (op == "get" and member in ("Documents", "Workbooks", "Presentations", "Count"))
+            or (op == "call" and member == "Quit"))
+
+
 class Office:
     """The headless office of this helper: started here and reached through
     the UNO pipe, or (inside the office) the office this code runs in."""
@@ -177,11 +218,10 @@ class Office:
         self.profile_cache = None
 
     def start(self):
-        if self.desktop is not None:
-            return
-        if self.inside:
-            self.desktop = self.context.ServiceManager.createInstanceWithContext(
-                "com.sun.star.frame.Desktop", self.context)
+        """The office reached: its component context (the desktop is made
+        on first use, `office_desktop`: the model handed into the office
+        makes its own, so the helper then needs none)."""
+        if self.context is not None:
             return
         # The helper started the office before it imported this module;
         # an office that did not come up is started again here.
@@ -215,22 +255,29 @@ class Office:
                         quick = 25
         finally:
             watch.close()
-        self.desktop = self.context.ServiceManager.createInstanceWithContext(
-            "com.sun.star.frame.Desktop", self.context)
+
+    def office_desktop(self):
+        self.start()
+        if self.desktop is None:
+            self.desktop = self.context.ServiceManager.createInstanceWithContext(
+                "com.sun.star.frame.Desktop", self.context)
+        return self.desktop
 
     def load(self, path, read_only, hidden=True):
-        self.start()
+        desktop = self.office_desktop()
         if not os.path.isabs(path) or not os.path.isfile(path):
             raise AutoError(DISP_EXCEPTION, "no such document: " + path)
         url = uno.systemPathToFileUrl(path)
         args = (prop("Hidden", hidden), prop("ReadOnly", read_only), prop("MacroExecutionMode", 0),
                 prop("UpdateDocMode", 0))
         try:
-            doc = self.desktop.loadComponentFromURL(url, "_blank", 0, args)
+            doc = desktop.loadComponentFromURL(url, "_blank", 0, args)
         except Exception as e:
             raise AutoError(DISP_EXCEPTION, "cannot open %s: %s" % (path, e))
         if doc is None:
             raise AutoError(DISP_EXCEPTION, "cannot open " + path)
+        if read_only:
+            READ_ONLY.append(doc)
         return doc
 
     def start_model(self, dpi, first):
@@ -293,15 +340,16 @@ class Office:
         if self.inside:
             # The helper ends the office.
             return
-        if self.desktop is not None:
+        if self.context is not None:
             try:
-                components = self.desktop.getComponents().createEnumeration()
+                desktop = self.office_desktop()
+                components = desktop.getComponents().createEnumeration()
                 while components.hasMoreElements():
                     try:
                         components.nextElement().close(True)
                     except Exception:
                         pass
-                self.desktop.terminate()
+                desktop.terminate()
             except Exception:
                 pass
         self.desktop = None
@@ -838,10 +886,7 @@ class WordDocument(Obj):
 
     def close(self):
         if self.doc is not None:
-            try:
-                self.doc.close(True)
-            except Exception:
-                pass
+            close_document(self.doc)
             # Another document's selection is the application's now.
             AFRESH.append(self.app)
         self.doc = None
@@ -2427,10 +2472,7 @@ class ExcelWorkbook(Obj):
 
     def close(self):
         if self.doc is not None:
-            try:
-                self.doc.close(True)
-            except Exception:
-                pass
+            close_document(self.doc)
         self.doc = None
 
     def call_Close(self, *args):
@@ -2941,6 +2983,8 @@ def answer(server, raw):
     del AFRESH[:]
     OFFERED_BYTES[0] = OFFERED_BYTES_LIMIT
     try:
+        if CLOSING and not leaves_closed(request):
+            close_pending()
         result, written = server.serve(request)
         reply = {"id": rid, "ok": True, "result": wire(result)}
         if written:
@@ -3033,6 +3077,7 @@ def serve_inside(server, control):
                 app.close_all()
             except Exception:
                 pass
+        close_pending()
         control.close()
 
 
@@ -3087,7 +3132,7 @@ def main(folder, dpi, cache, process):
     stdout = sys.stdout.buffer
     try:
         for raw in stdin:
-            if not SERVER.created and office.desktop is None and is_create(raw):
+            if not SERVER.created and office.context is None and is_create(raw):
                 # The model inside the office comes with the first object;
                 # it then serves the caller itself.
                 try:

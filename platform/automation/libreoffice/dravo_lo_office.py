@@ -179,31 +179,38 @@ def wait_for_end(process, seconds):
 
 
 # ---------------------------------------------------------------- the end
-def group_members():
+def group_members(known=(), ancestors=()):
     """The processes of this process's group that descend from it (the
     office and what it started); another member of the group, such as the
-    next command of a shell's pipeline, is not one."""
+    next command of a shell's pipeline, is not one. The processes `known`
+    (pids seen before) are not read: only those whose line reaches this
+    process, or one of the `ancestors` (descendants found before), through
+    processes not known."""
     me = os.getpid()
     group = os.getpgid(0)
     parents = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
+        pid = int(entry)
+        if pid in known:
+            continue
         try:
             with open("/proc/%s/stat" % entry, "rb") as f:
                 fields = f.read().rsplit(b")", 1)[1].split()
-            parents[int(entry)] = (int(fields[1]), int(fields[2]))
+            parents[pid] = (int(fields[1]), int(fields[2]))
         except (OSError, IndexError, ValueError):
             continue
+    roots = {me}.union(ancestors)
     found = []
     for pid, (parent, pgid) in parents.items():
         if pid == me or pgid != group:
             continue
         seen = set()
-        while parent not in (0, 1, me) and parent in parents and parent not in seen:
+        while parent not in (0, 1) and parent not in roots and parent in parents and parent not in seen:
             seen.add(parent)
             parent = parents[parent][0]
-        if parent == me:
+        if parent in roots:
             found.append(pid)
     return found
 
@@ -314,22 +321,30 @@ def remove_pipes(folder, pid):
                 pass
 
 
-# The office's processes found while the model served: (pid, pidfd).
+# The office's processes found while the model served: (pid, pidfd); and
+# the pids the process table held then.
 NOTED_MEMBERS = []
+NOTED_TABLE = set()
 
 
 def note_members():
     """Finds the office's processes while the model serves (the helper has
     nothing else to do then), so that its end signals them at once and reads
-    the process table only for what the office started since. The pidfds
-    keep a process that ended from passing for a new one with its pid."""
+    the process table only for what started since (on a busy machine most
+    of the table's thousand entries are old). The pidfds keep a process that
+    ended from passing for a new one with its pid."""
     if os.getpgid(0) != os.getpid() or NOTED_MEMBERS:
         return
+    # The end's module, imported while nothing waits for it.
+    import signal  # noqa: F401
+    table = {int(entry) for entry in os.listdir("/proc") if entry.isdigit()}
     for pid in group_members():
         try:
             NOTED_MEMBERS.append((pid, os.pidfd_open(pid)))
         except OSError:
             pass
+    if NOTED_MEMBERS:
+        NOTED_TABLE.update(table)
 
 
 def remove_tree(path):
@@ -382,15 +397,20 @@ def end_at_once(process, folder, seconds=5):
         return False
     import signal
     ends = []
+    noted = set()
     for pid, fd in NOTED_MEMBERS:
         try:
             signal.pidfd_send_signal(fd, signal.SIGKILL)
         except OSError:
             pass
         ends.append(fd)
+        noted.add(pid)
     del NOTED_MEMBERS[:]
-    # What the office started since, and any process of it not found then.
-    for pid in group_members():
+    # What the office started since (any process of it when none was found
+    # then).
+    known = NOTED_TABLE.copy()
+    NOTED_TABLE.clear()
+    for pid in group_members(known, noted):
         try:
             ends.append(os.pidfd_open(pid))
         except OSError:

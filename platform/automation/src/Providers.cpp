@@ -17,6 +17,20 @@ std::string& HostOverride()
     static std::string setting;
     return setting;
 }
+
+std::string HostSetting()
+{
+    return !HostOverride().empty() ? HostOverride()
+                                   : platform::RegistryReadString(kAutomationKey, "Host").value_or("libreoffice");
+}
+
+bool IsLibreOffice(const std::string& setting)
+{
+    return setting.empty() || setting == "libreoffice";
+}
+
+// This thread's host started ahead (see PrestartedOfficeHost).
+thread_local std::shared_ptr<LibreOfficeHost> t_prestarted;
 }  // namespace
 
 void SetAutomationHostOverride(std::string setting)
@@ -30,19 +44,41 @@ std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting)
         return CFakeHost::Provider(CFakeHost::FromFile(setting.substr(5)));
     if (setting == "none")
         throw AutomationError(kHostFailed, "CreateObject", "no office host is configured (Automation Host=none)");
-    if (setting.empty() || setting == "libreoffice")
+    if (IsLibreOffice(setting)) {
+        if (t_prestarted)
+            return std::move(t_prestarted);
         return std::make_shared<LibreOfficeHost>();
+    }
     throw AutomationError(kHostFailed, "CreateObject", "unknown automation host \"" + setting + "\"");
 }
 
 DispatchLite CreateAutomationObject(const std::u16string& progId)
 {
-    const std::string setting = !HostOverride().empty()
-                                    ? HostOverride()
-                                    : platform::RegistryReadString(kAutomationKey, "Host").value_or("libreoffice");
-    std::shared_ptr<IAutomationHost> host = OpenAutomationHost(setting);
+    std::shared_ptr<IAutomationHost> host = OpenAutomationHost(HostSetting());
     const ObjectHandle root = host->Create(progId);
     return DispatchLite(std::move(host), root);
+}
+
+PrestartedOfficeHost::PrestartedOfficeHost()
+{
+    if (t_prestarted || !IsLibreOffice(HostSetting()))
+        return;
+    try {
+        t_prestarted = std::make_shared<LibreOfficeHost>();
+        m_started = true;
+    } catch (const AutomationError&) {
+    }
+}
+
+PrestartedOfficeHost::~PrestartedOfficeHost()
+{
+    if (m_started)
+        t_prestarted.reset();
+}
+
+bool PrestartedOfficeHost::Waiting() const
+{
+    return m_started && t_prestarted != nullptr;
 }
 
 }  // namespace platform::automation

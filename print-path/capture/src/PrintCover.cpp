@@ -1,18 +1,12 @@
 // The cover of a printed book from its page 1, through the document kernel.
 #include "PrintCover.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <system_error>
 #include <vector>
 
 #include "PrintEnv.h"
-#include "platform/CodePage.h"
 #include "platform/ImageLibrary.h"
 #include "platform/Registry.h"
-#include "platform/RegularFile.h"
-#include "platform/TempNames.h"
 #include "quircore/ZemKernelLoader.h"
 #include "render/RenderDevice.h"
 #include "zem/QuirDocInfo.h"
@@ -73,29 +67,19 @@ std::vector<uint8_t> CoverBitmapFile(const std::vector<uint32_t>& pixels, int32_
     return bytes;
 }
 
-// The bitmap coded as JPEG through a temporary file of the work folder.
-std::string EncodeCoverJpeg(const std::vector<uint8_t>& bitmap, const std::u16string& workFolder)
+// The bitmap file coded as JPEG at the image library's default quality,
+// by libjpeg alone: the bytes the image library gives, without mapping it
+// and its codecs for one picture.
+std::vector<uint8_t> EncodeCoverJpeg(const std::vector<uint8_t>& bitmap)
 {
-    std::error_code ec;
-    const std::string temp = platform::CreateTempFile(NarrowPath(workFolder), "cover", ec);
-    if (temp.empty())
-        return {};
-    std::string jpeg;
-    const std::u16string wide = platform::Utf8ToUtf16(temp).value_or(u"");
-    const bool started = platform::StartImageLibrary();
-    if (!wide.empty() &&
-        platform::ConvertImageBytes(bitmap.data(), bitmap.size(), platform::kImageBmp, wide.c_str(), platform::kImageJpeg, 0) &&
-        platform::ReadRegularFile(temp, jpeg, size_t(1) << 30) != platform::RegularFileStatus::Ok)
+    std::vector<uint8_t> jpeg;
+    if (!platform::EncodeBitmapRowsJpeg(bitmap.data() + 14, bitmap.data() + 54, 0, jpeg))
         jpeg.clear();
-    if (started)
-        platform::StopImageLibrary();
-    ::unlink(temp.c_str());
     return jpeg;
 }
 
 // Draws page 1 and replaces the entry's cover; the kernel's code.
-int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo* entry,
-                          const std::u16string& workFolder)
+int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo* entry)
 {
     IQuirPage* page = document->GetPage(1);
     if (!page)
@@ -125,15 +109,15 @@ int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo
     }
     document->ReleasePage(1);
     document->ReleasePageObject(page);
-    std::string jpeg;
-    if (result == 0 && (jpeg = EncodeCoverJpeg(CoverBitmapFile(pixels, width, height), workFolder)).empty())
+    std::vector<uint8_t> jpeg;
+    if (result == 0 && (jpeg = EncodeCoverJpeg(CoverBitmapFile(pixels, width, height))).empty())
         result = kCoverFailed;
     auto* coverEdit = result == 0 ? static_cast<IQuirDocInfoEdit*>(entry->CastTo(109)) : nullptr;
     if (result == 0 && !coverEdit)
         result = kCoverNoInterface;
     if (result == 0) {
         coverEdit->RemoveCover();
-        QuirItemData cover {{u'j', u'p', u'g'}, int32_t(jpeg.size()), reinterpret_cast<uint8_t*>(jpeg.data())};
+        QuirItemData cover {{u'j', u'p', u'g'}, int32_t(jpeg.size()), jpeg.data()};
         result = coverEdit->SetCover(&cover);
     }
     auto* saver = result == 0 ? static_cast<IQuirFileSave*>(file->CastTo(100)) : nullptr;
@@ -159,7 +143,7 @@ int32_t CoverPixels(int32_t dpi, double inches)
     return pixels > 0 && pixels < double(kMaxCoverSide) * 4 ? int32_t(pixels) : 0;
 }
 
-int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string& workFolder)
+int32_t MakeCoverFromFirstPage(const std::u16string& book)
 {
     if (!FileExists(book))
         return 0;
@@ -187,7 +171,7 @@ int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string&
         if (entry->GetCover(&present) == 0)
             entry->FreeCoverData(&present);
         else
-            result = DrawAndStoreCover(file, document, entry, workFolder);
+            result = DrawAndStoreCover(file, document, entry);
     }
     if (document)
         file->ReleaseDocument(document);

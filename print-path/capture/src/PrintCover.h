@@ -16,9 +16,9 @@ int32_t CoverScreenDpi();
 int32_t CoverPixels(int32_t dpi, double inches);
 
 // Draws page 1 of the saved book at half scale and stores it as its JPEG
-// cover (temporary file in workFolder); nothing when the book is missing or
-// already has a cover. 0, the document kernel's code, 20225 (no document
-// entry) or 20226 (no page 1); the book is then left as saved.
-int32_t MakeCoverFromFirstPage(const std::u16string& book, const std::u16string& workFolder);
+// cover; nothing when the book is missing or already has a cover. 0, the
+// document kernel's code, 20225 (no document entry) or 20226 (no page 1);
+// the book is then left as saved.
+int32_t MakeCoverFromFirstPage(const std::u16string& book);
 
 }  // namespace printcap

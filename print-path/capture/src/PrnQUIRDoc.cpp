@@ -487,7 +487,7 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_publicRes = nullptr;
         // A cover that cannot be made leaves the saved book as it is.
         if (m_coverFromFirstPage)
-            printcap::MakeCoverFromFirstPage(book.Path(), m_workFolder);
+            printcap::MakeCoverFromFirstPage(book.Path());
         m_kernelWarmup.reset();
         if (!book.Publish())
             result = kPrintNoBuilderFile;

@@ -175,14 +175,13 @@ TEST_F(CoverTest, BookThatAlreadyHasACoverOrIsMissingIsLeftAlone)
     std::ifstream first(book, std::ios::binary);
     const std::string before((std::istreambuf_iterator<char>(first)), {});
     const std::u16string wide = platform::Utf8ToUtf16(book).value();
-    const std::u16string work = platform::Utf8ToUtf16(m_folder).value();
-    EXPECT_EQ(printcap::MakeCoverFromFirstPage(wide, work), 0);
+    EXPECT_EQ(printcap::MakeCoverFromFirstPage(wide), 0);
     std::ifstream second(book, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), before);
-    EXPECT_EQ(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("none.quir")).value(), work), 0);
+    EXPECT_EQ(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("none.quir")).value()), 0);
     // A file that is no book gives the kernel's code and stays as it was.
     WriteFile(Path("junk.quir"), "not a book");
-    EXPECT_NE(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("junk.quir")).value(), work), 0);
+    EXPECT_NE(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("junk.quir")).value()), 0);
     std::ifstream junk(Path("junk.quir"), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(junk)), {}), "not a book");
 }

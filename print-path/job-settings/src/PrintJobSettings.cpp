@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/RegularFile.h"
 #include "settings_env/ProfileFile.h"
+#include "settings_env/ProfileText.h"
 
 namespace printjob {
 
@@ -72,7 +73,11 @@ std::optional<PrintConfig> ReadPrintConfig(const std::string& path)
         return PrintConfig{};
     if (status != platform::RegularFileStatus::Ok)
         return std::nullopt;
-    const std::u16string file = Wide(path);
+    // Read once for all its keys (a file that cannot be read gives none,
+    // as a key missing from it).
+    CProfileText file;
+    if (file.Load(Wide(path)) != kProfileOk)
+        file = CProfileText();
     auto text = [&](const char* section, const char* key) {
         return GetProfileText(file, Wide(section), Wide(key), u"", kSettingsValueUnits);
     };

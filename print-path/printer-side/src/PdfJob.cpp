@@ -9,6 +9,7 @@
 
 #include <xxhash.h>
 
+#include "PageReports.h"
 #include "PrinterSide.h"
 #include "hul/HULMatrix.h"
 #include "hul/Document.h"
@@ -584,6 +585,9 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
     int32_t code = document ? document->Create() : kPrintNoBuilderFile;
     if (code == 0)
         document->BeginJob(&settings);
+    // The page records go out beside the pages and the save; all are sent
+    // before this returns.
+    PageReports reports(settings.jobId);
     for (int32_t n = 1; code == 0 && n <= count; ++n) {
         CDLPage* page = source->GetPage(n);
         CHULDataObjs objects;
@@ -610,7 +614,7 @@ JobOutcome PrintPdf(const std::string& pdfPath, const printjob::PrintConfig& con
         }
         HUL_ReleaseReadPage(page);
         ++outcome.pages;
-        ReportPage(config, n, count);
+        reports.Page(n, count);
     }
     if (code == 0) {
         code = document->FinalSave();

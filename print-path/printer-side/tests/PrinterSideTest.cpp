@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "PrinterSide.h"
 #include "platform/CodePage.h"
@@ -178,6 +179,49 @@ TEST_F(PrinterSideTest, DamagedJobsEndStoppedWithoutABook)
         ::unlink(Path("listener.txt").c_str());
         ::unlink((book + ".log").c_str());
     }
+}
+
+// The page records go out from a thread of their own beside the pages and
+// the save: every page's record reaches the main window, in order, before
+// the job's end record, also when the window answers slowly (the records
+// wait in line then).
+TEST_F(PrinterSideTest, EveryPageRecordReachesTheMainWindowBeforeTheEnd)
+{
+    const std::string pdf = std::string(kManualFolder) + kManuals[0];
+    int status = 0;
+    const std::string info = dravo_test::Shell("pdfinfo '" + pdf + "'", &status);
+    ASSERT_EQ(status, 0) << info;
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    const int pages = std::atoi(info.c_str() + at + 6);
+    ASSERT_GT(pages, 3);
+    const std::string command = "python3 '" DRAVO_TEST_DATA "/channel_listener.py' '" + ChannelFolder() +
+                                "' 'Vemra Dravo' " + std::to_string(pages + 1) + " 60 0.05";
+    std::error_code ec;
+    platform::ProcessOptions options;
+    options.standardOutput = Path("listener.txt");
+    auto listener = platform::ChildProcess::Start({"/bin/sh", "-c", command}, options, ec);
+    ASSERT_TRUE(listener);
+    for (int k = 0; k < 200 && ReadAll(Path("listener.txt")).find("READY") == std::string::npos; ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    printjob::PrintConfig config = Config(Path("pages.quir"));
+    config.jobId = 20000;
+    const printerside::JobOutcome outcome = printerside::PrintPdf(pdf, config);
+    ASSERT_EQ(outcome.code, 0) << outcome.message;
+    EXPECT_EQ(outcome.pages, pages);
+    printerside::ReportEnd(config, outcome);
+    ASSERT_TRUE(listener->Wait(60000));
+    std::istringstream heard(ReadAll(Path("listener.txt")));
+    std::vector<std::string> records;
+    for (std::string line; std::getline(heard, line);)
+        if (line.rfind("MESSAGE ", 0) == 0)
+            records.push_back(line);
+    ASSERT_EQ(records.size(), size_t(pages + 1)) << ReadAll(Path("listener.txt"));
+    for (int n = 1; n <= pages; ++n)
+        EXPECT_EQ(records[size_t(n - 1)], "MESSAGE size=4194 dwData=0x10001 job=20000 type=1 tailzero=1 value=" +
+                                              std::to_string(n * 100 / pages))
+            << "page " << n;
+    EXPECT_EQ(records.back(), "MESSAGE size=4194 dwData=0x10001 job=20000 type=2 tailzero=1 value=100");
 }
 
 TEST_F(PrinterSideTest, TraceThroughTheProgramReachesTheTray)
@@ -558,4 +602,26 @@ TEST_F(PrinterSideTest, AJobWithNothingToReportMapsNeitherTheLanguageNorTheDocum
     ASSERT_NE(loaded.find("libPrintCapture.so"), std::string::npos) << loaded;
     for (const char* library : {"libLangChs.so", "libLangEng.so", "libZEMKernel.so", "libwx_"})
         EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+}
+
+TEST_F(PrinterSideTest, ACoverDrawnFromPageOneMapsNoImageLibrary)
+{
+    // Without a cover file the cover is page 1 drawn by the document kernel
+    // and coded as JPEG by libjpeg alone: the image library and its codec
+    // libraries stay unmapped.
+    const std::string book = Path("drawn.quir");
+    std::ofstream(Path("drawn.json")) << R"({"settings":{"DestFile":")" << book << R"(","TplName":"QUIR"},
+        "pages":[{"records":[{"call":"UseFont","face":"DejaVu Sans"},
+        {"call":"QueueText","text":"Hello","font":1,"size":10,"x":100,"y":200}]}]})";
+    int status = 0;
+    const std::string loaded = dravo_test::Shell(
+        "LD_DEBUG=files '" DRAVO_BIN_DIR "/dravo-printer-side' --replay '" + Path("drawn.json") + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << loaded;
+    ASSERT_TRUE(Exists(book));
+    ASSERT_NE(loaded.find("libZEMKernel.so"), std::string::npos) << "the cover is drawn by the document kernel";
+    EXPECT_EQ(loaded.find("libfreeimage"), std::string::npos);
+    const std::string listing = dravo_test::Shell("python3 '" DRAVO_SOURCE_DIR "/builder-kernel/package/tests/xda_reader.py' '" +
+                                                      book + "'",
+                                                  &status);
+    EXPECT_NE(listing.find("Cover.jpg"), std::string::npos) << listing;
 }

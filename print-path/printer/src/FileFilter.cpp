@@ -31,15 +31,36 @@ using FilterMaker = std::unique_ptr<IFileFilter> (*)();
 struct FamilyRow {
     const char16_t* extension;
     FilterMaker make;
+    // Its host is Word, Excel or PowerPoint (an office host the automation
+    // layer's LibreOffice provider serves).
+    bool officeHost;
 };
 
 // In the order the extensions are compared.
 constexpr FamilyRow kFamily[] = {
-    {u"DOC", MakeWordFilter},       {u"DOCX", MakeWordFilter},      {u"RTF", MakeWordFilter},
-    {u"MHT", MakeWordFilter},       {u"XLS", MakeExcelFilter},      {u"XLSX", MakeExcelFilter},
-    {u"PPT", MakePowerPointFilter}, {u"PPTX", MakePowerPointFilter}, {u"WPS", MakeWpsFilter},
-    {u"ET", MakeWpsSheetFilter},    {u"DPS", MakeWpsShowFilter},    {u"EIO", MakeEioFilter},
+    {u"DOC", MakeWordFilter, true},       {u"DOCX", MakeWordFilter, true},
+    {u"RTF", MakeWordFilter, true},       {u"MHT", MakeWordFilter, true},
+    {u"XLS", MakeExcelFilter, true},      {u"XLSX", MakeExcelFilter, true},
+    {u"PPT", MakePowerPointFilter, true}, {u"PPTX", MakePowerPointFilter, true},
+    {u"WPS", MakeWpsFilter, false},       {u"ET", MakeWpsSheetFilter, false},
+    {u"DPS", MakeWpsShowFilter, false},   {u"EIO", MakeEioFilter, false},
 };
+
+// The row of the file name's extension (a dot in a folder's name is none).
+const FamilyRow* RowOf(const std::u16string& source)
+{
+    const size_t slash = source.rfind(u'/');
+    const size_t dot = source.rfind(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
+        return nullptr;
+    std::u16string extension = source.substr(dot + 1);
+    for (char16_t& c : extension)
+        c = UpperLetter(c);
+    for (const FamilyRow& row : kFamily)
+        if (extension == row.extension)
+            return &row;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -129,7 +150,6 @@ void IFileFilter::StepDone() const
 std::unique_ptr<IFileFilter> CreateFileFilter(const std::u16string& source, CZulEstimateEngine* estimator)
 {
     ClearPrintTimeOut();
-    // The extension of the file name: a dot in a folder's name is none.
     const size_t slash = source.rfind(u'/');
     const size_t dot = source.rfind(u'.');
     if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash))
@@ -137,19 +157,20 @@ std::unique_ptr<IFileFilter> CreateFileFilter(const std::u16string& source, CZul
     const std::u16string messages = MessageIniPath();
     if (!messages.empty())
         RemoveFile(messages);
-    std::u16string extension = source.substr(dot + 1);
-    for (char16_t& c : extension)
-        c = UpperLetter(c);
-    for (const FamilyRow& row : kFamily) {
-        if (extension != row.extension)
-            continue;
-        std::unique_ptr<IFileFilter> filter = row.make();
-        filter->errorCode = 0;
-        filter->source = source;
-        filter->estimator = estimator;
-        return filter;
-    }
-    return nullptr;
+    const FamilyRow* row = RowOf(source);
+    if (!row)
+        return nullptr;
+    std::unique_ptr<IFileFilter> filter = row->make();
+    filter->errorCode = 0;
+    filter->source = source;
+    filter->estimator = estimator;
+    return filter;
+}
+
+bool PrintsThroughOfficeHost(const std::u16string& source)
+{
+    const FamilyRow* row = RowOf(source);
+    return row && row->officeHost;
 }
 
 std::string SystemPath(const std::u16string& path)

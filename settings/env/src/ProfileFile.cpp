@@ -236,8 +236,16 @@ std::u16string GetProfileText(std::u16string_view path, std::u16string_view sect
                               std::u16string_view defaultValue, std::size_t maxUnits)
 {
     CProfileText file;
+    if (file.Load(path) != kProfileOk)
+        return Cut(defaultValue, maxUnits);
+    return GetProfileText(file, section, key, defaultValue, maxUnits);
+}
+
+std::u16string GetProfileText(const CProfileText& file, std::u16string_view section, std::u16string_view key,
+                              std::u16string_view defaultValue, std::size_t maxUnits)
+{
     std::u16string value;
-    if (file.Load(path) == kProfileOk && file.Get(section, key, value))
+    if (file.Get(section, key, value))
         return Cut(value, maxUnits);
     return Cut(defaultValue, maxUnits);
 }

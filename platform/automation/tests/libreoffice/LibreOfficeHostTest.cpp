@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "platform/Folders.h"
 #include "platform/PrintServer.h"
 #include "platform/Process.h"
 #include "platform/TempNames.h"
+#include "platform/automation/Dispatch.h"
 #include "platform/automation/HelperTransport.h"
 #include "platform/automation/HostSteps.h"
 #include "platform/automation/LibreOfficeHost.h"
@@ -1081,6 +1083,37 @@ TEST_F(LibreOfficeHostTest, ThePipeModelAnswersAsTheModelInsideTheOffice)
 
 // Last: the document is unchanged, and releasing the last object ends the
 // helper and its office.
+// A document opened for editing is closed in the office when the caller
+// closes it (its lock file goes at once); a read-only one may stay open
+// there until the office is asked for more, and opens again at once.
+TEST_F(LibreOfficeHostTest, ClosedDocumentsLeaveNoLockAndOpenAgain)
+{
+    DispatchLite documents = app.GetObject(6, "Documents");
+    const int32_t before = documents.Get(2, "Count").AsInt32("Count");
+    auto open = [&](const std::string& path, bool readOnly) {
+        std::vector<AutoArg> args = {{AutoVariant(std::u16string(path.begin(), path.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(readOnly), false}};
+        return documents.Wrap(documents.Call(19, "Open", args), "Open");
+    };
+    const std::string lock = folder + "/.~lock.columns.docx#";
+    DispatchLite edited = open(columnsDocx, false);
+    EXPECT_TRUE(fs::exists(lock)) << "an office editing a document holds its lock file";
+    edited.Call(1105, "Close", {int16_t(0)});
+    edited = DispatchLite();
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before);
+    for (int round = 0; round < 2; ++round) {
+        DispatchLite readOnly = open(landscapeDocx, true);
+        EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before + 1) << round;
+        EXPECT_GT(readOnly.GetObject(16, "Paragraphs").Get(2, "Count").AsInt32("Count"), 0) << round;
+        readOnly.Call(1105, "Close", {int16_t(0)});
+        EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), before) << round;
+    }
+    EXPECT_FALSE(fs::exists(folder + "/.~lock.landscape.docx#"));
+    EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
+}
+
 TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
 {
     ASSERT_FALSE(ProcessesNaming(officeFolder).empty()) << "the office runs on the private profile";
@@ -1121,6 +1154,71 @@ TEST(LibreOfficeHostLimits, AnOfficeTooSlowForTheLimitIsAnErrorAndLeavesNothing)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     EXPECT_TRUE(ProcessesNaming(folder).empty());
     EXPECT_FALSE(fs::exists(folder));
+}
+
+namespace {
+
+// The office folders of LibreOffice hosts in the private temporary folder.
+std::set<std::string> OfficeFolders()
+{
+    std::set<std::string> found;
+    std::error_code ec;
+    const std::string temp = platform::PrivateTempFolder(ec);
+    for (const auto& entry : fs::directory_iterator(temp, ec))
+        if (entry.is_directory() && entry.path().filename().string().rfind("office", 0) == 0)
+            found.insert(entry.path().string());
+    return found;
+}
+
+}  // namespace
+
+// A host started ahead of its first object is the one the next LibreOffice
+// object on the thread takes (no second helper starts); one that is not
+// taken ends with its hold, leaving no process and no folder.
+TEST(LibreOfficePrestart, TheNextObjectTakesItAndAnUntakenOneEndsWithItsHold)
+{
+    platform::automation::SetAutomationHostOverride("libreoffice");
+    const std::set<std::string> before = OfficeFolders();
+    auto added = [&] {
+        std::vector<std::string> folders;
+        for (const std::string& folder : OfficeFolders())
+            if (!before.count(folder))
+                folders.push_back(folder);
+        return folders;
+    };
+    std::string taken;
+    {
+        platform::automation::PrestartedOfficeHost hold;
+        EXPECT_TRUE(hold.Waiting());
+        const std::vector<std::string> started = added();
+        ASSERT_EQ(started.size(), 1u);
+        taken = started[0];
+        EXPECT_FALSE(ProcessesNaming(taken).empty()) << "the helper runs on its folder";
+        {
+            const DispatchLite app = platform::automation::CreateAutomationObject(u"Word.Application");
+            EXPECT_FALSE(hold.Waiting());
+            EXPECT_EQ(app.Get(0x18, "Version").AsString("Version"), u"16.0");
+            EXPECT_EQ(added(), started);
+        }
+        EXPECT_TRUE(ProcessesNaming(taken).empty()) << "the host ends with its last object";
+    }
+    EXPECT_FALSE(fs::exists(taken));
+    std::string untaken;
+    {
+        platform::automation::PrestartedOfficeHost hold;
+        ASSERT_TRUE(hold.Waiting());
+        ASSERT_EQ(added().size(), 1u);
+        untaken = added()[0];
+        // A hold inside it starts no second host and leaves the first waiting.
+        {
+            platform::automation::PrestartedOfficeHost inner;
+            EXPECT_FALSE(inner.Waiting());
+        }
+        EXPECT_TRUE(hold.Waiting());
+    }
+    EXPECT_TRUE(ProcessesNaming(untaken).empty());
+    EXPECT_FALSE(fs::exists(untaken));
+    platform::automation::SetAutomationHostOverride("");
 }
 
 // The helper's wait for the office's pipe wakes when an entry of the pipe's

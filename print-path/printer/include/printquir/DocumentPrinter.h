@@ -18,5 +18,8 @@ int32_t RunPrintQUIR(const std::u16string& source, const std::u16string& output,
                      CZulEstimateEngine* estimator);
 int32_t RunMeldDocFile(const std::vector<std::u16string>& paths, std::u16string& mergedPath, float pageWidth,
                        float pageHeight, CZulEstimateEngine* estimator);
+// True when the source's filter (by its extension) prints through Word,
+// Excel or PowerPoint, the hosts an office automation provider serves.
+bool PrintsThroughOfficeHost(const std::u16string& source);
 
 }  // namespace printquir

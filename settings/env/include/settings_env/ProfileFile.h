@@ -10,6 +10,8 @@
 
 #include "settings_env/FileIO.h"
 
+class CProfileText;
+
 enum ProfileResult : int
 {
     kProfileOk = 0,
@@ -21,6 +23,10 @@ enum ProfileResult : int
 // The value of [section] key, at most maxUnits - 1 UTF-16 units (cut at a
 // character boundary), or `defaultValue` (cut the same way) when missing.
 std::u16string GetProfileText(std::u16string_view path, std::u16string_view section,
+                              std::u16string_view key, std::u16string_view defaultValue,
+                              std::size_t maxUnits);
+// The same of a file loaded once, for several keys read together.
+std::u16string GetProfileText(const CProfileText& file, std::u16string_view section,
                               std::u16string_view key, std::u16string_view defaultValue,
                               std::size_t maxUnits);
 

@@ -89,4 +89,28 @@ void SetAutomationHostOverride(std::string setting);
 // The provider part of CreateAutomationObject, for a setting given.
 std::shared_ptr<IAutomationHost> OpenAutomationHost(const std::string& setting);
 
+// A host of the provider "libreoffice" started before its first object is
+// asked for: its helper launches the office at once, so that the office
+// starts while the caller still prepares its job. The next host that
+// CreateAutomationObject or OpenAutomationHost opens for that provider on
+// this thread is this one; when the hold goes, a host not taken by then
+// is ended (its processes and folder with it). Nothing is started for
+// another provider setting or when the start fails (the first object then
+// starts a host as before).
+class PrestartedOfficeHost {
+public:
+    PrestartedOfficeHost();
+    ~PrestartedOfficeHost();
+    PrestartedOfficeHost(const PrestartedOfficeHost&) = delete;
+    PrestartedOfficeHost& operator=(const PrestartedOfficeHost&) = delete;
+
+    // A host was started and is not taken yet.
+    bool Waiting() const;
+
+private:
+    // This hold started the thread's waiting host (an inner hold while one
+    // waits starts none).
+    bool m_started = false;
+};
+
 }  // namespace platform::automation

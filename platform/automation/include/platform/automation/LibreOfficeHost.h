@@ -19,8 +19,9 @@ std::string LibreOfficeHelperPath();
 
 class LibreOfficeHost final : public IAutomationHost {
 public:
-    // Starts the helper; the office starts with the first object. Each
-    // exchange (an office start or a document load among them) is bounded.
+    // Starts the helper, which launches the office at once. Each exchange
+    // (the wait for the office's start or a document load among them) is
+    // bounded.
     explicit LibreOfficeHost(int exchangeTimeoutMs = 120000);
     ~LibreOfficeHost() override;
     LibreOfficeHost(const LibreOfficeHost&) = delete;
