@@ -161,6 +161,8 @@ int32_t CHULProcDoc::PrintPages(const HULPrintJobRecord* job, const HULPrintPage
             printer->AbortDoc();
             return 0;
         }
+        if (i + 1 < count)
+            printer->AnnounceNextPage(sizes[size_t(i) + 1].first, sizes[size_t(i) + 1].second);
         CGdiDc* dc = printer.get();
         double dpiX = job->dpi, dpiY = job->dpi;
         void* context = device->CreateContext(HUL_TARGET_DC, &dc, &dpiX, &dpiY);

@@ -421,15 +421,53 @@ bool CGdiPrinterDc::SetPageSize(int32_t widthPixels, int32_t heightPixels)
     return true;
 }
 
+// A page raster made white on a helper thread; the raster is the maker's
+// until it is joined.
+struct CGdiPrinterDc::ReadyRaster {
+    int32_t width = 0, height = 0;
+    std::unique_ptr<CGdiBitmap> raster;
+    std::thread maker;
+
+    void Start()
+    {
+        maker = std::thread([this] {
+            std::unique_ptr<CGdiBitmap> made =
+                CGdiBitmap::CreateDibSection(GdiDibHeader(width, height, 24), 0xFF);
+            if (made)
+                made->Row(0);  // the bits filled (and their memory faulted in) here
+            raster = std::move(made);
+        });
+    }
+    // The raster when it has this size (null otherwise, or when none was made).
+    std::unique_ptr<CGdiBitmap> Take(int32_t w, int32_t h)
+    {
+        if (maker.joinable())
+            maker.join();
+        if (raster && raster->Width() == w && raster->Height() == h)
+            return std::move(raster);
+        return nullptr;
+    }
+    ~ReadyRaster()
+    {
+        if (maker.joinable())
+            maker.join();
+    }
+};
+
 int CGdiPrinterDc::StartPage()
 {
     if (!inDoc_ || page_ || failed_)
         return GDI_SP_ERROR;
     // White: the raster of the page before, whitened as it was sent, when it
-    // has this size; else a new one, filled when something first draws on it.
-    if (spare_ && spare_->Width() == setup_.widthPixels && spare_->Height() == setup_.heightPixels)
+    // has this size; else one made ready for it while the page before was
+    // drawn; else a new one, filled when something first draws on it.
+    if (spare_ && spare_->Width() == setup_.widthPixels && spare_->Height() == setup_.heightPixels) {
         page_ = std::move(spare_);
-    else
+    } else if (ready_) {
+        page_ = ready_->Take(setup_.widthPixels, setup_.heightPixels);
+        ready_.reset();
+    }
+    if (!page_)
         page_ = CGdiBitmap::CreateDibSection(GdiDibHeader(setup_.widthPixels, setup_.heightPixels, 24), 0xFF);
     spare_.reset();
     if (!page_) {
@@ -502,6 +540,26 @@ struct CGdiPrinterDc::CodedPage {
         Wait();
     }
 };
+
+void CGdiPrinterDc::AnnounceNextPage(int32_t widthPixels, int32_t heightPixels)
+{
+    if (!page_ || ready_ || widthPixels < 1 || widthPixels > 32767 || heightPixels < 1 || heightPixels > 32767)
+        return;
+    // The raster of the page coded now comes back (white) when the open page
+    // ends, and serves the next one when it has its size.
+    if (coding_ && coding_->raster && coding_->raster->Width() == widthPixels &&
+        coding_->raster->Height() == heightPixels)
+        return;
+    try {
+        auto ready = std::make_unique<ReadyRaster>();
+        ready->width = widthPixels;
+        ready->height = heightPixels;
+        ready->Start();
+        ready_ = std::move(ready);
+    } catch (const std::exception&) {
+        // No helper: the next page makes its raster as it draws.
+    }
+}
 
 void CGdiPrinterDc::FinishCodedPage()
 {
@@ -600,6 +658,7 @@ int CGdiPrinterDc::EndDoc()
     CloseJobFile();
     inDoc_ = false;
     spare_.reset();
+    ready_.reset();
     int result = GDI_SP_ERROR;
     if (!failed_) {
         if (!destination_.spoolPath.empty()) {
@@ -630,6 +689,7 @@ void CGdiPrinterDc::AbortDoc()
 {
     SelectBitmap(nullptr);
     coding_.reset();
+    ready_.reset();
     page_.reset();
     spare_.reset();
     passThrough_.clear();

@@ -650,3 +650,77 @@ TEST_F(PrinterDcTest, FailedJobsLeaveNoFilesAndKeepTheOldSpool)
 }
 
 }  // namespace
+
+namespace {
+
+// Prints pages of the given sizes, a few marks on each, announcing to the
+// DC the size given for each page (0 x 0: nothing announced); the spool's text.
+std::string PrintAnnounced(const std::string& spool, const std::vector<std::pair<int32_t, int32_t>>& sizes,
+                           const std::vector<std::pair<int32_t, int32_t>>& announced)
+{
+    auto dc = CGdiPrinterDc::Create({sizes[0].first, sizes[0].second, 72, true});
+    EXPECT_NE(dc, nullptr);
+    if (!dc || dc->StartDoc("announced", {"", spool}) <= 0)
+        return {};
+    for (size_t page = 0; page < sizes.size(); ++page) {
+        EXPECT_TRUE(dc->SetPageSize(sizes[page].first, sizes[page].second));
+        EXPECT_GT(dc->StartPage(), 0);
+        if (announced[page].first > 0)
+            dc->AnnounceNextPage(announced[page].first, announced[page].second);
+        auto ink = GdiCreateSolidBrush(0x203040u + 0x010101u * uint32_t(page));
+        CGdiRegion box(1 + int32_t(page), 2, 9 + int32_t(page), 5 + int32_t(page));
+        EXPECT_TRUE(GdiFillRgn(*dc, box, *ink));
+        dc->SetPixel(sizes[page].first - 1, sizes[page].second - 1, 0x000080);
+        EXPECT_GT(dc->EndPage(), 0);
+    }
+    EXPECT_EQ(dc->EndDoc(), 1);
+    return ReadAll(spool);
+}
+
+}  // namespace
+
+TEST_F(PrinterDcTest, AnnouncedPagesPrintAsUnannouncedOnes)
+{
+    // A raster made ready for an announced page is white and of the page's
+    // size; one announced wrongly, or for a page that never comes, is left
+    // out. Every job's PostScript is the one printed without announcements.
+    using Sizes = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case {
+        const char* name;
+        Sizes sizes, announced;
+    };
+    const Case cases[] = {
+        {"same sizes", {{40, 30}, {40, 30}, {40, 30}, {40, 30}}, {{40, 30}, {40, 30}, {40, 30}, {0, 0}}},
+        {"sizes changing", {{40, 30}, {50, 20}, {40, 30}, {50, 20}}, {{50, 20}, {40, 30}, {50, 20}, {0, 0}}},
+        {"announced wrongly", {{40, 30}, {40, 30}, {60, 30}}, {{70, 10}, {30, 30}, {40, 31}}},
+        {"announced past the last page", {{40, 30}}, {{40, 30}}},
+    };
+    for (const Case& c : cases) {
+        const std::string plain = PrintAnnounced(folder_ + "/plain.ps", c.sizes, Sizes(c.sizes.size(), {0, 0}));
+        const std::string announced = PrintAnnounced(folder_ + "/announced.ps", c.sizes, c.announced);
+        ASSERT_NE(plain.find("%%Pages: " + std::to_string(c.sizes.size())), std::string::npos) << c.name;
+        EXPECT_EQ(announced, plain) << c.name;
+    }
+    ::unlink((folder_ + "/plain.ps").c_str());
+    ::unlink((folder_ + "/announced.ps").c_str());
+}
+
+TEST_F(PrinterDcTest, AJobDroppedWhileARasterIsMadeLeavesNothing)
+{
+    auto dc = CGdiPrinterDc::Create({400, 300, 72, true});
+    const std::string spool = folder_ + "/dropped.ps";
+    ASSERT_GT(dc->StartDoc("dropped", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc->AnnounceNextPage(400, 300);
+    dc->AbortDoc();
+    EXPECT_TRUE(Listing(folder_).empty());
+    // The DC prints again afterwards.
+    ASSERT_GT(dc->StartDoc("again", {"", spool}), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc->AnnounceNextPage(400, 300);
+    ASSERT_GT(dc->EndPage(), 0);
+    ASSERT_GT(dc->StartPage(), 0);
+    EXPECT_FALSE(dc->CurrentBitmap()->RowReached(0));
+    EXPECT_EQ(dc->EndDoc(), 1);
+    EXPECT_EQ(Listing(folder_), std::vector<std::string>{"dropped.ps"});
+}

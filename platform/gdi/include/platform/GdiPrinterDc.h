@@ -52,6 +52,12 @@ public:
     // The size of the pages started from now on (1 to 32767 pixels a side);
     // false inside a page.
     bool SetPageSize(int32_t widthPixels, int32_t heightPixels);
+    // A page of this size follows the open one. When the raster of the page
+    // before the open one cannot serve it, a raster is made white on a helper
+    // thread while the open page is drawn (a fresh raster's first writes are
+    // a large part of a page's drawing). A hint only: a page of any size
+    // still prints.
+    void AnnounceNextPage(int32_t widthPixels, int32_t heightPixels);
     int EndPage();
     // Ends an open page, finishes the job and delivers it; the job id of the
     // queue (or 1 for a spool file), SP_ERROR when the job could not be
@@ -69,6 +75,7 @@ private:
     bool Put(const void* data, size_t length);
     bool Put(const std::string& text) { return Put(text.data(), text.size()); }
     struct CodedPage;
+    struct ReadyRaster;
     // Writes the page coded last, when there is one, and keeps its raster as the spare.
     void FinishCodedPage();
     void CloseJobFile();
@@ -85,6 +92,8 @@ private:
     std::unique_ptr<CGdiBitmap> spare_;
     // The page ended last, while its raster is coded.
     std::unique_ptr<CodedPage> coding_;
+    // A raster being made white for a page announced to come.
+    std::unique_ptr<ReadyRaster> ready_;
     std::string passThrough_;
     int pages_ = 0;
     std::string message_;
