@@ -371,6 +371,22 @@ TEST_F(FontClusterBook, ChangeAfterTheItemWasPreparedIsInTheBook)
     ExpectTheSameItems(3);
 }
 
+TEST_F(FontClusterBook, ClusterCompleteAtAFlushIsCodedBesideItAndDroppedWhenItGrows)
+{
+    FillCluster(m_onPage, 1, 21);
+    FillCluster(m_onPage, 1, 22);
+    FillCluster(m_public, 1, 21);
+    auto* package = FinalCast<CQOBFontPackage>(static_cast<IQOBObject*>(m_public));
+    ASSERT_NE(package, nullptr);
+    ASSERT_EQ(m_file->BeginSave(U16(BookPath()).c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 0);
+    ASSERT_EQ(m_doc->FlushPages(-1), 0);
+    EXPECT_TRUE(package->ItemPrepared());
+    FillCluster(m_public, 1, 22);
+    EXPECT_FALSE(package->ItemPrepared());
+    ASSERT_EQ(m_file->EndSave(), 0);
+    ExpectTheSameItems(2);
+}
+
 TEST(FontPackage, EmptyPackagesPrepareNothingAndPreparedOnesWaitForTheirThread)
 {
     CQOBFontPackage empty;

@@ -24,8 +24,9 @@ namespace {
 constexpr int32_t kLocalSecurityVersionCode = 53;
 
 // The embedded font clusters of the public resources are complete once the
-// save's last steps begin: their items are coded on threads of their own
-// while the pages still waiting and the parts before them are stored.
+// save's last steps begin, and often at a flush before: their items are coded
+// on threads of their own while the pages and the parts before them are
+// stored. A cluster that grows after a flush drops its coded bytes.
 void PrepareFontClusterItems(CQOBResource* resources)
 {
     if (resources == nullptr)
@@ -112,6 +113,9 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
     int32_t prepared = PrepareKeys(m_save->subset, m_save->version);
     if (prepared != QOB_OK)
         return prepared;
+    // A cluster complete before the last flush (the engine embedded its fonts
+    // first) is coded beside it.
+    PrepareFontClusterItems(m_publicRes.get());
 
     const int32_t pageCount = static_cast<int32_t>(m_pages.size());
     int32_t last = pageCount;
