@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "FamilyTestSupport.h"
 #include "objects/FontObject.h"
@@ -238,6 +240,164 @@ TEST(FontFile, DataAndClusterReferenceReplaceEachOther)
     file.SetFontData(&data);
     EXPECT_EQ(file.GetClusterId(), 0);
     EXPECT_EQ(file.GetIndex(), 0);
+}
+
+// Programs of a few hundred kilobytes, compressible like real ones (runs of
+// repeated records with varying bytes between), and their maps.
+void FillCluster(IQOBFontPackage* package, int32_t fonts, uint32_t seed)
+{
+    for (int32_t f = 0; f < fonts; ++f) {
+        std::vector<uint8_t> program(90000 + 7919 * static_cast<size_t>(f));
+        uint32_t state = seed + static_cast<uint32_t>(f);
+        for (size_t i = 0; i < program.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            program[i] = i % 64 < 40 ? static_cast<uint8_t>(i % 64) : static_cast<uint8_t>(state >> 24);
+        }
+        QOBNamedBuffer data{u"ttf", static_cast<uint32_t>(program.size()), program.data()};
+        int32_t fontIndex = -1;
+        ASSERT_EQ(package->AddFontData(&data, &fontIndex), 0);
+        std::vector<FontMapEntry> entries;
+        for (int32_t code = 0x20; code < 0x20 + 90 + f; ++code)
+            entries.push_back({code, code - 0x1D});
+        FontMapTableRecord table{static_cast<int32_t>(entries.size()), 0, 2, entries.data()};
+        int32_t tableIndex = -1;
+        ASSERT_EQ(package->AddMapTable(&table, &tableIndex), 0);
+        int32_t count = 0;
+        ASSERT_EQ(package->AddFont(fontIndex, tableIndex, &count), 0);
+    }
+}
+
+// The bytes as stored of the item at `path`; empty when there is none.
+std::string StoredItemBytes(const std::vector<StoredItem>& items, const std::string& path)
+{
+    for (const StoredItem& item : items)
+        if (item.path == path)
+            return item.bytes;
+    return {};
+}
+
+// The directory count of an "!EFC" stream (its offset at byte 10).
+uint32_t ClusterEntries(const std::string& stream)
+{
+    auto at = [&](size_t offset) {
+        uint32_t value = 0;
+        for (int b = 0; b < 4 && offset + b < stream.size(); ++b)
+            value |= static_cast<uint32_t>(static_cast<uint8_t>(stream[offset + b])) << (8 * b);
+        return value;
+    };
+    if (stream.size() < 14 || stream.compare(0, 4, "!EFC") != 0)
+        return 0;
+    return at(at(10));
+}
+
+// A public embedded font cluster, coded beside the save, beside a page's
+// cluster of the same content, which the package codes as it stores it.
+class FontClusterBook : public BookTest
+{
+protected:
+    void SetUp() override
+    {
+        BookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_public = Make<IQOBFontPackage>(QOB_KIND_FONT_PACKAGE);
+        m_onPage = Make<IQOBFontPackage>(QOB_KIND_FONT_PACKAGE);
+        ASSERT_NE(m_public, nullptr);
+        ASSERT_NE(m_onPage, nullptr);
+        m_doc->GetPublicRes()->AddObject(m_public);
+        m_res->AddObject(m_onPage);
+        // Named now: a save page by page lets go of the page's objects.
+        m_publicItem = "/Doc_1/Res/EmbeddedFontCluster_" + std::to_string(m_public->GetID()) + ".efc";
+        m_pageItem = "/Doc_1/Page_1/Res/EmbeddedFontCluster_" + std::to_string(m_onPage->GetID()) + ".efc";
+    }
+
+
+    // Both clusters' items of the saved book: stored the same, decoding to
+    // the same stream of `entries` fonts.
+    void ExpectTheSameItems(uint32_t entries)
+    {
+        const std::vector<StoredItem> items = StoredBookItems(BookPath());
+        const std::string coded = StoredItemBytes(items, m_publicItem);
+        const std::string byPackage = StoredItemBytes(items, m_pageItem);
+        ASSERT_GT(coded.size(), 1000u);
+        EXPECT_TRUE(coded == byPackage) << coded.size() << " stored bytes against " << byPackage.size();
+        const std::string stream = ReadBookItem(BookPath(), m_publicItem);
+        EXPECT_EQ(ClusterEntries(stream), entries);
+        EXPECT_TRUE(stream == ReadBookItem(BookPath(), m_pageItem));
+    }
+
+    IQOBFontPackage* m_public = nullptr;
+    IQOBFontPackage* m_onPage = nullptr;
+    std::string m_publicItem;
+    std::string m_pageItem;
+};
+
+TEST_F(FontClusterBook, ItemCodedBesideTheSaveIsStoredAsThePackageCodesIt)
+{
+    FillCluster(m_public, 3, 11);
+    FillCluster(m_onPage, 3, 11);
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "page by page" : "in one go");
+        if (progressive) {
+            ASSERT_EQ(m_file->BeginSave(U16(BookPath()).c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 0);
+            ASSERT_EQ(m_doc->FlushPages(-1), 0);
+            ASSERT_EQ(m_file->EndSave(), 0);
+        } else {
+            ASSERT_EQ(SaveBook(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+        }
+        ExpectTheSameItems(3);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST_F(FontClusterBook, ChangeAfterTheItemWasPreparedIsInTheBook)
+{
+    FillCluster(m_public, 2, 5);
+    FillCluster(m_onPage, 2, 5);
+    auto* package = FinalCast<CQOBFontPackage>(static_cast<IQOBObject*>(m_public));
+    ASSERT_NE(package, nullptr);
+    package->PrepareItem();
+    EXPECT_TRUE(package->ItemPrepared());
+    // Another program after the item was being coded: the coded bytes go.
+    FillCluster(m_public, 1, 9);
+    FillCluster(m_onPage, 1, 9);
+    EXPECT_FALSE(package->ItemPrepared());
+    package->PrepareItem();
+    package->PrepareItem();  // once is enough
+    EXPECT_TRUE(package->ItemPrepared());
+    ASSERT_EQ(SaveBook(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    EXPECT_FALSE(package->ItemPrepared());
+    ExpectTheSameItems(3);
+}
+
+TEST_F(FontClusterBook, ClusterCompleteAtAFlushIsCodedBesideItAndDroppedWhenItGrows)
+{
+    FillCluster(m_onPage, 1, 21);
+    FillCluster(m_onPage, 1, 22);
+    FillCluster(m_public, 1, 21);
+    auto* package = FinalCast<CQOBFontPackage>(static_cast<IQOBObject*>(m_public));
+    ASSERT_NE(package, nullptr);
+    ASSERT_EQ(m_file->BeginSave(U16(BookPath()).c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 0);
+    ASSERT_EQ(m_doc->FlushPages(-1), 0);
+    EXPECT_TRUE(package->ItemPrepared());
+    FillCluster(m_public, 1, 22);
+    EXPECT_FALSE(package->ItemPrepared());
+    ASSERT_EQ(m_file->EndSave(), 0);
+    ExpectTheSameItems(2);
+}
+
+TEST(FontPackage, EmptyPackagesPrepareNothingAndPreparedOnesWaitForTheirThread)
+{
+    CQOBFontPackage empty;
+    empty.PrepareItem();
+    EXPECT_FALSE(empty.ItemPrepared());
+    // A prepared package destroyed before its write waits for its thread.
+    auto prepared = std::make_unique<CQOBFontPackage>();
+    FillCluster(prepared.get(), 1, 3);
+    prepared->PrepareItem();
+    EXPECT_TRUE(prepared->ItemPrepared());
+    prepared.reset();
 }
 
 }  // namespace

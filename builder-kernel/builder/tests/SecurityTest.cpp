@@ -11,11 +11,13 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "PathPage.h"
 #include "document/SecurityObjects.h"
 #include "qob/objects/DrawParam.h"
+#include "qob/objects/Font.h"
 #include "qob/objects/Layer.h"
 #include "qob/objects/Outline.h"
 #include "qob/objects/Path.h"
@@ -304,6 +306,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, WrongPasswordModes,
                                     (info.param.version == QOB_VERSION_11 ? "_11" : "_12") +
                                     (info.param.progressive ? "_pages" : "_once");
                          });
+
+// The public font cluster's item is coded on a thread of its own while the
+// save goes on, and enciphered like every other item when it is stored.
+TEST_F(SecuredBook, FontClusterCodedBesideTheSaveIsEnciphered)
+{
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "page by page" : "in one go");
+        IQOBDoc* doc = NewFile()->AddDocument();
+        Secure(doc);
+        Describe(doc);
+        auto* package = static_cast<IQOBFontPackage*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_FONT_PACKAGE));
+        ASSERT_NE(package, nullptr);
+        std::vector<uint8_t> program(60000);
+        for (size_t i = 0; i < program.size(); ++i)
+            program[i] = static_cast<uint8_t>((i * 7) % 251 < 120 ? i % 13 : (i * 31) % 256);
+        QOBNamedBuffer data{u"ttf", static_cast<uint32_t>(program.size()), program.data()};
+        const FontMapEntry entries[] = {{0x41, 3}, {0x42, 4}};
+        const FontMapTableRecord table{2, 0, 2, entries};
+        int32_t fontIndex = -1;
+        int32_t tableIndex = -1;
+        int32_t count = 0;
+        ASSERT_EQ(package->AddFontData(&data, &fontIndex), 0);
+        ASSERT_EQ(package->AddMapTable(&table, &tableIndex), 0);
+        ASSERT_EQ(package->AddFont(fontIndex, tableIndex, &count), 0);
+        doc->GetPublicRes()->AddObject(package);
+        const std::string item = "/Doc_1/Res/EmbeddedFontCluster_" + std::to_string(package->GetID()) + ".efc";
+        const std::string book = Path(progressive ? "pages.quir" : "whole.quir");
+        ASSERT_EQ(SaveDocumentPages(doc, book, QOB_SUBSET_FULL, QOB_VERSION_12, progressive, 3), 0);
+
+        ReaderResult result = Read(book, kUserPassword, kAdminPassword);
+        ASSERT_EQ(result.status, 0) << result.output;
+        const std::vector<std::string>& lines = result.documents["/Doc_1/"];
+        EXPECT_EQ(Count(lines, "CLEAR ", ""), 0u) << result.output;
+        EXPECT_EQ(Count(lines, "ITEM " + item + " content ok", ""), 1u) << result.output;
+    }
+}
 
 TEST_F(SecuredBook, UnsecuredDocumentBesideASecuredOneStaysClear)
 {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 
+#include "BorrowedStream.h"
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
@@ -50,6 +51,8 @@ int32_t CXdaPackage::BuildEcsChain(CXdaItem& holder, const XdaEcsPair* pairs, in
             break;
         }
         case XDA_ECS_DEFLATE: {
+            if (const auto* given = static_cast<const XdaDeflateParams*>(pairs[i].param); given && given->deflated)
+                continue;  // deflated by the caller
             EosDeflateStreamParams deflate{current, 0, xda::kItemDeflateLevel};
             deflate.stored = packed && i == 0 ? 1 : 0;
             code = CreateEosStream(EOS_KIND_DEFLATE, &deflate, EOS_MODE_CLOSE, &wrapped);
@@ -124,4 +127,37 @@ int32_t CXdaPackage::LocateRecordData(CXdaItemRecord* record)
         !m_entries[record->entryIndex])
         return XDA_E_COLLECT;
     return m_entries[record->entryIndex]->OpenItemData(record);
+}
+
+int32_t XdaDeflateAsItem(IEosStream* plain, IEosStream* deflated)
+{
+    if (plain == nullptr || deflated == nullptr)
+        return XDA_E_INVALID_INPUT;
+    int32_t code = deflated->Open(EOS_MODE_WRITE);
+    if (code != XDA_OK)
+        return code;
+    // The layer BuildEcsChain makes, over a forwarder: the target stays the caller's.
+    EosDeflateStreamParams params{new (std::nothrow) CBorrowedStream(deflated), 0, xda::kItemDeflateLevel};
+    if (params.inner == nullptr) {
+        deflated->Close();
+        return XDA_E_NO_MEMORY;
+    }
+    IEosStream* layer = nullptr;
+    code = CreateEosStream(EOS_KIND_DEFLATE, &params, EOS_MODE_CLOSE, &layer);
+    if (code == XDA_OK)
+        code = layer->Open(EOS_MODE_WRITE);
+    if (code == XDA_OK)
+        code = plain->Open(EOS_MODE_READ);
+    if (code == XDA_OK) {
+        code = CopyEosStream(layer, plain, nullptr, EOS_SEEK_BEGIN, 0);
+        plain->Close();
+    }
+    if (layer != nullptr) {
+        const int32_t closed = layer->Close();
+        if (code == XDA_OK)
+            code = closed;
+        delete layer;
+    }
+    const int32_t closed = deflated->Close();
+    return code != XDA_OK ? code : closed;
 }

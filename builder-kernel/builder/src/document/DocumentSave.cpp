@@ -9,10 +9,12 @@
 #include "document/ObjectFactory.h"
 #include "document/Page.h"
 #include "document/PagesAlone.h"
+#include "document/Resource.h"
 #include "document/SecurityObjects.h"
 #include "kernel/ItemStore.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/XmlPart.h"
+#include "objects/FontObject.h"
 #include "qob/QOBEstimate.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -20,6 +22,19 @@ namespace {
 
 // "Cannot save QUIR v1.0 file with local security."
 constexpr int32_t kLocalSecurityVersionCode = 53;
+
+// The embedded font clusters of the public resources are complete once the
+// save's last steps begin, and often at a flush before: their items are coded
+// on threads of their own while the pages and the parts before them are
+// stored. A cluster that grows after a flush drops its coded bytes.
+void PrepareFontClusterItems(CQOBResource* resources)
+{
+    if (resources == nullptr)
+        return;
+    for (IQOBObject* object : resources->GetGroup(CQOBResource::FontPackages))
+        if (auto* package = FinalCast<CQOBFontPackage>(object))
+            package->PrepareItem();
+}
 
 }  // namespace
 
@@ -98,6 +113,9 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
     int32_t prepared = PrepareKeys(m_save->subset, m_save->version);
     if (prepared != QOB_OK)
         return prepared;
+    // A cluster complete before the last flush (the engine embedded its fonts
+    // first) is coded beside it.
+    PrepareFontClusterItems(m_publicRes.get());
 
     const int32_t pageCount = static_cast<int32_t>(m_pages.size());
     int32_t last = pageCount;
@@ -193,6 +211,7 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
     m_save->progressStart = progressStart;
     m_save->progressEnd = progressEnd;
     KeyScope keys(package, m_security.get());
+    PrepareFontClusterItems(m_publicRes.get());
 
     int32_t code = FlushPagesImpl(-1, true);
     if (code == QOB_OK && m_save->pagesWritten < static_cast<int32_t>(m_pages.size()))
@@ -225,6 +244,8 @@ int32_t CQOBDocument::SaveDocument(const CWideString& folder, int32_t subset, in
         return QOB_E_FAIL;
     KeyScope keys(package, m_security.get());
     int32_t code = PrepareKeys(subset, version);
+    if (code == QOB_OK)
+        PrepareFontClusterItems(m_publicRes.get());
     if (code == QOB_OK)
         code = EnterFolder(package, folder, nullptr);
     if (code == QOB_OK)

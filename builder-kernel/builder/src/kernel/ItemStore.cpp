@@ -22,6 +22,22 @@ int32_t StoreStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStr
     return writer->WritePartStream(name, stream, CPackageWriter::kDeflate, false, false);
 }
 
+int32_t StoreDeflatedStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStream* stream)
+{
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    return writer->WritePartStream(name, stream, CPackageWriter::kDeflated, false, false);
+}
+
+int32_t SettleDocumentParts(QOBDocumentKey key)
+{
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    return writer->SettleParts();
+}
+
 int32_t ReserveItemForDocument(const char16_t* name, QOBDocumentKey key)
 {
     CPackageWriter* writer = LookupPackageWriter(key);

@@ -20,6 +20,11 @@ struct SchemaRef;
 int32_t StoreBufferForDocument(const char16_t* name, QOBDocumentKey key, const void* data, int64_t length);
 // The stream's content as a deflated data item, added.
 int32_t StoreStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStream* stream);
+// The same for a stream XdaDeflateAsItem has deflated already: stored as given.
+int32_t StoreDeflatedStreamForDocument(const char16_t* name, QOBDocumentKey key, IEosStream* stream);
+// Stores the coded parts still waiting for their bytes (CPackageWriter::
+// SettleParts): 0 or the first failure, which the next write would answer.
+int32_t SettleDocumentParts(QOBDocumentKey key);
 // A placeholder that fixes the item's place in the package order.
 int32_t ReserveItemForDocument(const char16_t* name, QOBDocumentKey key);
 // An XML part: deflated for subset A, SXC binary XML otherwise. replace:

@@ -124,9 +124,12 @@ int32_t CPackageWriter::WritePartStream(const char16_t* name, IEosStream* stream
         return code;
 
     XdaSxcParams coded{1};
+    XdaDeflateParams deflated{1};
     XdaEcsPair ecs[3] = {{plain ? XDA_ECS_DEFLATE : kind, nullptr}, {XDA_ECS_END, nullptr}, {XDA_ECS_END, nullptr}};
     if (!plain && kind == kSxcCoded)
         ecs[0] = {XDA_ECS_SXC, &coded};
+    if (kind == kDeflated)
+        ecs[0] = {XDA_ECS_DEFLATE, &deflated};
     int32_t count = 2;
     XdaCipherKey cipher{};
     if (!plain && m_keySource != nullptr) {

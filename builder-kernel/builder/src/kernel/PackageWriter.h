@@ -48,6 +48,8 @@ public:
     static constexpr int32_t kDeflate = 2;
     // SXC bytes the caller coded against PartSchema(), stored as given.
     static constexpr int32_t kSxcCoded = 3;
+    // Bytes the caller deflated with XdaDeflateAsItem, stored as given.
+    static constexpr int32_t kDeflated = 4;
 
     CPackageWriter();
     ~CPackageWriter();
@@ -87,7 +89,8 @@ public:
     // The schema the package codes SXC parts against (loaded once per path),
     // or null when it has none or it cannot be read.
     const SchemaRef* PartSchema();
-    // kind: kSxc, kSxcCoded or kDeflate; plain parts are deflated and never encrypted.
+    // kind: kSxc, kSxcCoded, kDeflate or kDeflated; plain parts are deflated
+    // (kDeflated: as given) and never encrypted.
     int32_t WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain, bool replace);
     int32_t WritePartBuffer(const char16_t* name, const void* data, int64_t length, bool plain);
     // A part coded against PartSchema(), stored as kSxcCoded once the part

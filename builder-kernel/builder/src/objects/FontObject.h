@@ -93,7 +93,11 @@ private:
 class CQOBFontPackage final : public IQOBFontPackage, public IQOBKernelObject
 {
 public:
-    CQOBFontPackage() : m_identity(QOB_KIND_FONT_PACKAGE) {}
+    CQOBFontPackage();
+    // Waits for an item still being prepared.
+    ~CQOBFontPackage() override;
+    CQOBFontPackage(const CQOBFontPackage&) = delete;
+    CQOBFontPackage& operator=(const CQOBFontPackage&) = delete;
 
     int32_t GetKind() override { return m_identity.GetKind(); }
     int32_t GetID() override { return m_identity.GetID(); }
@@ -113,10 +117,24 @@ public:
 
     bool IsEmpty() const { return m_store.GetDirCount() == 0; }
 
+    // Starts coding the package's item (the "!EFC" stream, deflated as the
+    // package would) on a thread of its own, for a save about to write it:
+    // the next write stores those bytes instead of coding them itself, and
+    // any change before it drops them. Nothing for an empty package, one
+    // already being prepared, or when no thread can be made.
+    void PrepareItem();
+    bool ItemPrepared() const { return m_prepared != nullptr; }
+
 private:
     friend int32_t WriteFontPackageElement(IXmlWriter* writer, CQOBFontPackage* package);
+    struct PreparedItem;
+
+    // The prepared item once its thread is through (null when none was
+    // started); the package has none afterwards.
+    std::unique_ptr<PreparedItem> TakePrepared();
 
     CFontClusterStore m_store;
+    std::unique_ptr<PreparedItem> m_prepared;
     CQOBIdentity m_identity;
 };
 

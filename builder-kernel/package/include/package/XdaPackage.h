@@ -43,6 +43,13 @@ struct XdaSxcParams {
     uint8_t coded;
 };
 
+// Parameter of XDA_ECS_DEFLATE: null, the package deflates the source; or one
+// with `deflated` set: the source is deflated already, by XdaDeflateAsItem,
+// and is stored as given (the layers after it, a cipher, still apply).
+struct XdaDeflateParams {
+    uint8_t deflated;
+};
+
 // Raw kinds of XdaKeyInfo.
 inline constexpr int32_t kXdaRawAll = 255;     // decode every layer
 inline constexpr int32_t kXdaRawStored = 0;    // the stored bytes as they are
@@ -188,3 +195,10 @@ public:
 // Makes a package object with its private temporary folder ("~XDAPAC...",
 // mode 0700) in the work folder, or in the per-user temporary folder.
 int32_t CreateXdaPackage(const XdaPackageParams* params, IXdaPackage** package);
+
+// The whole of `plain` (opened for reading and closed here) deflated into
+// `deflated` (opened for writing and closed here) exactly as an item's
+// deflate layer codes it, so that the work can be done beside the package's
+// writer and the bytes stored through XdaDeflateParams. 0, or the stream's or
+// the coder's code.
+int32_t XdaDeflateAsItem(IEosStream* plain, IEosStream* deflated);

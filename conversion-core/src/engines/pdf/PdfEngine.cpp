@@ -224,11 +224,12 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
     }
-    // The last pages go the way the others went, not through the save's own
-    // page loop.
-    builder->FlushFinishedPages();
+    // The fonts are embedded before the last pages are flushed, so that the
+    // builder codes their cluster beside that flush. The last pages go the
+    // way the others went, not through the save's own page loop.
     AddOutline();
     EmbedFonts();
+    builder->FlushFinishedPages();
     if (progress)
         progress->EndStep();
     return QUIR_OK;
