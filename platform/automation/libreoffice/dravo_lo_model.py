@@ -467,6 +467,10 @@ class TextLayout:
         # The kept place the view cursor was left at, None after a move
         # elsewhere.
         self.at = None
+        # The caller was seen asking a range's rectangle: an end measured
+        # reads what a rectangle reads there too, so that rectangles of
+        # ranges measured can be offered.
+        self.rectangles = False
 
     def page_of(self, point):
         self.at = None
@@ -615,7 +619,18 @@ class TextLayout:
 
     def end_place(self, rng):
         """place() of the range's end, once for the ranges measured last."""
-        return self.point(rng, True)[1]
+        return self.point(rng, True, self.rectangles, self.rectangles)[1]
+
+    def known_box(self, rng):
+        """box() of a range whose start and end are kept with what a
+        rectangle reads at the end, None for another (which box() would
+        measure): no move of the view cursor."""
+        start, end = self.point_of(rng, False), self.point_of(rng, True)
+        s = self.kept.get((id(start), False))
+        e = self.kept.get((id(end), True))
+        if s is None or s[0] is not start or e is None or e[0] is not end or e[2] is None or e[3] is None:
+            return None
+        return self.box(rng)
 
     def start_style(self, rng):
         """The name of the page style where the range starts (its place
@@ -860,6 +875,7 @@ class WordDocument(Obj):
         self.selection_moves = 0
         self.saved_alignments = []
         self.markers = 0
+        self.window = None
 
     def live(self):
         if self.doc is None:
@@ -918,8 +934,12 @@ class WordDocument(Obj):
         self.close()
 
     def get_ActiveWindow(self):
+        # One window a document, so that rectangles can be offered for the
+        # one the caller holds.
         self.live()
-        return WordWindow(self)
+        if self.window is None:
+            self.window = WordWindow(self)
+        return self.window
 
     def paragraphs(self):
         if self.paragraph_list is None:
@@ -1041,18 +1061,25 @@ class WordWindow(Obj):
 
     def call_GetPoint(self, left=None, top=None, width=None, height=None, target=None):
         if isinstance(target, Obj) and hasattr(target, "box"):
-            page, x0, y0, x1, y1 = target.box()
+            box = target.box()
         elif isinstance(target, Obj) and hasattr(target, "text_range"):
-            page, x0, y0, x1, y1 = self.document.layout.box(target.text_range())
-            if hasattr(target, "space_above"):
-                # A paragraph's rectangle begins above its first line by its
-                # space before, as Word's does.
-                y0 -= target.space_above()
+            if isinstance(target, WordRange):
+                self.document.layout.rectangles = True
+            box = self.document.layout.box(target.text_range())
         else:
             raise AutoError(TYPE_MISMATCH, "GetPoint needs a range or a shape")
+        return OutArgs(None, self.pixels(target, box))
+
+    def pixels(self, target, box):
+        """The four arguments GetPoint writes for the target's box."""
+        _, x0, y0, x1, y1 = box
+        if hasattr(target, "space_above"):
+            # A paragraph's rectangle begins above its first line by its
+            # space before, as Word's does.
+            y0 -= target.space_above()
         scale = SERVER.dpi / 72.0
-        return OutArgs(None, {0: int(round(x0 * scale)), 1: int(round(y0 * scale)),
-                              2: int(round((x1 - x0) * scale)), 3: int(round((y1 - y0) * scale))})
+        return {0: int(round(x0 * scale)), 1: int(round(y0 * scale)),
+                2: int(round((x1 - x0) * scale)), 3: int(round((y1 - y0) * scale))}
 
 
 class WordView(Obj):
@@ -1365,6 +1392,7 @@ class WordRange(Obj):
         elif self.body_paragraph():
             self.document.reads.add("select paragraph")
         self.document.select(self.rng, self.single)
+        RECTANGLES.append(self)
         return None
 
     def selected_values(self):
@@ -2938,6 +2966,7 @@ def object_entries(server, obj):
         if of is not None:
             entry["of"] = server.ids[id(of)]
         if isinstance(value, WordRange):
+            RECTANGLES.append(value)
             selects = selects_entry(server, value)
             if selects is not None:
                 entry["selects"] = selects
@@ -2968,6 +2997,43 @@ def afresh_entry(server, held, obj):
     return entry
 
 
+# Ranges handed out, offered or selected while serving a request: the
+# window's rectangles of those already measured are offered (keyed by the
+# range), once the caller was seen asking one; at most so many a reply.
+RECTANGLES = []
+KEYED_LIMIT = 64
+
+
+def keyed_rectangles(server):
+    """The "keyed" entries: GetPoint of a document's window the caller
+    holds, for each range it holds whose start and end are measured."""
+    found = []
+    seen = set()
+    zero = wire(0)
+    for rng in RECTANGLES:
+        if len(found) >= KEYED_LIMIT:
+            break
+        document = rng.document
+        if id(rng) in seen or document.doc is None or document.window is None or not document.layout.rectangles:
+            continue
+        seen.add(id(rng))
+        window = server.ids.get(id(document.window))
+        held = server.ids.get(id(rng))
+        if window is None or held is None:
+            continue
+        try:
+            box = document.layout.known_box(rng.text_range())
+            if box is None:
+                continue
+            written = document.window.pixels(rng, box)
+        except Exception:
+            continue
+        found.append({"o": window, "m": "GetPoint", "a": [zero, zero, zero, zero, {"t": "obj", "v": held}],
+                      "v": {"t": "empty"}, "out": [{"i": i, "v": wire(v)} for i, v in sorted(written.items())],
+                      "call": True})
+    return found
+
+
 def answer(server, raw):
     """The reply line to one request line."""
     try:
@@ -2981,6 +3047,7 @@ def answer(server, raw):
     del EDITED[:]
     del MEASURED_NOW[:]
     del AFRESH[:]
+    del RECTANGLES[:]
     OFFERED_BYTES[0] = OFFERED_BYTES_LIMIT
     try:
         if CLOSING and not leaves_closed(request):
@@ -3013,6 +3080,12 @@ def answer(server, raw):
             reply["edited"] = True
         if afresh and len(afresh) <= ALSO_LIMIT:
             reply["also"] = [afresh_entry(server, held, obj) for held, obj in afresh]
+        if isinstance(result, WordRange):
+            RECTANGLES.append(result)
+        if RECTANGLES and "edited" not in reply:
+            keyed = keyed_rectangles(server)
+            if keyed:
+                reply["keyed"] = keyed
     except AutoError as e:
         reply = {"id": rid, "ok": False, "code": e.code, "text": e.text}
     except Exception as e:

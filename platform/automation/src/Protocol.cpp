@@ -246,6 +246,59 @@ void DecodeAlso(const Json& list, const std::string& member, std::vector<WireAls
     }
 }
 
+// Gets and calls of held objects keyed by object arguments, with what each
+// writes into its arguments by reference.
+void DecodeKeyed(const Json& list, const std::string& member, std::vector<WireKeyedOffer>& out)
+{
+    if (!list.is_array() || list.size() > kMaxKeyedOffers)
+        Garbled(member, "offers no list of keyed values");
+    for (const Json& k : list) {
+        WireKeyedOffer keyed;
+        if (!k.is_object() || !k.contains("o") || !k["o"].is_number_unsigned() || k["o"].get<uint64_t>() == 0 ||
+            !k.contains("m") || !IsMemberName(k["m"]) || !k.contains("v") || !JsonPlainVariant(k["v"], keyed.offer.value) ||
+            !k.contains("a") || !k["a"].is_array() || k["a"].size() > 16)
+            Garbled(member, "offers a keyed value of no known form");
+        keyed.object = k["o"].get<uint64_t>();
+        keyed.offer.member = k["m"].get<std::string>();
+        bool named = false;
+        for (const Json& a : k["a"]) {
+            AutoVariant arg;
+            if (!JsonVariant(a, arg))
+                Garbled(member, "offers a keyed value of no known form");
+            if (arg.Type() == VariantType::Object) {
+                if (std::get<ObjectHandle>(arg.Raw()).id == 0)
+                    Garbled(member, "offers a keyed value of no known form");
+                named = true;
+            }
+            keyed.offer.args.push_back(std::move(arg));
+        }
+        if (!named)
+            Garbled(member, "offers a keyed value without an object argument");
+        if (k.contains("call")) {
+            if (!k["call"].is_boolean())
+                Garbled(member, "offers a keyed value of no known form");
+            keyed.offer.call = k["call"].get<bool>();
+        }
+        if (k.contains("out")) {
+            if (!k["out"].is_array() || k["out"].size() > keyed.offer.args.size())
+                Garbled(member, "offers keyed written arguments of no known form");
+            for (const Json& o : k["out"]) {
+                AutoVariant value;
+                if (!o.is_object() || !o.contains("i") || !o["i"].is_number_unsigned() || !o.contains("v") ||
+                    !JsonPlainVariant(o["v"], value))
+                    Garbled(member, "offers keyed written arguments of no known form");
+                const size_t index = o["i"].get<size_t>();
+                const bool twice = std::any_of(keyed.out.begin(), keyed.out.end(),
+                                               [index](const auto& written) { return written.first == index; });
+                if (index >= keyed.offer.args.size() || twice)
+                    Garbled(member, "offers keyed written arguments of no known form");
+                keyed.out.emplace_back(index, std::move(value));
+            }
+        }
+        out.push_back(std::move(keyed));
+    }
+}
+
 // The values offered and the puts named inert with an object result, and
 // the values of other objects given afresh.
 void DecodeHints(const Json& j, const std::string& member, const AutoVariant& result, WireHints& reply)
@@ -258,6 +311,8 @@ void DecodeHints(const Json& j, const std::string& member, const AutoVariant& re
     }
     if (j.contains("also"))
         DecodeAlso(j["also"], member, reply.also);
+    if (j.contains("keyed"))
+        DecodeKeyed(j["keyed"], member, reply.keyed);
     if (!offers && !inert && !objects)
         return;
     if (result.Type() != VariantType::Object)
@@ -429,6 +484,21 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints)
                 also.push_back(std::move(entry));
             }
             j["also"] = std::move(also);
+        }
+        if (!hints.keyed.empty()) {
+            Json keyed = Json::array();
+            for (const WireKeyedOffer& k : hints.keyed) {
+                Json entry = std::move(OffersJson({k.offer})[0]);
+                entry["o"] = k.object;
+                if (!k.out.empty()) {
+                    Json out = Json::array();
+                    for (const auto& [index, value] : k.out)
+                        out.push_back(Json{{"i", index}, {"v", VariantJson(value)}});
+                    entry["out"] = std::move(out);
+                }
+                keyed.push_back(std::move(entry));
+            }
+            j["keyed"] = std::move(keyed);
         }
     } else {
         j["code"] = reply.code;

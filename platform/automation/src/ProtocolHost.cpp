@@ -47,6 +47,20 @@ std::string CallKey(const std::string& member, const std::vector<AutoArg>& args)
     return key;
 }
 
+// The key of a get or call keyed by object arguments: the member and every
+// argument's value, handles included; empty without an object argument.
+std::string KeyedKey(const std::string& member, const std::vector<AutoArg>& args)
+{
+    std::string key = member;
+    bool named = false;
+    for (const AutoArg& a : args) {
+        named = named || a.value.Type() == VariantType::Object;
+        key += '\x1f';
+        key += EncodeVariant(a.value);
+    }
+    return named ? key : std::string();
+}
+
 }  // namespace
 
 WireReply ProtocolHost::Send(WireRequest& request, WireHints& hints)
@@ -82,7 +96,71 @@ void ProtocolHost::Balance(uint64_t id)
     if (refs.host == 0 && refs.caller == 0) {
         m_refs.erase(id);
         DropHints(id);
+        // What was offered keyed by it goes with it.
+        const auto keyed = m_keyedBy.find(id);
+        if (keyed != m_keyedBy.end()) {
+            for (const auto& [holder, key] : keyed->second) {
+                const auto hints = m_hints.find(holder);
+                if (hints != m_hints.end())
+                    hints->second.keyed.erase(key);
+            }
+            m_keyedBy.erase(keyed);
+        }
     }
+}
+
+void ProtocolHost::KeepKeyed(const std::vector<WireKeyedOffer>& keyed)
+{
+    const auto held = [this](uint64_t id) {
+        const auto found = m_refs.find(id);
+        return found != m_refs.end() && found->second.host > 0;
+    };
+    for (const WireKeyedOffer& k : keyed) {
+        if (!held(k.object))
+            continue;
+        std::vector<AutoArg> args;
+        bool named = true;
+        for (const AutoVariant& a : k.offer.args) {
+            if (a.Type() == VariantType::Object && !held(std::get<ObjectHandle>(a.Raw()).id))
+                named = false;
+            args.push_back(AutoArg{a, false});
+        }
+        const std::string key = KeyedKey(k.offer.member, args);
+        if (!named || key.empty())
+            continue;
+        Hints& hints = m_hints[k.object];
+        const bool fresh = !hints.keyed.count(key);
+        if (fresh && hints.keyed.size() >= kMaxKeyedKept)
+            continue;
+        hints.keyed[key] = Hints::Keyed{k.offer.value, k.out, k.offer.call};
+        if (!fresh)
+            continue;
+        for (const AutoVariant& a : k.offer.args)
+            if (a.Type() == VariantType::Object)
+                m_keyedBy[std::get<ObjectHandle>(a.Raw()).id].emplace_back(k.object, key);
+    }
+}
+
+bool ProtocolHost::AnswerKeyed(Hints& hints, InvokeKind kind, const std::string& member, std::vector<AutoArg>& args,
+                               AutoVariant& result)
+{
+    if (hints.keyed.empty())
+        return false;
+    const std::string key = KeyedKey(member, args);
+    if (key.empty())
+        return false;
+    const auto found = hints.keyed.find(key);
+    if (found == hints.keyed.end() || (kind == InvokeKind::Call && !found->second.call))
+        return false;
+    // It writes only into arguments passed by reference (else it is asked
+    // for, and the host's reply decides).
+    for (const auto& [index, value] : found->second.out)
+        if (index >= args.size() || !args[index].byRef)
+            return false;
+    for (const auto& [index, value] : found->second.out)
+        args[index].value = value;
+    result = found->second.value;
+    return true;
 }
 
 void ProtocolHost::DropHints(uint64_t id)
@@ -149,6 +227,14 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
 {
     if (!m_batching)
         return;
+    KeepOffers(reply, offered);
+    // After the result and the objects offered with it are held: keyed
+    // offers may name them.
+    KeepKeyed(offered.keyed);
+}
+
+void ProtocolHost::KeepOffers(const WireReply& reply, const WireHints& offered)
+{
     if (offered.edited)
         DropValues();
     // Values afresh for objects held here (one released meanwhile, or
@@ -166,6 +252,7 @@ void ProtocolHost::Keep(const WireReply& reply, const WireHints& offered)
         // paragraphs are others), and what is offered now takes its place.
         DropOfferedObjects(also.object);
         m_hints[also.object].values.clear();
+        m_hints[also.object].keyed.clear();
         SetValues(also.object, also.offers);
         OfferObjects(also.object, also.objects);
     }
@@ -188,9 +275,11 @@ void ProtocolHost::DropValues()
 {
     for (auto& [id, hints] : m_hints) {
         hints.values.clear();
+        hints.keyed.clear();
         hints.selection = 0;
         hints.selectionValues.clear();
     }
+    m_keyedBy.clear();
 }
 
 bool ProtocolHost::SelectHere(uint64_t id)
@@ -238,6 +327,9 @@ AutoVariant ProtocolHost::Invoke(ObjectHandle object, InvokeKind kind, int32_t d
             if (kind == InvokeKind::Put && hints->second.inert.count(member))
                 return AutoVariant();
             if (kind == InvokeKind::Get || kind == InvokeKind::Call) {
+                AutoVariant answered;
+                if (AnswerKeyed(hints->second, kind, member, args, answered))
+                    return answered;
                 const std::string key = OfferKey(member, args);
                 const bool get = kind == InvokeKind::Get;
                 auto value = key.empty() || !get ? hints->second.values.end() : hints->second.values.find(key);

@@ -626,6 +626,103 @@ TEST(AutomationBatching, ObjectsOfferedWithOfferedObjects)
     EXPECT_EQ(back, (std::vector<uint64_t>{6, 7, 8}));
 }
 
+// The window (2) measures a range by GetPoint, writing four arguments by
+// reference. Handing out a range (3, or 4 offered with it) offers the
+// window's rectangle of it keyed by the range's handle, and one naming an
+// object never handed out (9) and one for a window not held (8), which are
+// passed by. Asked for, GetPoint writes 1, 1, 1, 1 (those by reference).
+Json KeyedRule(const Json& request)
+{
+    const auto i4 = [](int v) { return Json{{"t", "i4"}, {"v", v}}; };
+    const auto rectangle = [&i4](uint64_t window, uint64_t range, int left) {
+        return Json{{"o", window},
+                    {"m", "GetPoint"},
+                    {"a", Json::array({i4(0), i4(0), i4(0), i4(0), Json{{"t", "obj"}, {"v", range}}})},
+                    {"v", {{"t", "empty"}}},
+                    {"out", Json::array({Json{{"i", 0}, {"v", i4(left)}}, Json{{"i", 1}, {"v", i4(20)}},
+                                         Json{{"i", 2}, {"v", i4(300)}}, Json{{"i", 3}, {"v", i4(16)}}})},
+                    {"call", true}};
+    };
+    if (request["member"] == "ActiveWindow")
+        return Object(2);
+    if (request["member"] == "Range") {
+        Json reply = Object(3);
+        reply["objects"] = Json::array({Json{{"m", "Next"}, {"v", {{"t", "obj"}, {"v", 4}}}}});
+        reply["keyed"] = Json::array({rectangle(2, 3, 96), rectangle(2, 4, 97), rectangle(2, 9, 98), rectangle(8, 3, 99)});
+        return reply;
+    }
+    if (request["member"] == "GetPoint") {
+        Json out = Json::array();
+        for (int k = 0; k < 4; ++k)
+            if (request["args"][k].value("ref", false))
+                out.push_back(Json{{"i", k}, {"v", i4(1)}});
+        return Json{{"ok", true}, {"result", {{"t", "empty"}}}, {"out", std::move(out)}};
+    }
+    return WordRule(request);
+}
+
+std::vector<AutoArg> RectangleOf(uint64_t range, bool byRef = true)
+{
+    return {AutoArg{int32_t(0), byRef}, AutoArg{int32_t(0), byRef}, AutoArg{int32_t(0), byRef},
+            AutoArg{int32_t(0), byRef}, AutoArg{AutoVariant(ObjectHandle{range, nullptr}), false}};
+}
+
+TEST(AutomationBatching, OffersKeyedByObjectArgumentsHoldWhileTheyAreHeld)
+{
+    std::vector<Json> seen;
+    ProtocolHost host(std::make_unique<ScriptedTransport>(seen, KeyedRule));
+    host.SetBatching(true);
+    const ObjectHandle app = host.Create(u"Word.Application");
+    std::vector<AutoArg> none;
+    const AutoVariant window = host.Invoke(app, InvokeKind::Get, 0, "ActiveWindow", none);
+    host.Invoke(app, InvokeKind::Get, 0, "Range", none);
+    ASSERT_EQ(seen.size(), 3u);
+    const auto getPoint = [&host](std::vector<AutoArg>& args) {
+        host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Call, 0, "GetPoint", args);
+        return std::vector<int32_t>{args[0].value.AsInt32("l"), args[1].value.AsInt32("t"),
+                                    args[2].value.AsInt32("w"), args[3].value.AsInt32("h")};
+    };
+    std::vector<AutoArg> rect = RectangleOf(3);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{96, 20, 300, 16}));
+    rect = RectangleOf(3);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{96, 20, 300, 16})) << "as often as it is asked";
+    rect = RectangleOf(4);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{97, 20, 300, 16})) << "an offered object is held";
+    EXPECT_EQ(seen.size(), 3u);
+    // An object never handed out, arguments that are not by reference,
+    // other values and a get of another object are asked for.
+    rect = RectangleOf(9);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{1, 1, 1, 1}));
+    std::vector<AutoArg> byValue = RectangleOf(3, false);
+    host.Invoke(ObjectHandle{2, nullptr}, InvokeKind::Call, 0, "GetPoint", byValue);
+    EXPECT_EQ(byValue[0].value, AutoVariant(int32_t(0)));
+    rect = RectangleOf(3);
+    rect[0].value = AutoVariant(int32_t(5));
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{1, 1, 1, 1}));
+    rect = RectangleOf(3);
+    host.Invoke(ObjectHandle{8, nullptr}, InvokeKind::Call, 0, "GetPoint", rect);
+    EXPECT_EQ(rect[0].value, AutoVariant(int32_t(1))) << "a window not held offers nothing";
+    EXPECT_EQ(seen.size(), 7u);
+
+    // Released, the range's rectangle goes with it; that of the range
+    // offered with it, handed out, stays.
+    EXPECT_EQ(host.Invoke(ObjectHandle{3, nullptr}, InvokeKind::Get, 0, "Next", none), AutoVariant(ObjectHandle{4, nullptr}));
+    host.Release(ObjectHandle{3, nullptr});
+    rect = RectangleOf(3);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{1, 1, 1, 1}));
+    EXPECT_EQ(seen.size(), 8u);
+    rect = RectangleOf(4);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{97, 20, 300, 16}));
+    EXPECT_EQ(seen.size(), 8u);
+    // An edit drops it with the other offered values.
+    std::vector<AutoArg> visible{AutoArg{true, false}};
+    host.Invoke(app, InvokeKind::Put, 0, "Visible", visible);
+    rect = RectangleOf(4);
+    EXPECT_EQ(getPoint(rect), (std::vector<int32_t>{1, 1, 1, 1}));
+    EXPECT_EQ(seen.size(), 10u);
+    (void)window;
+}
+
 TEST(AutomationBatching, OffWithoutBatching)
 {
     std::vector<Json> seen;
@@ -686,6 +783,11 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     hints.objects.push_back(offered("Range", {}, 14));
     hints.objects.back().selection = 9;
     hints.objects.back().selectionOffers = {{"Information", {AutoVariant(int32_t(5))}, AutoVariant(2.5)}};
+    platform::automation::WireKeyedOffer keyed;
+    keyed.object = 2;
+    keyed.offer = {"GetPoint", {AutoVariant(int32_t(0)), AutoVariant(ObjectHandle{14})}, AutoVariant(), true};
+    keyed.out = {{0, AutoVariant(int32_t(96))}};
+    hints.keyed.push_back(keyed);
     platform::automation::WireHints back;
     platform::automation::DecodeReply(platform::automation::EncodeReply(reply, hints), request, back);
     ASSERT_EQ(back.offers.size(), 3u);
@@ -725,6 +827,14 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     ASSERT_EQ(back.objects[0].offers.size(), 1u);
     EXPECT_EQ(back.objects[0].offers[0].value, AutoVariant(int32_t(3)));
     EXPECT_EQ(back.objects[0].inert, std::vector<std::string>{"Percentage"});
+    ASSERT_EQ(back.keyed.size(), 1u);
+    EXPECT_EQ(back.keyed[0].object, 2u);
+    EXPECT_EQ(back.keyed[0].offer.member, "GetPoint");
+    EXPECT_TRUE(back.keyed[0].offer.call);
+    EXPECT_EQ(back.keyed[0].offer.args, keyed.offer.args);
+    ASSERT_EQ(back.keyed[0].out.size(), 1u);
+    EXPECT_EQ(back.keyed[0].out[0].first, 0u);
+    EXPECT_EQ(back.keyed[0].out[0].second, AutoVariant(int32_t(96)));
 
     std::string many = R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[)";
     for (size_t k = 0; k <= platform::automation::kMaxOffers; ++k)
@@ -742,10 +852,34 @@ TEST(AutomationBatching, HintsRoundTripAndBadOffersAreErrors)
     for (size_t k = 0; k <= platform::automation::kMaxOfferedObjects; ++k)
         manyAfresh += std::string(k ? "," : "") + R"({"m":"A","v":{"t":"obj","v":)" + std::to_string(k + 10) + "}}";
     manyAfresh += "]}]}";
+    std::string manyKeyed = R"({"id":4,"ok":true,"result":{"t":"empty"},"keyed":[)";
+    for (size_t k = 0; k <= platform::automation::kMaxKeyedOffers; ++k)
+        manyKeyed += std::string(k ? "," : "") + R"({"o":2,"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1}})";
+    manyKeyed += "]}";
+    const std::string keyedHead = R"({"id":4,"ok":true,"result":{"t":"empty"},"keyed":[)";
     const struct {
         const char* name;
         std::string line;
     } cases[] = {
+        {"too many keyed offers", manyKeyed},
+        {"keyed in no list", keyedHead.substr(0, keyedHead.size() - 1) + R"({"o":2}})"},
+        {"keyed without an object argument", keyedHead + R"({"o":2,"m":"A","a":[{"t":"i4","v":3}],"v":{"t":"i4","v":1}}]})"},
+        {"keyed without arguments", keyedHead + R"({"o":2,"m":"A","v":{"t":"i4","v":1}}]})"},
+        {"keyed for no object", keyedHead + R"({"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1}}]})"},
+        {"keyed for object 0", keyedHead + R"({"o":0,"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1}}]})"},
+        {"keyed by object 0", keyedHead + R"({"o":2,"m":"A","a":[{"t":"obj","v":0}],"v":{"t":"i4","v":1}}]})"},
+        {"keyed of no name", keyedHead + R"({"o":2,"m":"a b","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1}}]})"},
+        {"keyed object value", keyedHead + R"({"o":2,"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"obj","v":4}}]})"},
+        {"keyed call that is no boolean",
+         keyedHead + R"({"o":2,"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1},"call":1}]})"},
+        {"keyed writing an argument it has not",
+         keyedHead + R"({"o":2,"m":"A","a":[{"t":"obj","v":3}],"v":{"t":"i4","v":1},"out":[{"i":1,"v":{"t":"i4","v":1}}]}]})"},
+        {"keyed writing an argument twice",
+         keyedHead + R"({"o":2,"m":"A","a":[{"t":"i4","v":0},{"t":"obj","v":3}],"v":{"t":"i4","v":1},"out":[{"i":0,"v":{"t":"i4","v":1}},{"i":0,"v":{"t":"i4","v":2}}]}]})"},
+        {"keyed writing an object",
+         keyedHead + R"({"o":2,"m":"A","a":[{"t":"i4","v":0},{"t":"obj","v":3}],"v":{"t":"i4","v":1},"out":[{"i":0,"v":{"t":"obj","v":5}}]}]})"},
+        {"keyed writing in no list",
+         keyedHead + R"({"o":2,"m":"A","a":[{"t":"i4","v":0},{"t":"obj","v":3}],"v":{"t":"i4","v":1},"out":{"i":0}}]})"},
         {"offers without an object", R"({"id":4,"ok":true,"result":{"t":"i4","v":1},"inert":["Zoom"]})"},
         {"offers an object", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","v":{"t":"obj","v":6}}]})"},
         {"offers a missing value", R"({"id":4,"ok":true,"result":{"t":"obj","v":5},"offer":[{"m":"A","v":{"t":"missing"}}]})"},

@@ -918,8 +918,19 @@ TEST_F(LibreOfficeHostTest, ShapesOnALandscapePageByOffsetsAndByOrientation)
 // it is in a table, its characters' count, its last and first characters'
 // pages, its format, its count of numbered items, its page setup, its
 // place once selected and its rectangle.
-std::vector<double> ParagraphPassReadings(const DispatchLite& application, const DispatchLite& doc)
+// With a host counted, rectangles of ranges that took an exchange are
+// counted into asked.
+std::vector<double> ParagraphPassReadings(const DispatchLite& application, const DispatchLite& doc,
+                                          const platform::automation::ProtocolHost* counted = nullptr,
+                                          size_t* asked = nullptr)
 {
+    const auto measured = [&](const DispatchLite& window, const DispatchLite& range) {
+        const uint64_t before = counted ? counted->Exchanges() : 0;
+        const PointRect r = PointsOf(window, range);
+        if (counted && counted->Exchanges() != before)
+            ++*asked;
+        return r;
+    };
     std::vector<double> found;
     const DispatchLite window = doc.GetObject(42, "ActiveWindow");
     const DispatchLite paragraphs = doc.GetObject(16, "Paragraphs");
@@ -952,8 +963,13 @@ std::vector<double> ParagraphPassReadings(const DispatchLite& application, const
         const DispatchLite selection = application.GetObject(0, "Selection");
         for (int32_t what : {5, 6})
             found.push_back(selection.Get(313, "Information", {{what, false}}).AsDouble("Information"));
-        const PointRect r = PointsOf(window, range);
+        const PointRect r = measured(window, range);
         found.insert(found.end(), {r.left, r.top, r.right, r.bottom});
+        // A paragraph over pages: its last character selected, then measured.
+        const DispatchLite lastCharacter = characters.GetObject(0, "Last");
+        lastCharacter.Call(0, "Select");
+        const PointRect last = measured(window, lastCharacter);
+        found.insert(found.end(), {last.left, last.top, last.right, last.bottom});
     }
     return found;
 }
@@ -972,13 +988,14 @@ TEST_F(LibreOfficeHostTest, OfferedParagraphValuesAreThoseTheHostAnswersWhenAske
         120000);
     const pid_t askedHelper = transport->Pid();
     auto askedHost = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
-    const auto readings = [](const DispatchLite& application, const std::string& file) {
+    const auto readings = [](const DispatchLite& application, const std::string& file,
+                             const platform::automation::ProtocolHost* counted = nullptr, size_t* asked = nullptr) {
         const DispatchLite books = application.GetObject(6, "Documents");
         std::vector<AutoArg> open = {{AutoVariant(std::u16string(file.begin(), file.end())), false},
                                      {AutoVariant(false), false},
                                      {AutoVariant(true), false}};
         const DispatchLite doc = books.Wrap(books.Call(19, "Open", open), "Open");
-        std::vector<double> found = ParagraphPassReadings(application, doc);
+        std::vector<double> found = ParagraphPassReadings(application, doc, counted, asked);
         doc.Call(1105, "Close", {false});
         return found;
     };
@@ -993,6 +1010,18 @@ TEST_F(LibreOfficeHostTest, OfferedParagraphValuesAreThoseTheHostAnswersWhenAske
             EXPECT_EQ(offered, asked) << file;
             EXPECT_GT(askedExchanges, asked.size() / 2) << "every call was asked";
         }
+        // Batched, the rectangles of the ranges the host measured are
+        // offered keyed by the range: most need no exchange, and each
+        // equals the one asked for.
+        askedHost->SetBatching(true);
+        size_t rectangles = 0;
+        const std::vector<double> asked = readings(askedApp, docx);
+        const std::vector<double> offered = readings(askedApp, docx, askedHost.get(), &rectangles);
+        EXPECT_EQ(offered, asked);
+        size_t paragraphs = 0;
+        for (const Paragraph& p : Paragraphs())
+            paragraphs += p.inTable || p.text.empty() ? 0 : 1;
+        EXPECT_LE(rectangles, 2u) << "asked for, of " << 2 * paragraphs << " rectangles";
     }
     askedHost.reset();
     EXPECT_NE(::kill(askedHelper, 0), 0);

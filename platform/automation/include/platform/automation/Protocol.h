@@ -12,7 +12,9 @@
 //             "objects":[{"m":"Name","a":[...],"v":{"t":"obj","v":H2},
 //                         "offer":[...],"inert":[...],"call":true,"of":H3,
 //                         "selects":{"o":H4,"offer":[...]}}],
-//             "edited":true,"also":[{"o":H,"offer":[...],"objects":[...]},...]}
+//             "edited":true,"also":[{"o":H,"offer":[...],"objects":[...]},...],
+//             "keyed":[{"o":H,"m":"Name","a":[...,{"t":"obj","v":H5}],"v":{...},
+//                       "out":[{"i":0,"v":{...}}],"call":true}]}
 //            {"id":N,"ok":false,"code":-2147352567,"text":"..."}
 //
 // "release" (optional) lists objects released since the last request; the
@@ -42,6 +44,11 @@
 // "release" lists). An entry of "also" may offer
 // that object's gets returning objects as well ("objects", as with a
 // result, "of" naming objects offered before it in the same entry).
+// "keyed" (with any reply) offers gets or calls of held objects whose
+// arguments name other objects by handle (a window's rectangle of a range):
+// added to what those objects offer, held while the object and every object
+// argument are held here, each with the by-reference arguments it writes
+// ("out"); one for an object not held, or naming one not held, is passed by.
 //
 // Variants: {"t":"empty"}, {"t":"missing"}, {"t":"bool","v":-1|0},
 // {"t":"i2"|"i4","v":integer}, {"t":"r4"|"r8","v":number},
@@ -65,6 +72,10 @@ inline constexpr size_t kMaxOffers = 64;
 // objects offered with one object.
 inline constexpr size_t kMaxAlsoObjects = 8;
 inline constexpr size_t kMaxOfferedObjects = 64;
+// The most offers keyed by object arguments one reply carries, and the
+// most one object keeps (past it, later ones are passed by).
+inline constexpr size_t kMaxKeyedOffers = 64;
+inline constexpr size_t kMaxKeyedKept = 2048;
 
 struct WireRequest {
     uint64_t id = 0;
@@ -118,6 +129,14 @@ struct WireAlso {
     std::vector<WireObjectOffer> objects;
 };
 
+// A get or call of a held object with object arguments, answered by the
+// caller: the value, and what it writes into arguments by reference.
+struct WireKeyedOffer {
+    uint64_t object = 0;
+    WireOffer offer;
+    std::vector<std::pair<size_t, AutoVariant>> out;
+};
+
 // What a reply offers with its object result, and whether the host edited.
 struct WireHints {
     std::vector<WireOffer> offers;
@@ -125,6 +144,7 @@ struct WireHints {
     bool edited = false;
     std::vector<WireAlso> also;
     std::vector<WireObjectOffer> objects;
+    std::vector<WireKeyedOffer> keyed;
 };
 
 const char* OpName(InvokeKind kind);
@@ -142,7 +162,9 @@ std::string EncodeReply(const WireReply& reply, const WireHints& hints);
 // kMaxOffers, objects among them; more than kMaxOfferedObjects objects
 // offered, or one offered that is no object or is the result itself, or
 // offering a selection of no known form or the object itself; values
-// afresh for more than kMaxAlsoObjects objects or for none) raises an
+// afresh for more than kMaxAlsoObjects objects or for none; more than
+// kMaxKeyedOffers keyed offers, one without an object argument, or writing
+// an argument it does not have, twice, or an object) raises an
 // AutomationError (kHostFailed); a
 // reply that reports the host's error raises it with the host's code.
 WireReply DecodeReply(std::string_view line, const WireRequest& request);

@@ -40,7 +40,9 @@ public:
     // selection held here then offers the values given for it; the next
     // request tells the host). An offered value holds until a reply tells an edit,
     // gives the object's values afresh, or a put or call fails; an offered
-    // object until the object's values are given afresh. Off by
+    // object until the object's values are given afresh. Gets and calls
+    // offered keyed by object arguments hold as offered values do, and only
+    // while every object they name is held. Off by
     // default (every call is an exchange).
     void SetBatching(bool on) { m_batching = on; }
     // Exchanges made so far (for tests and measurements).
@@ -57,6 +59,14 @@ private:
         // Its Select answered here (once): the selection's values then.
         uint64_t selection = 0;
         std::vector<WireOffer> selectionValues;
+        // Gets and calls keyed by object arguments (by member and encoded
+        // arguments, handles included), with what they write back.
+        struct Keyed {
+            AutoVariant value;
+            std::vector<std::pair<size_t, AutoVariant>> out;
+            bool call = false;
+        };
+        std::map<std::string, Keyed> keyed;
     };
     // References of one object: the host's count of those this side holds,
     // those held by offers, those handed out to the caller.
@@ -65,6 +75,7 @@ private:
     };
     WireReply Send(WireRequest& request, WireHints& hints);
     void Keep(const WireReply& reply, const WireHints& hints);
+    void KeepOffers(const WireReply& reply, const WireHints& hints);
     void SetValues(uint64_t id, const std::vector<WireOffer>& offers);
     // The objects offered with an object (each holds one host reference).
     void OfferObjects(uint64_t id, const std::vector<WireObjectOffer>& objects);
@@ -76,6 +87,12 @@ private:
     void DropOfferedObjects(uint64_t id);
     // Forgets every offered value and Select (an edit, or a failed call).
     void DropValues();
+    // Keeps the offers keyed by object arguments that name objects held here.
+    void KeepKeyed(const std::vector<WireKeyedOffer>& keyed);
+    // Answers a get or call keyed by an object argument; false when it is
+    // to be sent.
+    bool AnswerKeyed(Hints& hints, InvokeKind kind, const std::string& member, std::vector<AutoArg>& args,
+                     AutoVariant& result);
     // A Select of the object answered here; false when it is to be sent.
     bool SelectHere(uint64_t id);
     std::unique_ptr<ILineTransport> m_transport;
@@ -86,6 +103,9 @@ private:
     size_t m_heldTotal = 0;  // references handed out to the caller
     std::vector<uint64_t> m_released;
     std::vector<uint64_t> m_selected;  // Selects answered here, for the next request
+    // By object argument: the objects and keys of the offers naming it,
+    // which go when it does.
+    std::unordered_map<uint64_t, std::vector<std::pair<uint64_t, std::string>>> m_keyedBy;
 };
 
 }  // namespace platform::automation
