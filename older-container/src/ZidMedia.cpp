@@ -63,8 +63,16 @@ bool ReadFfnTable(const CVRBFileEngine& engine, int index, FfnTable& table)
     if (count > room / sizeof(__tagFFNMEDIAINFO))
         return false;
     table.entries.resize(count);
-    return count == 0 || engine.ReadItemBytes(index, table.tableOffset + kFfnTableHead, table.entries.data(),
-                                              count * sizeof(__tagFFNMEDIAINFO));
+    if (count > 0 && !engine.ReadItemBytes(index, table.tableOffset + kFfnTableHead, table.entries.data(),
+                                           count * sizeof(__tagFFNMEDIAINFO)))
+        return false;
+    // An entry reaching past its item is a damaged table (its caller would
+    // make room for the length it gives): the table is refused whole, as
+    // media records that overrun theirs are.
+    for (const __tagFFNMEDIAINFO& entry : table.entries)
+        if (static_cast<uint64_t>(entry.offset) + entry.length > length)
+            return false;
+    return true;
 }
 
 std::vector<uint8_t> Bytes16(uint32_t a)

@@ -45,6 +45,8 @@ const BadFile kBadFiles[] = {
         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
         "0000000000000000000000ffff0000" R"("}}]})", nullptr},
+    {"an FFN entry reaching past its item", R"({"items": [{"type": 19, "content": {"hex":
+        "01000600000014000000010000000100000006000000ff00f0f7"}}]})", nullptr},
     {"an FFN table before the data head", R"({"items": [{"type": 19, "content": {"hex": "0100020000000000"}}]})",
      nullptr},
     {"a catalogue of an unknown 2.x version", R"({"layout": "2x", "major": 2, "items": [
