@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "dravo_test/ScopedEnv.h"
+
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -39,27 +41,4 @@ inline void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class ScopedEnv {
-public:
-    // Sets (or, with nullopt, unsets) a variable until the scope ends.
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using dravo_test::ScopedEnv;

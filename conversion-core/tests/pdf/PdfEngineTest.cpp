@@ -30,6 +30,7 @@
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
 #include "quircore/ResultCodes.h"
+#include "dravo_test/ScopedEnv.h"
 
 namespace {
 
@@ -488,12 +489,10 @@ TEST_F(PdfEngineTest, PicturesDrawnBySeveralPagesAreStoredOnceInThePublicResourc
 // its page as on one thread, and the conversion goes on.
 TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
 {
-    const char* saved = std::getenv("DRAVO_THREADS");
-    const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(threads);
-        ::setenv("DRAVO_THREADS", threads, 1);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
         auto options = Subset(0, 2);
         const std::string book = Path(std::string("pictures-") + threads + ".quir");
         ASSERT_EQ(ConvertPath(Path("pictures.pdf"), book, options.get()), 0) << Messages();
@@ -506,10 +505,6 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         for (const char* line : {"LOCAL 1 3\n", "LOCAL 6 3\n", "LOCAL 12 3\n", "ITEMS 36\n"})
             EXPECT_NE(pictures.find(line), std::string::npos) << line << pictures;
     }
-    if (saved)
-        ::setenv("DRAVO_THREADS", before.c_str(), 1);
-    else
-        ::unsetenv("DRAVO_THREADS");
     EXPECT_NE(listings["1"].find("Page_12/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["8"], listings["1"]);
 }
@@ -523,12 +518,10 @@ TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
     const std::string pdf = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
     if (!FileExists(pdf))
         GTEST_SKIP() << "no " << pdf;
-    const char* saved = std::getenv("DRAVO_THREADS");
-    const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(threads);
-        ::setenv("DRAVO_THREADS", threads, 1);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
         auto options = Subset(0, 2);
         const std::string book = Path(std::string("fonts-") + threads + ".quir");
         ASSERT_EQ(ConvertPath(pdf, book, options.get(), 1, 3), 0) << Messages();
@@ -537,10 +530,6 @@ TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
             ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
         EXPECT_EQ(status, 0) << listings[threads];
     }
-    if (saved)
-        ::setenv("DRAVO_THREADS", before.c_str(), 1);
-    else
-        ::unsetenv("DRAVO_THREADS");
     EXPECT_NE(listings["1"].find("EmbeddedFontCluster"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["8"], listings["1"]);
     const std::string glyphs = ReadGlyphs(Path("fonts-8.quir"), pdf);

@@ -8,6 +8,7 @@
 
 #include "EngineTestSupport.h"
 #include "engines/ArchiveExtract.h"
+#include "dravo_test/ScopedEnv.h"
 
 namespace {
 
@@ -178,12 +179,10 @@ TEST_F(ArchiveTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         entries.push_back(std::to_string(i) + ".jpg=" + file);
     }
     MakeArchive(Path("pages.zip"), entries);
-    const char* saved = std::getenv("DRAVO_THREADS");
-    const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
     for (const char* threads : {"1", "6", "24"}) {
         SCOPED_TRACE(threads);
-        ::setenv("DRAVO_THREADS", threads, 1);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
         pageEvents.clear();
         ConvertOptions options;
         options.ColorImageType = 3;  // JPEG coded again as PNG, as the default template asks
@@ -206,10 +205,6 @@ TEST_F(ArchiveTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
                                        &status);
         EXPECT_EQ(status, 0) << listings[threads];
     }
-    if (saved)
-        ::setenv("DRAVO_THREADS", before.c_str(), 1);
-    else
-        ::unsetenv("DRAVO_THREADS");
     EXPECT_NE(listings["1"].find("Page_23/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["6"], listings["1"]);
     EXPECT_EQ(listings["24"], listings["1"]);

@@ -17,6 +17,7 @@
 
 #include "EngineTestSupport.h"
 #include "platform/PictureCoders.h"
+#include "dravo_test/ScopedEnv.h"
 
 namespace {
 
@@ -218,14 +219,12 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         pages += " \\( -size " + std::to_string(40 + 5 * i) + "x" + std::to_string(30 + 2 * i) + " plasma: -seed " +
                  std::to_string(i) + (i % 3 == 0 ? " -colorspace Gray" : "") + " \\)";
     RunOk("convert" + pages + " -units PixelsPerInch -density 150 -compress LZW " + Quote(Path("pages.tif")));
-    const char* saved = std::getenv("DRAVO_THREADS");
-    const std::string before = saved ? saved : "";
     std::map<std::string, std::string> listings;
     // The builder keeps its page writers for later books (as many as the
     // pages' timing asked for); the picture pool's threads all end with the book.
     for (const char* threads : {"1", "6", "24"}) {
         SCOPED_TRACE(threads);
-        ::setenv("DRAVO_THREADS", threads, 1);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
         pageEvents.clear();
         ConvertOptions options = LosslessOptions(0, 2);
         const std::string book = Path(std::string("book-") + threads + ".quir");
@@ -248,11 +247,6 @@ TEST_F(TiffTest, PagesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     EXPECT_NE(listings["1"].find("Page_18/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["6"], listings["1"]);
     EXPECT_EQ(listings["24"], listings["1"]);
-
-    if (saved)
-        ::setenv("DRAVO_THREADS", before.c_str(), 1);
-    else
-        ::unsetenv("DRAVO_THREADS");
 }
 
 // Pages are found by their directories in either byte order and in a
