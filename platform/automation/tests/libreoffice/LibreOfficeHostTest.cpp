@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -87,6 +88,19 @@ std::vector<pid_t> ProcessesNaming(const std::string& text)
             found.push_back(pid);
     }
     ::closedir(proc);
+    return found;
+}
+
+// The processes naming the text once one does, waiting at most ten seconds: a
+// process just spawned shows its parent's command line until its exec.
+std::vector<pid_t> ProcessesNamingSoon(const std::string& text)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> found = ProcessesNaming(text);
+    while (found.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        found = ProcessesNaming(text);
+    }
     return found;
 }
 
@@ -1222,7 +1236,7 @@ TEST(LibreOfficePrestart, TheNextObjectTakesItAndAnUntakenOneEndsWithItsHold)
         const std::vector<std::string> started = added();
         ASSERT_EQ(started.size(), 1u);
         taken = started[0];
-        EXPECT_FALSE(ProcessesNaming(taken).empty()) << "the helper runs on its folder";
+        EXPECT_FALSE(ProcessesNamingSoon(taken).empty()) << "the helper runs on its folder";
         {
             const DispatchLite app = platform::automation::CreateAutomationObject(u"Word.Application");
             EXPECT_FALSE(hold.Waiting());
