@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,23 +18,6 @@
 
 namespace platform {
 namespace {
-
-// The absolute path the kernel gives an existing file opened by path, its
-// links resolved as realpath(3) resolves them; empty without /proc or for a
-// file outside this process's root.
-std::string OpenedFileRealPath(const char* path) {
-    const int fd = open(path, O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char target[4096];
-    const ssize_t n = readlink(link, target, sizeof target);
-    close(fd);
-    if (n <= 0 || size_t(n) >= sizeof target || target[0] != '/')
-        return {};
-    return std::string(target, size_t(n));
-}
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/')
@@ -145,18 +127,14 @@ std::string InstallFolder() {
             module = fs::read_symlink("/proc/self/exe", ec);
         if (module.empty())
             return std::string();
-        // The module's real path (its file exists): the kernel's name of the
-        // file opened, which has every link resolved, or else realpath(3),
-        // which asks for each prefix in turn.
-        std::string resolved = OpenedFileRealPath(module.c_str());
-        if (resolved.empty()) {
-            char* real = ::realpath(module.c_str(), nullptr);
-            if (real == nullptr)
-                return module.parent_path().string();
-            resolved = real;
-            std::free(real);
-        }
-        return fs::path(resolved).parent_path().string();
+        // The module's real path (its file exists: realpath(3) resolves it
+        // in one pass, as weakly_canonical would, without a status of every prefix).
+        char* real = ::realpath(module.c_str(), nullptr);
+        if (real == nullptr)
+            return module.parent_path().string();
+        const fs::path resolved(real);
+        std::free(real);
+        return resolved.parent_path().string();
     }();
     return folder;
 }
