@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "hul/PdfPlatform.h"
 
 namespace {
@@ -71,10 +73,9 @@ bool ReadCmykTable(const std::string& path, std::string& table)
 bool CPdfCmykTable::Init(const std::string& path)
 {
     Release();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Readable is all that is asked here (one look-up, no stream opened).
+    if (path.empty() || access(path.c_str(), R_OK) != 0)
         return false;
-    std::fclose(file);
     std::lock_guard guard(m_lock);
     m_path = path;
     m_state.store(kPending, std::memory_order_release);
