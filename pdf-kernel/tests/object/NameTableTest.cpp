@@ -40,8 +40,9 @@ TEST(PdfBuiltinNames, EveryOneIsFoundAsItsOwnAtomAndNoNeighbourIs)
         ASSERT_EQ(holder.table->Find(atom), atom) << atom;
         ASSERT_EQ(holder.table->Intern(std::string(atom).c_str()), atom) << atom;
         for (const std::string& near : {std::string(atom) + "x", std::string(atom).substr(1)}) {
-            if (!builtIn(near))
+            if (!builtIn(near)) {
                 EXPECT_EQ(PdfFindBuiltinName(near.c_str()), nullptr) << near;
+            }
         }
     }
     EXPECT_EQ(holder.table->GetInternedCount(), 0u);
