@@ -36,19 +36,23 @@ size_t ASCII85Encoder::EncodeChunk(const uint8_t* data, size_t length, std::stri
         }
     };
     auto take = [&](size_t i) { return i < m_carryLength ? m_carry[i] : data[i - m_carryLength]; };
-    for (size_t g = 0; g < total - keep; g += 4) {
-        const uint32_t v = (uint32_t(take(g)) << 24) | (uint32_t(take(g + 1)) << 16) |
-                           (uint32_t(take(g + 2)) << 8) | uint32_t(take(g + 3));
+    // The five digits of a group, the most significant first, from four
+    // quotients that do not wait for each other.
+    auto digitsOf = [](uint32_t v, char digits[5]) {
+        const uint32_t q1 = v / 85, q2 = v / 7225, q3 = v / 614125, q4 = v / 52200625;
+        digits[0] = static_cast<char>(q4 + 33);
+        digits[1] = static_cast<char>(q3 - q4 * 85 + 33);
+        digits[2] = static_cast<char>(q2 - q3 * 85 + 33);
+        digits[3] = static_cast<char>(q1 - q2 * 85 + 33);
+        digits[4] = static_cast<char>(v - q1 * 85 + 33);
+    };
+    auto group = [&](uint32_t v) {
         if (v == 0) {
             put('z');
-            continue;
+            return;
         }
         char digits[5];
-        uint32_t rest = v;
-        for (int k = 4; k >= 0; --k) {
-            digits[k] = static_cast<char>(rest % 85 + 33);
-            rest /= 85;
-        }
+        digitsOf(v, digits);
         if (column + 5 < 80) {
             std::memcpy(p, digits, 5);
             p += 5;
@@ -57,6 +61,17 @@ size_t ASCII85Encoder::EncodeChunk(const uint8_t* data, size_t length, std::stri
             for (char d : digits)
                 put(d);
         }
+    };
+    size_t g = 0;
+    // The group begun by the carry, then whole groups straight from the data.
+    if (m_carryLength > 0) {
+        group((uint32_t(take(0)) << 24) | (uint32_t(take(1)) << 16) | (uint32_t(take(2)) << 8) | uint32_t(take(3)));
+        g = 4;
+    }
+    for (const uint8_t* in = data + (g - m_carryLength); g < total - keep; g += 4, in += 4) {
+        uint32_t v;
+        std::memcpy(&v, in, 4);
+        group(__builtin_bswap32(v));
     }
     out.resize(size_t(p - out.data()));
     m_column = column;

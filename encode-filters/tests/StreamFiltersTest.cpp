@@ -134,6 +134,35 @@ TEST(StreamEncoders, Ascii85TextDecodesToTheRawOutputIn80Columns) {
     }
 }
 
+TEST(StreamEncoders, Ascii85TextIsTheSameWhateverPiecesTheBytesComeIn) {
+    // Zero groups, groups across pieces (a carry of one to three bytes) and
+    // line ends inside a group: each split gives the text of the whole.
+    Bytes data(1000);
+    uint32_t state = 12345;
+    for (size_t i = 0; i < data.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        data[i] = (i / 16) % 3 == 0 ? 0 : uint8_t(state >> 16);
+    }
+    const auto encode = [&](size_t piece) {
+        pixelcodec::ASCII85Encoder encoder;
+        std::string text;
+        for (size_t at = 0; at < data.size(); at += piece)
+            encoder.EncodeChunk(data.data() + at, std::min(piece, data.size() - at), text);
+        encoder.Finish(text);
+        return text;
+    };
+    const std::string whole = encode(data.size());
+    // Four zero groups, then the digits of bytes 16 to 19, the highest first.
+    uint32_t group = uint32_t(data[16]) << 24 | uint32_t(data[17]) << 16 | uint32_t(data[18]) << 8 | data[19];
+    ASSERT_NE(group, 0u);
+    std::string digits(5, ' ');
+    for (int k = 4; k >= 0; --k, group /= 85)
+        digits[size_t(k)] = char(group % 85 + 33);
+    EXPECT_EQ(whole.substr(0, 9), "zzzz" + digits);
+    for (size_t piece : {1u, 2u, 3u, 5u, 7u, 81u, 333u})
+        EXPECT_EQ(encode(piece), whole) << piece;
+}
+
 TEST(StreamEncoders, EdgeCasesOfEachType) {
     struct Case {
         const char* name;

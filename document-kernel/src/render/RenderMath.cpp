@@ -61,8 +61,11 @@ double NormalizeGamma(double gamma)
 
 void BuildCoverageTable(double gamma, uint8_t table[256])
 {
+    // pow(x, 1) is x exactly: the usual gamma of 1 needs no power (and every
+    // device made, a printer's too, no call into the maths library).
+    const bool linear = gamma == 1.0;
     for (int i = 0; i < 256; ++i) {
-        double v = 255.0 * std::pow(i / 255.0, 1.0 / gamma);
+        double v = linear ? 255.0 * (i / 255.0) : 255.0 * std::pow(i / 255.0, 1.0 / gamma);
         table[i] = static_cast<uint8_t>(std::trunc(std::clamp(v, 0.0, 255.0)));
     }
 }

@@ -38,6 +38,10 @@ using PdfCodePageConverter = CPdfCodeConverter;
 
 // The folder of the kernel's resources (Resource/ beside the library).
 std::string PdfResourceFolder();
+// The folder set by PdfSetResourceFolder or found by PdfResourceFolder so far, else empty.
+std::string PdfResourceFolderIfSet();
+// Resource/ beside the library, whatever was set.
+std::string PdfDefaultResourceFolder();
 void PdfSetResourceFolder(const std::string& folder);
 
 void PdfTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -68,11 +72,13 @@ class CPdfPlatform {
 public:
     CPdfPlatform();
     virtual ~CPdfPlatform() = default;
-    const std::string& GetModuleDir() const { return m_moduleDir; }
+    // Found the first time it is asked for.
+    const std::string& GetModuleDir() const;
     CPdfKernelPaths* GetPaths() { return &m_paths; }
 
 private:
-    std::string m_moduleDir;
+    mutable std::once_flag m_moduleOnce;
+    mutable std::string m_moduleDir;
     CPdfKernelPaths m_paths;
 };
 
@@ -88,6 +94,10 @@ public:
     // conversion first needs it (IsLoaded, Data, Convert), so a job without
     // CMYK colours never reads it. False when the file cannot be read.
     bool Init(const std::string& path);
+    // Takes the table file of the kernel's resource folder as it is now
+    // (PdfResourceFolder), without looking for it: the folder and the file
+    // are found when a conversion first needs them.
+    void InitFromResourceFolder();
     void Release();
     bool IsLoaded() const { return Load(); }
     // Whether conversions shall go through the table (HUL_SetUseColorCMS).
@@ -101,7 +111,10 @@ private:
     enum State { kNone, kPending, kLoaded };
     // Reads the table taken by Init the first time; whether one is loaded.
     bool Load() const;
-    std::string m_path;
+    // The table file, or empty while it is still to be found in
+    // m_resourceFolder (PdfDefaultResourceFolder when that is empty too).
+    mutable std::string m_path;
+    std::string m_resourceFolder;
     mutable std::string m_table;
     mutable std::mutex m_lock;
     mutable std::atomic<int> m_state{kNone};

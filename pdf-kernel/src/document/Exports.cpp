@@ -55,7 +55,9 @@ DRAVO_EXPORT int HUL_Initialize(const char16_t* resourceFolder, const char16_t* 
     // below the folder the host gives.
     PdfSetKernelTempFolder(tempFolder != nullptr ? platform::Utf16ToUtf8(tempFolder).value_or(std::string())
                                                  : std::string());
-    CPdfCmykTable::Get().Init(PdfResourceFolder() + "cmyk2rgb.dat");
+    // The CMYK table's file is looked for when a conversion first needs it:
+    // a job without CMYK colours resolves no install folder.
+    CPdfCmykTable::Get().InitFromResourceFolder();
     return 0;
 }
 

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <string_view>
 
 #include "hul/PdfNames.h"
 
@@ -23,23 +24,44 @@ std::span<const PdfNameAtom> PdfBuiltinNames()
 
 namespace {
 
-// The built-in atoms by text (a hash of the sorted array, for speed).
-const std::unordered_map<std::string_view, PdfNameAtom>& BuiltinIndex()
+// FNV-1a of a name's text.
+constexpr uint32_t NameHash(std::string_view text)
 {
-    static const std::unordered_map<std::string_view, PdfNameAtom> index = [] {
-        std::unordered_map<std::string_view, PdfNameAtom> made;
-        for (PdfNameAtom atom : kBuiltinNames)
-            made.emplace(atom, atom);
-        return made;
-    }();
-    return index;
+    uint32_t hash = 2166136261u;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
 }
+
+// The built-in atoms by text: an open-addressed table of their indexes + 1
+// (0: an empty slot), made while compiling, so that neither the process nor
+// a document builds an index of them.
+constexpr size_t kBuiltinSlots = 1024;
+static_assert(kBuiltinSlots >= 2 * kBuiltinNames.size());
+struct BuiltinSlots {
+    uint16_t index[kBuiltinSlots] = {};
+    constexpr BuiltinSlots()
+    {
+        for (size_t i = 0; i < kBuiltinNames.size(); ++i) {
+            size_t slot = NameHash(kBuiltinNames[i]) % kBuiltinSlots;
+            while (index[slot] != 0)
+                slot = (slot + 1) % kBuiltinSlots;
+            index[slot] = static_cast<uint16_t>(i + 1);
+        }
+    }
+};
+constexpr BuiltinSlots kBuiltinIndex;
 
 PdfNameAtom FindBuiltin(std::string_view text)
 {
-    const auto& index = BuiltinIndex();
-    auto it = index.find(text);
-    return it != index.end() ? it->second : nullptr;
+    for (size_t slot = NameHash(text) % kBuiltinSlots;; slot = (slot + 1) % kBuiltinSlots) {
+        const uint16_t entry = kBuiltinIndex.index[slot];
+        if (entry == 0)
+            return nullptr;
+        const PdfNameAtom atom = kBuiltinNames[entry - 1];
+        if (std::string_view(atom) == text)
+            return atom;
+    }
 }
 
 }  // namespace
@@ -49,12 +71,9 @@ PdfNameAtom PdfFindBuiltinName(const char* text)
     return text ? FindBuiltin(text) : nullptr;
 }
 
-CPdfNameTable::CPdfNameTable()
-{
-    m_names.reserve(2 * kBuiltinNames.size());
-    for (PdfNameAtom atom : kBuiltinNames)
-        m_names.emplace(atom);
-}
+// The built-in atoms are found in their constant table; the set holds the
+// document's own copies only.
+CPdfNameTable::CPdfNameTable() = default;
 
 CPdfNameTable::~CPdfNameTable()
 {
@@ -77,6 +96,8 @@ PdfNameAtom CPdfNameTable::Find(const char* text) const
 
 PdfNameAtom CPdfNameTable::Find(std::string_view text) const
 {
+    if (const PdfNameAtom builtin = FindBuiltin(text))
+        return builtin;
     auto it = m_names.find(text);
     return it != m_names.end() ? it->data() : PdfEmptyName;
 }

@@ -3,6 +3,7 @@
 // shuffle and blended by one multiply-add against the column's weight pair;
 // rows are blended sixteen bytes at a time.
 #include "BilinearScaling.h"
+#include "CpuFeatures.h"
 
 #include "hul/PdfPixels.h"
 
@@ -114,7 +115,7 @@ bool ScaleImageBilinearVector(const PdfDibHeader* source, const uint8_t* sourceB
                               int32_t widthLimit, int32_t heightLimit)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("ssse3"))
+    if (GetCpuFeatures().ssse3)
         return bilinear::WithPlan(source, sourceBits, destination, destinationBits, factorX, factorY, left, top,
                                   widthLimit, heightLimit, ScaleVector);
 #endif

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "hul/PdfPlatform.h"
 
 namespace {
@@ -71,14 +73,21 @@ bool ReadCmykTable(const std::string& path, std::string& table)
 bool CPdfCmykTable::Init(const std::string& path)
 {
     Release();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Readable is all that is asked here (one look-up, no stream opened).
+    if (path.empty() || access(path.c_str(), R_OK) != 0)
         return false;
-    std::fclose(file);
     std::lock_guard guard(m_lock);
     m_path = path;
     m_state.store(kPending, std::memory_order_release);
     return true;
+}
+
+void CPdfCmykTable::InitFromResourceFolder()
+{
+    Release();
+    std::lock_guard guard(m_lock);
+    m_resourceFolder = PdfResourceFolderIfSet();
+    m_state.store(kPending, std::memory_order_release);
 }
 
 bool CPdfCmykTable::Load() const
@@ -88,6 +97,8 @@ bool CPdfCmykTable::Load() const
         std::lock_guard guard(m_lock);
         state = m_state.load(std::memory_order_relaxed);
         if (state == kPending) {
+            if (m_path.empty())
+                m_path = (m_resourceFolder.empty() ? PdfDefaultResourceFolder() : m_resourceFolder) + "cmyk2rgb.dat";
             state = ReadCmykTable(m_path, m_table) ? kLoaded : kNone;
             m_state.store(state, std::memory_order_release);
         }
@@ -101,6 +112,7 @@ void CPdfCmykTable::Release()
     m_state.store(kNone, std::memory_order_release);
     m_table.clear();
     m_path.clear();
+    m_resourceFolder.clear();
 }
 
 void CPdfCmykTable::Convert(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t rgb[3]) const

@@ -2,6 +2,8 @@
 // alpha and bilinear scaling.
 #include "hul/PdfPixels.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,10 +13,11 @@ namespace {
 
 constexpr int32_t kStrides[4] = {14739, 867, 51, 3};
 
-// W(d, w) = (d x w + 8) / 15 toward zero, for d from -256 to 255 and w from 0 to 15.
+// W(d, w) = (d x w + 8) / 15 toward zero, for d from -256 to 255 and w from 0 to 15,
+// made while compiling (no work and no written pages when the library loads).
 struct WeightTable {
-    int16_t values[512 * 16];
-    WeightTable()
+    int16_t values[512 * 16] = {};
+    constexpr WeightTable()
     {
         for (int32_t d = -256; d < 256; ++d)
             for (int32_t w = 0; w < 16; ++w)
@@ -22,7 +25,7 @@ struct WeightTable {
     }
 };
 
-const WeightTable kWeights;
+constexpr WeightTable kWeights;
 
 int32_t Weighted(int32_t d, int32_t w)
 {
@@ -154,7 +157,7 @@ bool HasVectorVariants()
 {
 #if defined(__x86_64__) || defined(__i386__)
     // The vector scaler's byte shuffle needs SSSE3 besides SSE3.
-    return __builtin_cpu_supports("sse3") && __builtin_cpu_supports("ssse3");
+    return GetCpuFeatures().sse3 && GetCpuFeatures().ssse3;
 #else
     return false;
 #endif
@@ -164,10 +167,10 @@ PdfPixelRoutines MakePixelRoutines()
 {
     PdfPixelRoutines routines;
 #if defined(__x86_64__) || defined(__i386__)
-    routines.mmx = __builtin_cpu_supports("mmx");
-    routines.sse = __builtin_cpu_supports("sse");
-    routines.sse2 = __builtin_cpu_supports("sse2");
-    routines.sse3 = __builtin_cpu_supports("sse3");
+    routines.mmx = GetCpuFeatures().mmx;
+    routines.sse = GetCpuFeatures().sse;
+    routines.sse2 = GetCpuFeatures().sse2;
+    routines.sse3 = GetCpuFeatures().sse3;
 #endif
     if (HasVectorVariants())
         routines.scaleImageBilinear = ScaleImageBilinearVector;

@@ -29,11 +29,22 @@ std::mutex& PdfKernelLock()
     return lock;
 }
 
+std::string PdfDefaultResourceFolder()
+{
+    return platform::InstallFolder() + "/Resource/";
+}
+
 std::string PdfResourceFolder()
 {
     std::lock_guard lock(g_resourceLock);
     if (g_resourceFolder.empty())
-        g_resourceFolder = platform::InstallFolder() + "/Resource/";
+        g_resourceFolder = PdfDefaultResourceFolder();
+    return g_resourceFolder;
+}
+
+std::string PdfResourceFolderIfSet()
+{
+    std::lock_guard lock(g_resourceLock);
     return g_resourceFolder;
 }
 
@@ -143,7 +154,13 @@ char* PdfStrDup(const char* text)
     return copy;
 }
 
-CPdfPlatform::CPdfPlatform() : m_moduleDir(platform::InstallFolder() + "/") {}
+CPdfPlatform::CPdfPlatform() = default;
+
+const std::string& CPdfPlatform::GetModuleDir() const
+{
+    std::call_once(m_moduleOnce, [this] { m_moduleDir = platform::InstallFolder() + "/"; });
+    return m_moduleDir;
+}
 
 namespace {
 

@@ -155,8 +155,10 @@ bool PsFaxImageMask(CGdiDc* dc, int32_t x, int32_t y, int32_t width, int32_t hei
         PsPrintf(dc, "%d %d %s [%d 0 0 %d 0 0]\n", stencil.columns, stencil.rows, stencil.paintOnes ? "true" : "false",
                  stencil.columns, stencil.rows);
         PsPrintf(dc, "DrvPIn imagemask\n");
+        // In pieces of 4 KiB: the text of each (5 KiB) and its escape stay
+        // in the same few pages instead of a scan's worth of each.
         for (size_t at = 0; at < stencil.length;) {
-            const size_t n = std::min<size_t>(stencil.length - at, 1u << 20);
+            const size_t n = std::min<size_t>(stencil.length - at, 4096);
             a85->Write(stencil.data + at, int32_t(n));
             at += n;
         }

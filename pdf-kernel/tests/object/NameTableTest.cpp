@@ -25,6 +25,30 @@ TEST(PdfBuiltinNames, AreSortedByBytesWithoutDuplicates)
     EXPECT_STREQ(names.back(), "muLaw");
 }
 
+TEST(PdfBuiltinNames, EveryOneIsFoundAsItsOwnAtomAndNoNeighbourIs)
+{
+    // The built-in atoms are found through their constant table, colliding
+    // hashes included; texts a byte longer or shorter are not built in
+    // unless the list has them too.
+    TableHolder holder;
+    const auto names = PdfBuiltinNames();
+    const auto builtIn = [&](const std::string& text) {
+        return std::any_of(names.begin(), names.end(), [&](PdfNameAtom atom) { return text == atom; });
+    };
+    for (PdfNameAtom atom : names) {
+        ASSERT_EQ(PdfFindBuiltinName(atom), atom) << atom;
+        ASSERT_EQ(holder.table->Find(atom), atom) << atom;
+        ASSERT_EQ(holder.table->Intern(std::string(atom).c_str()), atom) << atom;
+        for (const std::string& near : {std::string(atom) + "x", std::string(atom).substr(1)}) {
+            if (!builtIn(near)) {
+                EXPECT_EQ(PdfFindBuiltinName(near.c_str()), nullptr) << near;
+            }
+        }
+    }
+    EXPECT_EQ(holder.table->GetInternedCount(), 0u);
+    EXPECT_EQ(PdfFindBuiltinName(nullptr), nullptr);
+}
+
 TEST(PdfBuiltinNames, CaseVariantsAreDistinctAtoms)
 {
     TableHolder holder;

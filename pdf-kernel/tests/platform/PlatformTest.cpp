@@ -99,6 +99,30 @@ TEST(CPdfCmykTable, LoadsTheGeneratedTable)
     EXPECT_FALSE(table.IsLoaded());
 }
 
+TEST(CPdfCmykTable, TakenFromTheResourceFolderAsItWasWhenTaken)
+{
+    // The table taken from the resource folder is looked for at the first
+    // conversion, in the folder set when it was taken, or beside the library
+    // when none was set, whatever is set in between.
+    const std::string kept = PdfResourceFolderIfSet();
+    const std::string empty = ::testing::TempDir();  // holds no cmyk2rgb.dat
+    ASSERT_EQ(std::fopen((empty + "cmyk2rgb.dat").c_str(), "rb"), nullptr);
+
+    PdfSetResourceFolder(empty);
+    CPdfCmykTable elsewhere;
+    elsewhere.InitFromResourceFolder();
+    PdfSetResourceFolder(PdfDefaultResourceFolder());
+    EXPECT_FALSE(elsewhere.IsLoaded());
+
+    PdfSetResourceFolder("");
+    CPdfCmykTable beside;
+    beside.InitFromResourceFolder();
+    PdfSetResourceFolder(empty);
+    EXPECT_TRUE(beside.IsLoaded());
+    EXPECT_NE(beside.Data(), nullptr);
+    PdfSetResourceFolder(kept);
+}
+
 TEST(CPdfCmykTable, ReadsItsFileWhenAConversionFirstNeedsIt)
 {
     // Init only takes the file: a copy removed before the first conversion

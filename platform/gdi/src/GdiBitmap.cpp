@@ -26,18 +26,31 @@ GdiBitmapInfoHeader GdiDibHeader(int32_t width, int32_t height, uint16_t bitCoun
 // Bits of 4 MiB and more (a page raster: 25 MB at 300 dpi) start on a 2 MiB
 // boundary with huge pages asked for. A glyph's rows lie a raster row apart,
 // so with small pages each row drawn or read is a page (and a TLB entry) of
-// its own, and each is faulted in by itself the first time.
+// its own, and each is faulted in by itself the first time. Bits filled
+// later (a DIB section's) are given huge pages when they are filled: a page
+// printed without drawing on its raster never asks.
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// The whole huge pages of bits that lie on them, or 0.
+size_t HugeBitsSize(size_t size)
+{
+    return size >= 2 * kHugePage ? (size + kHugePage - 1) & ~(kHugePage - 1) : 0;
+}
+
+}  // namespace
+
 uint8_t* CGdiBitmap::AllocateBits(size_t size, bool zeroed)
 {
-    constexpr size_t kHuge = size_t(2) << 20;
     void* bits = nullptr;
-    if (size >= 2 * kHuge) {
-        const size_t whole = (size + kHuge - 1) & ~(kHuge - 1);
-        if (::posix_memalign(&bits, kHuge, whole) != 0)
+    if (const size_t whole = HugeBitsSize(size)) {
+        if (::posix_memalign(&bits, kHugePage, whole) != 0)
             return nullptr;
-        ::madvise(bits, whole, MADV_HUGEPAGE);
-        if (zeroed)
+        if (zeroed) {
+            ::madvise(bits, whole, MADV_HUGEPAGE);
             std::memset(bits, 0, size);
+        }
     } else {
         bits = zeroed ? std::calloc(size, 1) : std::malloc(size);
     }
@@ -78,7 +91,10 @@ std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateDibSection(const GdiBitmapInfoHead
 void CGdiBitmap::FillBits() const
 {
     untouched_ = false;
-    std::memset(bits_.get(), fill_, size_t(rowBytes_) * size_t(height_));
+    const size_t size = size_t(rowBytes_) * size_t(height_);
+    if (const size_t whole = HugeBitsSize(size))
+        ::madvise(bits_.get(), whole, MADV_HUGEPAGE);
+    std::memset(bits_.get(), fill_, size);
 }
 
 std::unique_ptr<CGdiBitmap> CGdiBitmap::CreateCompatible(int32_t width, int32_t height)

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The room a page's pass-through bytes start with: two of the largest pieces.
+constexpr size_t kPassThroughRoom = 64 * 1024;
+
 // How many of the first limit bytes from p equal p[0] in a row (at least 1),
 // compared eight at a time.
 size_t EqualRun(const uint8_t* p, size_t limit)
@@ -359,6 +362,11 @@ int CGdiPrinterDc::Escape(int32_t escape, int32_t inputSize, const void* input, 
     uint16_t count = 0;
     std::memcpy(&count, input, 2);
     const size_t take = std::min<size_t>(count, size_t(inputSize));
+    // A page's pass-through bytes come in pieces of up to 32 KiB: room for
+    // two at the first, then doubled, instead of growing (and copying) from
+    // a few bytes up.
+    if (passThrough_.capacity() - passThrough_.size() < take)
+        passThrough_.reserve(std::max({passThrough_.size() + take, 2 * passThrough_.capacity(), kPassThroughRoom}));
     passThrough_.append(static_cast<const char*>(input) + 2, take);
     return int(take);
 }
