@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -186,15 +188,18 @@ TEST_F(ProfileFileTest, TransientAndDurableWritesReplaceTheFileAlike)
 // adds nothing leaves no file behind.
 TEST_F(ProfileFileTest, WriteOfWhatTheFileHoldsKeepsTheFile)
 {
-    auto changed = [&] {
-        struct stat st {};
-        return ::stat(dir.File("p.ini").c_str(), &st) == 0 ? st.st_ctim.tv_nsec + st.st_ctim.tv_sec * 1000000000LL
-                                                          : -1LL;
+    // A descriptor held on the file keeps its inode from being reused: the
+    // path names another inode exactly when the file was replaced.
+    auto replaced = [&](int held) {
+        struct stat was {}, now {};
+        return ::fstat(held, &was) == 0 && ::stat(dir.File("p.ini").c_str(), &now) == 0 &&
+               (was.st_ino != now.st_ino || was.st_dev != now.st_dev);
     };
     const std::string start = "[ConvertMessage]\nSuccess=1\n[Other]\nx=2";
     WriteFile(dir.File("p.ini"), start);
     std::filesystem::permissions(dir.File("p.ini"), std::filesystem::perms(0640));
-    const long long kept = changed();
+    const int held = ::open(dir.File("p.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     const ProfileEntry same[] = {{u"Success", u"1"}, {u"Missing", nullptr}};
     for (FileDurability durability : {FileDurability::Durable, FileDurability::Transient}) {
         EXPECT_EQ(WriteProfileText(Path(), u"convertmessage", u"Success", u"1", durability), kProfileOk);
@@ -202,13 +207,14 @@ TEST_F(ProfileFileTest, WriteOfWhatTheFileHoldsKeepsTheFile)
         EXPECT_EQ(WriteProfileText(Path(), u"NoSuchSection", nullptr, nullptr, durability), kProfileOk);
         EXPECT_EQ(WriteProfileTexts(Path(), u"ConvertMessage", same, durability), kProfileOk);
     }
-    EXPECT_EQ(changed(), kept);
+    EXPECT_FALSE(replaced(held));
     EXPECT_EQ(ReadFile(dir.File("p.ini")), start);
 
     EXPECT_EQ(WriteProfileText(Path(), u"ConvertMessage", u"success", u"1", FileDurability::Transient), kProfileOk);
     EXPECT_EQ(ReadFile(dir.File("p.ini")), "[ConvertMessage]\r\nsuccess=1\r\n[Other]\r\nx=2\r\n");
     EXPECT_EQ(std::filesystem::status(dir.File("p.ini")).permissions(), std::filesystem::perms(0640));
-    EXPECT_NE(changed(), kept);
+    EXPECT_TRUE(replaced(held));
+    ::close(held);
 
     std::filesystem::remove(dir.File("p.ini"));
     EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", nullptr), kProfileOk);
