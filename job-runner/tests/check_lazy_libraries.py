@@ -7,7 +7,8 @@ with its font embedded converts without mapping any of them but libcrypto
 (the digests of the book's items, first called beside the conversion), nor
 the document kernel and its script engine, and one drawn with a standard font
 maps none of them but those and fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
-the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a TIFF
+the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a colour
+picture a template codes as JPEG is coded through the core's libjpeg stubs; a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
 console; a DjVu page (c44) converts through them too, and a plain text and
@@ -185,6 +186,24 @@ def main():
             failures.append("the PDF picture did not convert (%d): %s" % (code, console[-400:]))
         for soname in sorted(m for m in mapped if m.startswith("libfreeimage")):
             failures.append("the PDF picture mapped %s" % soname)
+
+        # A colour picture a template codes as JPEG: libjpeg's coder through the core's stubs.
+        source = os.path.join(folder, "colour.png")
+        subprocess.run(["convert", "-size", "120x90", "plasma:fractal", "-depth", "8", "-define", "png:color-type=2",
+                        source], check=True)
+        jpeg_template = os.path.join(folder, "Jpeg.tpdx")
+        with open(jpeg_template, "wb") as f:
+            f.write(re.sub(rb"(?m)^ColorImageType=[^\r\n]*", b"ColorImageType=0", text))
+        book = os.path.join(folder, "colour.quir")
+        code, console, mapped = convert(jobrunner, source, book, folder, ["-tp", jpeg_template])
+        if code != 0 or not os.path.exists(book):
+            failures.append("the picture coded as JPEG did not convert (%d): %s" % (code, console[-400:]))
+        else:
+            with open(book, "rb") as f:
+                if b"\xff\xd8\xff" not in f.read():
+                    failures.append("the picture coded as JPEG left no JPEG in the book")
+        if "libjpeg.so.62" not in mapped:
+            failures.append("the picture coded as JPEG never mapped libjpeg")
 
         source = os.path.join(folder, "pages.tif")
         grey_tiff(source, 64, 48, 2)

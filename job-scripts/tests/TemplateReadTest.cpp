@@ -58,6 +58,24 @@ TEST_F(TemplateRead, NothingFoundGivesTheReadDefaults)
     EXPECT_TRUE(paraTemplate.FontNames.empty());
 }
 
+// An empty name is no template's (a built-in or user template without a name
+// goes by its file name): the object is the one a name found nowhere gives.
+TEST_F(TemplateRead, EmptyNameIsNoTemplatesName)
+{
+    TemplateFile("QUIR.tpdx", "[GeneralInformation]\r\nQUIRFileType=3\r\n");
+    WriteFile(folders.UserFolder() + "ParamTPL/Unnamed.tplx", Gbk("[GeneralInformation]\r\nQUIRFileType=4\r\n"));
+    CParaTPLX unnamed(u"");
+    CParaTPLX missing(u"No Such Template");
+    EXPECT_EQ(u"", unnamed.CreatedFor);
+    EXPECT_EQ(TemplateProblem::NotFound, unnamed.Problem);
+    EXPECT_TRUE(unnamed.FilePath.empty());
+    EXPECT_EQ(missing.QUIRFileType, unnamed.QUIRFileType);
+    EXPECT_EQ(missing.PageSizeWidth, unnamed.PageSizeWidth);
+    EXPECT_EQ(missing.Color.Resolution, unnamed.Color.Resolution);
+    EXPECT_EQ(std::u16string(missing.FONTNAME), std::u16string(unnamed.FONTNAME));
+    EXPECT_EQ(missing.QUIRVersion, unnamed.QUIRVersion);
+}
+
 TEST_F(TemplateRead, AnExistingPathIsReadFromThere)
 {
     TempFolder elsewhere;

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "EnvFixture.h"
@@ -176,6 +180,48 @@ TEST_F(ProfileFileTest, TransientAndDurableWritesReplaceTheFileAlike)
                   kProfileIoError);
         std::filesystem::remove(dir.File("p.ini"));
     }
+}
+
+// A write that leaves the text as it was keeps the file itself: no new file
+// renamed over it (its bytes and line ends stay); a change, also of a key's
+// case, still replaces it; a write to a missing file creates it, and one that
+// adds nothing leaves no file behind.
+TEST_F(ProfileFileTest, WriteOfWhatTheFileHoldsKeepsTheFile)
+{
+    // A descriptor held on the file keeps its inode from being reused: the
+    // path names another inode exactly when the file was replaced.
+    auto replaced = [&](int held) {
+        struct stat was {}, now {};
+        return ::fstat(held, &was) == 0 && ::stat(dir.File("p.ini").c_str(), &now) == 0 &&
+               (was.st_ino != now.st_ino || was.st_dev != now.st_dev);
+    };
+    const std::string start = "[ConvertMessage]\nSuccess=1\n[Other]\nx=2";
+    WriteFile(dir.File("p.ini"), start);
+    std::filesystem::permissions(dir.File("p.ini"), std::filesystem::perms(0640));
+    const int held = ::open(dir.File("p.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const ProfileEntry same[] = {{u"Success", u"1"}, {u"Missing", nullptr}};
+    for (FileDurability durability : {FileDurability::Durable, FileDurability::Transient}) {
+        EXPECT_EQ(WriteProfileText(Path(), u"convertmessage", u"Success", u"1", durability), kProfileOk);
+        EXPECT_EQ(WriteProfileText(Path(), u"ConvertMessage", u"Missing", nullptr, durability), kProfileOk);
+        EXPECT_EQ(WriteProfileText(Path(), u"NoSuchSection", nullptr, nullptr, durability), kProfileOk);
+        EXPECT_EQ(WriteProfileTexts(Path(), u"ConvertMessage", same, durability), kProfileOk);
+    }
+    EXPECT_FALSE(replaced(held));
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), start);
+
+    EXPECT_EQ(WriteProfileText(Path(), u"ConvertMessage", u"success", u"1", FileDurability::Transient), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), "[ConvertMessage]\r\nsuccess=1\r\n[Other]\r\nx=2\r\n");
+    EXPECT_EQ(std::filesystem::status(dir.File("p.ini")).permissions(), std::filesystem::perms(0640));
+    EXPECT_TRUE(replaced(held));
+    ::close(held);
+
+    std::filesystem::remove(dir.File("p.ini"));
+    EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", nullptr), kProfileOk);
+    EXPECT_EQ(WriteProfileText(Path(), u"S", nullptr, nullptr), kProfileOk);
+    EXPECT_FALSE(FileExists(dir.File("p.ini")));
+    EXPECT_EQ(WriteProfileText(Path(), u"S", u"k", u"v"), kProfileOk);
+    EXPECT_EQ(ReadFile(dir.File("p.ini")), "[S]\r\nk=v\r\n");
 }
 
 // Several keys in one write edit the file as the writes one by one do; a

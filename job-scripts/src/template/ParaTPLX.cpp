@@ -173,7 +173,9 @@ void CParaTPLX::Reset()
 void CParaTPLX::LoadByName(const std::u16string& name)
 {
     std::u16string file = name;
-    if (!HasExtension(name, u"tpdx") && !HasExtension(name, u"tplx"))
+    // No template carries an empty name (an unnamed file goes by its file
+    // name): the default object of a job is looked up in no folder.
+    if (!name.empty() && !HasExtension(name, u"tpdx") && !HasExtension(name, u"tplx"))
         FindTemplateFile(name, file);
     std::u16string folder;
     if (HasExtension(file, u"tpdx"))

@@ -82,6 +82,7 @@ int CProfileText::Load(std::u16string_view path)
 {
     m_lines.clear();
     m_encoding = Encoding::Ansi;
+    m_loaded = false;
     auto system = ToSystemPath(path);
     if (!system || system->empty() || path.size() >= kSettingsMaxPath)
         return kProfileBadArgument;
@@ -92,6 +93,7 @@ int CProfileText::Load(std::u16string_view path)
     case FileReadResult::TooLarge: return kProfileTooLarge;
     default: return kProfileIoError;
     }
+    m_loaded = true;
     std::u16string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -253,7 +255,10 @@ std::u16string GetProfileText(const CProfileText& file, std::u16string_view sect
 namespace {
 
 // Loads the file under its write lock (Message.ini and dirtpl.map have
-// writers in several processes), applies `edit` and saves it.
+// writers in several processes), applies `edit` and saves it. An edit that
+// leaves an existing file's text as it was writes nothing: replacing the file
+// by the same text (every job's "Success=1" in Message.ini) would only cost a
+// new file, a rename and the old file's blocks freed.
 template <class Edit>
 int EditProfileFile(std::u16string_view path, FileDurability durability, Edit&& edit)
 {
@@ -264,8 +269,11 @@ int EditProfileFile(std::u16string_view path, FileDurability durability, Edit&& 
     CProfileText file;
     if (int rc = file.Load(path); rc != kProfileOk)
         return rc;
+    const CProfileText before = file;
     if (int rc = edit(file); rc != kProfileOk)
         return rc;
+    if (file.Loaded() && file.SameText(before))
+        return kProfileOk;
     return file.Save(path, durability);
 }
 

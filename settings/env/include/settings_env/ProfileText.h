@@ -22,6 +22,14 @@ public:
     void DeleteKey(std::u16string_view section, std::u16string_view key);
     void EraseSection(std::u16string_view section);
 
+    // Whether the last Load read the file (a missing one loads empty).
+    bool Loaded() const { return m_loaded; }
+    // Whether Save would write the same text in the same form for both.
+    bool SameText(const CProfileText& other) const
+    {
+        return m_encoding == other.m_encoding && m_lines == other.m_lines;
+    }
+
 private:
     enum class Encoding { Ansi, Utf8, Utf16 };
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
@@ -31,4 +39,5 @@ private:
 
     std::vector<std::u16string> m_lines;
     Encoding m_encoding = Encoding::Ansi;
+    bool m_loaded = false;
 };
