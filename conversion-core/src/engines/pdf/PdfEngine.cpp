@@ -22,7 +22,8 @@ namespace {
 
 constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
 // Finished pages are flushed a few at a time: the builder writes them on
-// several threads and answers once all of them are stored and judged.
+// several threads beside the drawing of the next ones, and stores them at
+// the next flush (a failure shows there).
 constexpr int32_t kPdfFlushBatch = 8;
 
 // Set when the kernel asked for a password during the current open.
@@ -194,7 +195,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             const int32_t number = context->FirstPageNumber + i - first;
             if ((i - first) % kPdfFlushBatch == 0) {
                 StorePendingPictures(0);
-                builder->FlushFinishedPages();
+                builder->FlushFinishedPagesBeside();
             }
             PdfPageData data;
             if (!reader.Next(data))
