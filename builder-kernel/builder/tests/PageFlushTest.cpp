@@ -207,7 +207,8 @@ protected:
     // pages may still hold it), flushed after each page numbered in
     // `flushAfter`, beside the caller or not: the pages a flush beside the
     // caller leaves to the writers are written while the next ones are
-    // made. The book's items.
+    // made, and stored once written (asked after every other page) or by the
+    // next flush. The book's items.
     std::vector<StoredItem> SaveAsBuilt(const PageTraits& pages, const FlushCase& c,
                                         const std::vector<int32_t>& flushAfter, bool beside)
     {
@@ -220,9 +221,24 @@ protected:
             AddMixedPage(doc, shared, number, pages[i]);
             if (std::find(flushAfter.begin(), flushAfter.end(), number) != flushAfter.end())
                 EXPECT_EQ(beside ? doc->FlushPagesBeside(-1) : doc->FlushPages(-1), 0) << number;
+            else if (beside)
+                EXPECT_EQ(doc->StoreWrittenPages(), 0) << number;
         }
         EXPECT_EQ(m_file->EndSave(), 0);
         return StoredBookItems(Path("book.quir"));
+    }
+
+    // Asks the document to store the pages left to its writers until it
+    // counts `count` pages written (at most 10 s); its last answer.
+    static int32_t StoreWrittenPagesUntil(CQOBDocument* doc, int32_t count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int32_t code = doc->StoreWrittenPages();
+        while (code == QOB_OK && doc->GetWrittenPageCount() < count && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            code = doc->StoreWrittenPages();
+        }
+        return code;
     }
 
     // What the document's package holds once its waiting parts are stored.
@@ -367,8 +383,9 @@ size_t PageWriterThreads()
 }
 
 // A flush beside the caller whose pages fail: a page among those it left to
-// the writers fails the next flush instead, with that page's code; either
-// way the pages before it are stored and counted as by a flush page by page,
+// the writers fails the next flush instead, or the store of the written
+// pages, with that page's code; either way the pages before it are stored
+// and counted as by a flush page by page,
 // the objects of the others kept, and once the save is over no writer's
 // thread is left. A document let go with pages still left to the writers
 // (the conversion ended before its save) stops them and leaves none either.
@@ -394,6 +411,18 @@ TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
     EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
     ExpectSameItems(together, Stored(doc));
     EXPECT_NE(m_file->EndSave(), QOB_OK);
+
+    // The same failure answered by the store of the written pages.
+    doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    code = doc->FlushPagesBeside(-1);
+    if (code == QOB_OK)
+        code = StoreWrittenPagesUntil(doc, 9);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
+    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
+    ExpectSameItems(together, Stored(doc));
+    EXPECT_NE(m_file->EndSave(), QOB_OK);
     EXPECT_EQ(PageWriterThreads(), 0u);
 
     doc = Build(pages);
@@ -412,6 +441,25 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"PageWrittenInPlace", 4, kPicture | kNoFont, 4210},
                     FailureCase{"PageInASecondContainer", 6, kTwoContainers | kEmptyActions, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
+
+// The pages a flush beside the caller left to the writers are stored, and
+// their objects let go, once all of them are written, without another
+// flush: before, none is counted as written.
+TEST_F(PageFlush, PagesLeftToTheWritersAreStoredOnceAllAreWritten)
+{
+    CQOBDocument* doc = Build(PageTraits(6, 0));
+    auto* factory = static_cast<CQOBObjectFactory*>(doc->GetObjectFactory());
+    const size_t built = factory->GetObjectCount();
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    ASSERT_EQ(doc->FlushPagesBeside(-1), 0);
+    EXPECT_EQ(doc->GetWrittenPageCount(), 0);
+    EXPECT_EQ(factory->GetObjectCount(), built);
+    ASSERT_EQ(StoreWrittenPagesUntil(doc, 6), 0);
+    EXPECT_EQ(doc->GetWrittenPageCount(), 6);
+    EXPECT_LT(factory->GetObjectCount(), built);
+    EXPECT_EQ(doc->StoreWrittenPages(), 0);
+    ASSERT_EQ(m_file->EndSave(), 0);
+}
 
 // A shared object stays while a page not yet written holds it, and goes with
 // the last one.

@@ -139,6 +139,13 @@ int32_t CZulDocBuilder::FlushFinishedPagesBeside()
     return FlushPagesUpTo(0, true);
 }
 
+int32_t CZulDocBuilder::StoreWrittenPages()
+{
+    if (m_document == nullptr || m_pageSave != PageSave::Running)
+        return QUIR_OK;
+    return m_document->StoreWrittenPages();
+}
+
 int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
 {
     return FlushPagesUpTo(keep, false);

@@ -73,6 +73,10 @@ public:
     // the save, which answer its failure. Meanwhile the caller changes no
     // object that a flushed page holds.
     int32_t FlushFinishedPagesBeside();
+    // Stores the pages such a flush left to the builder's threads once all
+    // of them are written, without waiting (IQOBDoc::StoreWrittenPages), so
+    // that they go while the next pages are drawn: 0, or their failure.
+    int32_t StoreWrittenPages();
     // Pages from `page` to the last one added (0 when it is not among them).
     size_t PagesFrom(const CZulPageBuilder* page) const;
 

@@ -14,6 +14,7 @@
 #include "objects/Attachments.h"
 #include "kernel/Registry.h"
 #include "platform/Guid.h"
+#include "qob/QOBReturnCodes.h"
 
 CQOBDocument::CQOBDocument() = default;
 
@@ -174,6 +175,14 @@ int32_t CQOBDocument::FlushPages(int32_t count)
 int32_t CQOBDocument::FlushPagesBeside(int32_t count)
 {
     return FlushPagesImpl(count, false, true);
+}
+
+int32_t CQOBDocument::StoreWrittenPages()
+{
+    if (!m_running.run || !m_running.run->AllWritten())
+        return QOB_OK;
+    // The pages left running and nothing after them.
+    return FlushPagesImpl(m_running.last, false, false, false);
 }
 
 void CQOBDocument::DiscardSaveSettings()

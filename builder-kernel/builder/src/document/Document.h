@@ -57,6 +57,7 @@ public:
     IQOBPageSections* CreatePageSections() override;
     int32_t FlushPages(int32_t count) override;
     int32_t FlushPagesBeside(int32_t count) override;
+    int32_t StoreWrittenPages() override;
     int32_t GetWrittenPageCount() override;
     void SetDefaultColorSpace(IQOBColorSpace* colorSpace) override;
     void SetDefaultReadingMode(int32_t type) override;
@@ -99,7 +100,9 @@ private:
     // every page in place. Each flush first stores the pages an earlier one
     // left running; leaveRunning: this one leaves its last run of pages
     // that write alone to the page writers, if it ends with one.
-    int32_t FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning = false);
+    // prepareClusters: the public font clusters complete by now are coded
+    // beside the flush (not when it only stores the pages left running).
+    int32_t FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning = false, bool prepareClusters = true);
     // Writes and stores page `number` in place (WritePagePart).
     int32_t FlushPage(CPackageWriter& package, int32_t number, FlushProgress& progress);
     // Writes pages first..last, each PageWritesAlone, on the page writers and

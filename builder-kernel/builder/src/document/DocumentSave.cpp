@@ -104,7 +104,7 @@ struct CQOBDocument::FlushProgress {
     std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
 };
 
-int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning)
+int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning, bool prepareClusters)
 {
     CPackageWriter* package = PackageWriter();
     if (!m_save || package == nullptr)
@@ -115,7 +115,8 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRu
         return prepared;
     // A cluster complete before the last flush (the engine embedded its fonts
     // first) is coded beside it.
-    PrepareFontClusterItems(m_publicRes.get());
+    if (prepareClusters)
+        PrepareFontClusterItems(m_publicRes.get());
 
     const int32_t pageCount = static_cast<int32_t>(m_pages.size());
     int32_t last = pageCount;

@@ -31,7 +31,7 @@ class CPageRun
 {
 public:
     CPageRun(size_t count, int32_t subset, int32_t version)
-        : m_pages(new RunPage[count]), m_end(count), m_subset(subset), m_version(version)
+        : m_pages(new RunPage[count]), m_count(count), m_end(count), m_subset(subset), m_version(version)
     {
     }
 
@@ -53,9 +53,14 @@ public:
             std::lock_guard guard(m_lock);
             run.written = true;
         }
+        m_writtenCount.fetch_add(1, std::memory_order_release);
         m_written.notify_all();
         return true;
     }
+
+    // Whether every page is written (no writer holds one any more but to
+    // tell its waiters), without waiting.
+    bool AllWritten() const { return m_writtenCount.load(std::memory_order_acquire) == m_count; }
 
     // Writes pages here until page `index` is written, or waits for it.
     void Await(size_t index)
@@ -78,6 +83,8 @@ public:
 
 private:
     std::unique_ptr<RunPage[]> m_pages;
+    const size_t m_count;
+    std::atomic<size_t> m_writtenCount{0};
     std::atomic<size_t> m_next{0};
     std::atomic<size_t> m_end;
     const int32_t m_subset;
