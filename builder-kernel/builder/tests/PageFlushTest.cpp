@@ -219,10 +219,11 @@ protected:
         for (size_t i = 0; i < pages.size(); ++i) {
             const auto number = static_cast<int32_t>(i + 1);
             AddMixedPage(doc, shared, number, pages[i]);
-            if (std::find(flushAfter.begin(), flushAfter.end(), number) != flushAfter.end())
+            if (std::find(flushAfter.begin(), flushAfter.end(), number) != flushAfter.end()) {
                 EXPECT_EQ(beside ? doc->FlushPagesBeside(-1) : doc->FlushPages(-1), 0) << number;
-            else if (beside)
+            } else if (beside) {
                 EXPECT_EQ(doc->StoreWrittenPages(), 0) << number;
+            }
         }
         EXPECT_EQ(m_file->EndSave(), 0);
         return StoredBookItems(Path("book.quir"));
