@@ -239,6 +239,8 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
 
     package->SetCurrentFolder(nullptr);
     package->ResetItemGroup();
+    // Nothing is left running once the save is over, failed or not.
+    StopRunningPages();
     m_save.reset();
     return code;
 }
