@@ -3,11 +3,17 @@
 // page by page gives it, in the same order, also when a page fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "dravo_test/ScopedEnv.h"
 #include "document/Document.h"
 #include "document/ObjectFactory.h"
 #include "kernel/PackageWriter.h"
@@ -196,6 +202,46 @@ protected:
         return StoredBookItems(Path("book.quir"));
     }
 
+    // The pages built one after another into a new document, as an engine
+    // builds them (the frame kept by the public resources, so that later
+    // pages may still hold it), flushed after each page numbered in
+    // `flushAfter`, beside the caller or not: the pages a flush beside the
+    // caller leaves to the writers are written while the next ones are
+    // made, and stored once written (asked after every other page) or by the
+    // next flush. The book's items.
+    std::vector<StoredItem> SaveAsBuilt(const PageTraits& pages, const FlushCase& c,
+                                        const std::vector<int32_t>& flushAfter, bool beside)
+    {
+        auto* doc = static_cast<CQOBDocument*>(NewFile()->AddDocument());
+        const SharedObjects shared = AddSharedObjects(doc);
+        doc->GetPublicRes()->AddObject(shared.frame);
+        EXPECT_EQ(Begin(c.subset, c.version), 0);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const auto number = static_cast<int32_t>(i + 1);
+            AddMixedPage(doc, shared, number, pages[i]);
+            if (std::find(flushAfter.begin(), flushAfter.end(), number) != flushAfter.end()) {
+                EXPECT_EQ(beside ? doc->FlushPagesBeside(-1) : doc->FlushPages(-1), 0) << number;
+            } else if (beside) {
+                EXPECT_EQ(doc->StoreWrittenPages(), 0) << number;
+            }
+        }
+        EXPECT_EQ(m_file->EndSave(), 0);
+        return StoredBookItems(Path("book.quir"));
+    }
+
+    // Asks the document to store the pages left to its writers until it
+    // counts `count` pages written (at most 10 s); its last answer.
+    static int32_t StoreWrittenPagesUntil(CQOBDocument* doc, int32_t count)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int32_t code = doc->StoreWrittenPages();
+        while (code == QOB_OK && doc->GetWrittenPageCount() < count && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            code = doc->StoreWrittenPages();
+        }
+        return code;
+    }
+
     // What the document's package holds once its waiting parts are stored.
     static std::vector<StoredItem> Stored(CQOBDocument* doc)
     {
@@ -244,6 +290,26 @@ TEST_P(PageFlushBytes, AreThoseOfAFlushPageByPage)
     ExpectSameItems(Save(kMixedPages, c, {5, 6, 14, -1}), byPage);
 }
 
+// Flushes beside the caller leave the runs 1-6, 8-11 and 13-16 (or 1-5,
+// 8-10 and 13-15) to the writers while the next pages are made, the frame
+// and the public objects held by pages on both sides: the book is item for
+// item the book of flushes that wait for their pages, also on one core
+// (DRAVO_THREADS=1: no writer beside the caller, every page written by the
+// flush itself).
+TEST_P(PageFlushBytes, BesideTheCallerAreThoseOfFlushesThatWait)
+{
+    const FlushCase& c = GetParam();
+    for (const std::vector<int32_t>& flushAfter : {std::vector<int32_t>{6, 11, 16}, std::vector<int32_t>{5, 10, 15, 20}}) {
+        const std::vector<StoredItem> waiting = SaveAsBuilt(kMixedPages, c, flushAfter, false);
+        ASSERT_GT(waiting.size(), kMixedPages.size());
+        for (const char* threads : {"8", "1"}) {
+            SCOPED_TRACE(std::string(threads) + " threads, first flush after " + std::to_string(flushAfter[0]));
+            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+            ExpectSameItems(SaveAsBuilt(kMixedPages, c, flushAfter, true), waiting);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Subsets, PageFlushBytes,
                          testing::Values(FlushCase{"Full12", QOB_SUBSET_FULL, QOB_VERSION_12},
                                          FlushCase{"Full10", QOB_SUBSET_FULL, QOB_VERSION_10},
@@ -287,6 +353,87 @@ TEST_P(PageFlushFailure, StopsWhereAFlushPageByPageStops)
     ExpectSameItems(together, Stored(doc));
 }
 
+// The page writers' threads of this process, once their count holds still
+// for 100 ms (at most 3 s): a thread just joined can stay listed for a moment.
+size_t PageWriterThreads()
+{
+    auto count = [] {
+        size_t n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name == CPageWriters::kThreadName;
+        }
+        return n;
+    };
+    size_t last = count();
+    auto stillSince = std::chrono::steady_clock::now();
+    const auto end = stillSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t now = count();
+        if (now != last) {
+            last = now;
+            stillSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
+            break;
+        }
+    }
+    return last;
+}
+
+// A flush beside the caller whose pages fail: a page among those it left to
+// the writers fails the next flush instead, or the store of the written
+// pages, with that page's code; either way the pages before it are stored
+// and counted as by a flush page by page,
+// the objects of the others kept, and once the save is over no writer's
+// thread is left. A document let go with pages still left to the writers
+// (the conversion ended before its save) stops them and leaves none either.
+TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
+{
+    const FailureCase& c = GetParam();
+    PageTraits pages(9, 0);
+    pages[c.page - 1] |= c.traits;
+
+    CQOBDocument* doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    EXPECT_EQ(doc->FlushPages(-1), c.code);
+    const size_t kept = static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount();
+    const std::vector<StoredItem> together = Stored(doc);
+
+    doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    int32_t code = doc->FlushPagesBeside(-1);
+    if (code == QOB_OK)
+        code = doc->FlushPagesBeside(-1);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
+    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
+    ExpectSameItems(together, Stored(doc));
+    EXPECT_NE(m_file->EndSave(), QOB_OK);
+
+    // The same failure answered by the store of the written pages.
+    doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    code = doc->FlushPagesBeside(-1);
+    if (code == QOB_OK)
+        code = StoreWrittenPagesUntil(doc, 9);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
+    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
+    ExpectSameItems(together, Stored(doc));
+    EXPECT_NE(m_file->EndSave(), QOB_OK);
+    EXPECT_EQ(PageWriterThreads(), 0u);
+
+    doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    code = doc->FlushPagesBeside(static_cast<int32_t>(c.page));
+    EXPECT_TRUE(code == QOB_OK || code == c.code) << code;
+    NewFile();
+    EXPECT_EQ(PageWriterThreads(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageFlushFailure,
     testing::Values(FailureCase{"ResourceOfAMiddlePage", 5, kNoFont, 4210},
@@ -295,6 +442,25 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"PageWrittenInPlace", 4, kPicture | kNoFont, 4210},
                     FailureCase{"PageInASecondContainer", 6, kTwoContainers | kEmptyActions, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
+
+// The pages a flush beside the caller left to the writers are stored, and
+// their objects let go, once all of them are written, without another
+// flush: before, none is counted as written.
+TEST_F(PageFlush, PagesLeftToTheWritersAreStoredOnceAllAreWritten)
+{
+    CQOBDocument* doc = Build(PageTraits(6, 0));
+    auto* factory = static_cast<CQOBObjectFactory*>(doc->GetObjectFactory());
+    const size_t built = factory->GetObjectCount();
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    ASSERT_EQ(doc->FlushPagesBeside(-1), 0);
+    EXPECT_EQ(doc->GetWrittenPageCount(), 0);
+    EXPECT_EQ(factory->GetObjectCount(), built);
+    ASSERT_EQ(StoreWrittenPagesUntil(doc, 6), 0);
+    EXPECT_EQ(doc->GetWrittenPageCount(), 6);
+    EXPECT_LT(factory->GetObjectCount(), built);
+    EXPECT_EQ(doc->StoreWrittenPages(), 0);
+    ASSERT_EQ(m_file->EndSave(), 0);
+}
 
 // A shared object stays while a page not yet written holds it, and goes with
 // the last one.
@@ -313,6 +479,22 @@ TEST_F(PageFlush, SharedObjectsLastAsLongAsAPageHoldsThem)
     ASSERT_EQ(doc->FlushPages(-1), 0);
     EXPECT_FALSE(factory->Holds(frameId));
     ASSERT_EQ(m_file->EndSave(), 0);
+}
+
+// The writers beside the caller: one core fewer than the process may use,
+// at most three; none on one core.
+TEST(PageWriters, AreOneFewerThanTheCoresAndAtMostThree)
+{
+    const struct {
+        size_t cores, writers;
+    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {15, 3}, {256, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CPageWriters::ForCores(c.cores), c.writers) << c.cores;
+    CPageWriters none(0);
+    std::atomic<int> runs{0};
+    EXPECT_EQ(none.Run([&] { ++runs; }), 0u);
+    none.Join();
+    EXPECT_EQ(runs.load(), 0);
 }
 
 // Every thread runs the task of each round once, and Join waits for all.

@@ -134,7 +134,24 @@ int32_t CZulDocBuilder::Save(const char16_t* outputPath, int32_t subsetFlag, CGL
     return m_file->Save(outputPath, subsetFlag, VersionCode(versionIndex), estimator);
 }
 
+int32_t CZulDocBuilder::FlushFinishedPagesBeside()
+{
+    return FlushPagesUpTo(0, true);
+}
+
+int32_t CZulDocBuilder::StoreWrittenPages()
+{
+    if (m_document == nullptr || m_pageSave != PageSave::Running)
+        return QUIR_OK;
+    return m_document->StoreWrittenPages();
+}
+
 int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
+{
+    return FlushPagesUpTo(keep, false);
+}
+
+int32_t CZulDocBuilder::FlushPagesUpTo(size_t keep, bool beside)
 {
     if (m_file == nullptr || m_document == nullptr || m_pages.empty() || m_pageSave == PageSave::Refused)
         return QUIR_OK;
@@ -150,7 +167,8 @@ int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
         return QUIR_OK;
     const size_t count = m_pages.size() - keep;
     ForgetPagePictures(count);
-    if (int32_t code = m_document->FlushPages(keep == 0 ? -1 : static_cast<int32_t>(m_flushedPages + count)))
+    const int32_t upTo = keep == 0 ? -1 : static_cast<int32_t>(m_flushedPages + count);
+    if (int32_t code = beside ? m_document->FlushPagesBeside(upTo) : m_document->FlushPages(upTo))
         return code;
     m_flushedPages += count;
     m_pages.erase(m_pages.begin(), m_pages.begin() + static_cast<std::ptrdiff_t>(count));

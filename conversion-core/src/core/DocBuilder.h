@@ -68,6 +68,15 @@ public:
     // 0, or the kernel's code. keep: the last pages added that stay (a page
     // that a structure piece still adds to).
     int32_t FlushFinishedPages(size_t keep = 0);
+    // As FlushFinishedPages, but the writing of the last pages may go on
+    // beside the caller (IQOBDoc::FlushPagesBeside) until the next flush or
+    // the save, which answer its failure. Meanwhile the caller changes no
+    // object that a flushed page holds.
+    int32_t FlushFinishedPagesBeside();
+    // Stores the pages such a flush left to the builder's threads once all
+    // of them are written, without waiting (IQOBDoc::StoreWrittenPages), so
+    // that they go while the next pages are drawn: 0, or their failure.
+    int32_t StoreWrittenPages();
     // Pages from `page` to the last one added (0 when it is not among them).
     size_t PagesFrom(const CZulPageBuilder* page) const;
 
@@ -186,6 +195,7 @@ private:
         CZulPageBuilder* page = nullptr;  // whose resources hold it; 0 when public
     };
     std::unordered_map<std::string, KeptPicture> m_pictures;
+    int32_t FlushPagesUpTo(size_t keep, bool beside);
     // The pictures of the first `flushed` pages, about to be written, are let go.
     void ForgetPagePictures(size_t flushed);
     std::unique_ptr<CGLADataPackage> m_dataPackage;

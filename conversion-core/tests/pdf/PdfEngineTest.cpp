@@ -10,13 +10,17 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -507,6 +511,68 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     }
     EXPECT_NE(listings["1"].find("Page_12/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["8"], listings["1"]);
+}
+
+// The threads of this process named `name`, once their count holds still for
+// 100 ms (at most 3 s): a thread just joined can stay listed for a moment.
+size_t ThreadsNamed(const std::string& name)
+{
+    auto count = [&name] {
+        size_t n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            std::getline(comm, line);
+            n += line == name;
+        }
+        return n;
+    };
+    size_t last = count();
+    auto stillSince = std::chrono::steady_clock::now();
+    const auto end = stillSince + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const size_t now = count();
+        if (now != last) {
+            last = now;
+            stillSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
+            break;
+        }
+    }
+    return last;
+}
+
+// The builder writes the last pages of each flush on its page writers while
+// the engine draws the next ones, and stores them at the next flush: 45 pages
+// of text, the same with page 20's content stream broken (the page stays
+// empty, the conversion goes on) and 35 pages of a TeX manual give the book
+// of one thread (DRAVO_THREADS=1: each flush writes its pages itself), item
+// for item and in the same order, and once a conversion is over none of the
+// builder's page writers is left.
+TEST_F(PdfEngineTest, PagesWrittenBesideTheDrawingMakeTheBookOfOneThread)
+{
+    std::vector<std::string> sources = {Path("long.pdf"), Path("long_damaged.pdf")};
+    const std::string manual = std::string(kTexDocs) + "generic/ltxcmds/ltxcmds.pdf";
+    if (FileExists(manual))
+        sources.push_back(manual);
+    for (const std::string& pdf : sources) {
+        std::map<std::string, std::string> listings;
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(pdf + ", " + threads + " threads");
+            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+            auto options = Subset(0, 2);
+            const std::string book = Path(std::string("beside-") + threads + ".quir");
+            ASSERT_EQ(ConvertPath(pdf, book, options.get()), 0) << Messages();
+            EXPECT_EQ(ThreadsNamed("PageWriter"), 0u);
+            int status = -1;
+            listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
+                                             " --stored-order", &status, false);
+            EXPECT_EQ(status, 0) << listings[threads];
+        }
+        EXPECT_NE(listings["1"].find("Page_35/"), std::string::npos) << listings["1"];
+        EXPECT_EQ(listings["8"], listings["1"]) << pdf;
+    }
 }
 
 // The subsets of a book's fonts are built on the picture pool a few programs

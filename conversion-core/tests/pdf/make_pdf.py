@@ -11,7 +11,8 @@ usage: make_pdf.py FOLDER
   masks.pdf      explicit /Mask streams, colour keys and inline images (one a page)
   strokes.pdf    two pages of strokes with miter limits other than the default; its table
                  lists object 0 and an unused object in use at offset 0
-  long.pdf       45 pages of one line each (progress), short.pdf 12 pages
+  long.pdf       45 pages of one line each (progress), short.pdf 12 pages;
+                 long_damaged.pdf: long.pdf whose page 20 has a content stream that does not inflate
   owner.pdf      pages.pdf enciphered with an owner password only
   user.pdf       pages.pdf enciphered with a user password
   empty.pdf      a page tree without pages
@@ -275,6 +276,14 @@ def lines_pdf(count):
                      for k in range(count)], [])
 
 
+def lines_damaged_pdf(count, damaged):
+    """lines_pdf(count) whose page `damaged` has a content stream that does not inflate."""
+    data = lines_pdf(count)
+    packed = zlib.compress(text_line(20, 100, 12, b"Line of page %d" % damaged))
+    assert data.count(packed) == 1
+    return data.replace(packed, b"\xff" * len(packed))
+
+
 CJK_LINES = ["中文排版测试，你好世界", "没有字体程序的宋体", "第三行：汉字和标点。"]
 
 
@@ -468,6 +477,7 @@ def main(folder):
     write("masks.pdf", masks_pdf())
     write("long.pdf", lines_pdf(45))
     write("short.pdf", lines_pdf(12))
+    write("long_damaged.pdf", lines_damaged_pdf(45, 20))
     write("strokes.pdf", strokes_pdf())
     write("shared.pdf", shared_pdf())
     write("pictures.pdf", pictures_pdf())

@@ -55,6 +55,18 @@ public:
     // count below 0, or not below the page count, means all). Only during a
     // progressive save; else 1.
     virtual int32_t FlushPages(int32_t count) = 0;
+    // As FlushPages, but the last of these pages may still be written on the
+    // document's own threads when it answers, so that the caller builds the
+    // next pages meanwhile: they are stored, in page order, by the next
+    // FlushPages, FlushPagesBeside or the end of the save, which answers
+    // their failure as its own. Until then the caller may add pages and make
+    // objects but changes nothing that the flushed pages hold or refer to.
+    virtual int32_t FlushPagesBeside(int32_t count) { return FlushPages(count); }
+    // Stores the pages that FlushPagesBeside left to the document's threads
+    // once every one of them is written, without waiting for them (0 while
+    // they are not, or when there are none), and lets them go; their failure
+    // is answered here.
+    virtual int32_t StoreWrittenPages() { return 0; }
     // Pages written so far in a progressive save; -1 outside one.
     virtual int32_t GetWrittenPageCount() = 0;
     virtual void SetDefaultColorSpace(IQOBColorSpace* colorSpace) = 0;

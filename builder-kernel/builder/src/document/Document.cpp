@@ -6,6 +6,7 @@
 #include "document/DocInfo.h"
 #include "document/ObjectFactory.h"
 #include "document/Page.h"
+#include "document/PageRun.h"
 #include "document/Resource.h"
 #include "document/SecurityObjects.h"
 #include "document/TreeRoots.h"
@@ -13,11 +14,14 @@
 #include "objects/Attachments.h"
 #include "kernel/Registry.h"
 #include "platform/Guid.h"
+#include "qob/QOBReturnCodes.h"
 
 CQOBDocument::CQOBDocument() = default;
 
 CQOBDocument::~CQOBDocument()
 {
+    // Pages left to the page writers are not written any further.
+    StopRunningPages();
     UnregisterDocument(m_key.get());
     // Pages and containers let go of their objects before the factory
     // destroys them.
@@ -166,6 +170,25 @@ IQOBPageSections* CQOBDocument::CreatePageSections()
 int32_t CQOBDocument::FlushPages(int32_t count)
 {
     return FlushPagesImpl(count, false);
+}
+
+int32_t CQOBDocument::FlushPagesBeside(int32_t count)
+{
+    return FlushPagesImpl(count, false, true);
+}
+
+int32_t CQOBDocument::StoreWrittenPages()
+{
+    if (!m_running.run || !m_running.run->AllWritten())
+        return QOB_OK;
+    // The pages left running and nothing after them.
+    return FlushPagesImpl(m_running.last, false, false, false);
+}
+
+void CQOBDocument::DiscardSaveSettings()
+{
+    StopRunningPages();
+    m_save.reset();
 }
 
 int32_t CQOBDocument::GetWrittenPageCount()

@@ -17,6 +17,7 @@
 #include "qob/QOBDoc.h"
 
 class CPackageWriter;
+class CPageRun;
 class CQOBDocInfo;
 class CQOBObjectFactory;
 class CQOBOutlineRoot;
@@ -55,6 +56,8 @@ public:
     IQOBStructureRoot* GetStructureRoot() override;
     IQOBPageSections* CreatePageSections() override;
     int32_t FlushPages(int32_t count) override;
+    int32_t FlushPagesBeside(int32_t count) override;
+    int32_t StoreWrittenPages() override;
     int32_t GetWrittenPageCount() override;
     void SetDefaultColorSpace(IQOBColorSpace* colorSpace) override;
     void SetDefaultReadingMode(int32_t type) override;
@@ -72,7 +75,7 @@ public:
                                 IDKEstimateEngine* progress);
     int32_t FinishDocument(float progressStart, float progressEnd);
     // Ends a progressive save that failed before this document was finished.
-    void DiscardSaveSettings() { m_save.reset(); }
+    void DiscardSaveSettings();
     int32_t SaveDocument(const CWideString& folder, int32_t subset, int32_t version, IDKEstimateEngine* progress,
                          float progressStart, float progressEnd);
 
@@ -94,13 +97,30 @@ private:
     // What a flush carries from page to page.
     struct FlushProgress;
     // finalSave: FinishDocument's flush, which reports progress and writes
-    // every page in place.
-    int32_t FlushPagesImpl(int32_t count, bool finalSave);
+    // every page in place. Each flush first stores the pages an earlier one
+    // left running; leaveRunning: this one leaves its last run of pages
+    // that write alone to the page writers, if it ends with one.
+    // prepareClusters: the public font clusters complete by now are coded
+    // beside the flush (not when it only stores the pages left running).
+    int32_t FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning = false, bool prepareClusters = true);
     // Writes and stores page `number` in place (WritePagePart).
     int32_t FlushPage(CPackageWriter& package, int32_t number, FlushProgress& progress);
     // Writes pages first..last, each PageWritesAlone, on the page writers and
     // this thread at once, and stores them in page order as FlushPage would.
-    int32_t FlushPagesAlone(CPackageWriter& package, int32_t first, int32_t last, FlushProgress& progress);
+    // leaveRunning: the writers start on them and the call answers at once,
+    // the pages kept in m_running (stored by StoreRunningPages).
+    int32_t FlushPagesAlone(CPackageWriter& package, int32_t first, int32_t last, FlushProgress& progress,
+                            bool leaveRunning);
+    // Stores the pages of a run in page order as their writers finish them
+    // (writing those nobody took), joins the writers and lets the stored
+    // pages go. 0 or the first failure; the pages after it stay unwritten.
+    int32_t StorePageRun(CPackageWriter& package, CPageRun& pages, int32_t first, int32_t last,
+                         FlushProgress& progress);
+    // The pages a flush left running, stored (0 when there are none).
+    int32_t StoreRunningPages(CPackageWriter& package, FlushProgress& progress);
+    // Stops the writers of the pages left running and forgets the run: its
+    // pages stay unwritten. Before the pages or the save settings go.
+    void StopRunningPages();
     // After page `number` was stored: it counts as written.
     void PageStored(const CPackageWriter& package, int32_t number, FlushProgress& progress);
     // Lets a stored page's objects go and reports the progress.
@@ -149,6 +169,12 @@ private:
     int32_t m_defaultColorSpace = 0;
     CWideString m_workFolder;
     std::unique_ptr<SaveSettings> m_save;
+    // The run of pages a flush beside the caller left to the page writers.
+    struct RunningPages {
+        std::unique_ptr<CPageRun> run;
+        int32_t first = 0;
+        int32_t last = 0;
+    } m_running;
 };
 
 // The document key as 32 upper-case hexadecimal digits, byte by byte.

@@ -104,7 +104,7 @@ struct CQOBDocument::FlushProgress {
     std::vector<std::pair<int32_t, size_t>> verdictMarks;  // page, kept verdicts once it was stored
 };
 
-int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
+int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRunning, bool prepareClusters)
 {
     CPackageWriter* package = PackageWriter();
     if (!m_save || package == nullptr)
@@ -115,12 +115,16 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
         return prepared;
     // A cluster complete before the last flush (the engine embedded its fonts
     // first) is coded beside it.
-    PrepareFontClusterItems(m_publicRes.get());
+    if (prepareClusters)
+        PrepareFontClusterItems(m_publicRes.get());
 
     const int32_t pageCount = static_cast<int32_t>(m_pages.size());
     int32_t last = pageCount;
     if (count >= 0 && count < pageCount)
         last = count;
+    // Pages an earlier flush left running are stored first, whatever the count.
+    if (m_running.run)
+        last = std::max(last, m_running.last);
     int32_t first = m_save->pagesWritten < 0 ? 1 : m_save->pagesWritten + 1;
 
     FlushProgress progress;
@@ -137,13 +141,14 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
     // of it was accepted. Runs of pages that write alone are written on
     // several threads instead, each part coded where it is written.
     package->SetBesideCoding(last > first);
-    int32_t code = QOB_OK;
-    for (int32_t number = first; code == QOB_OK && number <= last;) {
+    int32_t code = StoreRunningPages(*package, progress);
+    for (int32_t number = std::max(m_save->pagesWritten + 1, 1); code == QOB_OK && number <= last;) {
         int32_t end = number;
         while (!finalSave && end <= last && m_pages[end - 1].page != nullptr && PageWritesAlone(*m_pages[end - 1].page))
             ++end;
         if (end - number > 1) {
-            code = FlushPagesAlone(*package, number, end - 1, progress);
+            // The last run of a flush beside the caller is left to the writers.
+            code = FlushPagesAlone(*package, number, end - 1, progress, leaveRunning && end > last);
             number = end;
         } else {
             code = FlushPage(*package, number, progress);
@@ -160,6 +165,10 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave)
         if (code == QOB_OK)
             code = verdict;
     }
+    // A failed flush leaves nothing running: the pages after the last one
+    // written stay for the next flush, as the pages after a failing one do.
+    if (code != QOB_OK)
+        StopRunningPages();
     package->SetCurrentFolder(nullptr);
     return code;
 }
@@ -230,6 +239,8 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
 
     package->SetCurrentFolder(nullptr);
     package->ResetItemGroup();
+    // Nothing is left running once the save is over, failed or not.
+    StopRunningPages();
     m_save.reset();
     return code;
 }

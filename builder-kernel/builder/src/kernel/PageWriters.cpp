@@ -1,5 +1,7 @@
 #include "kernel/PageWriters.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <utility>
 
@@ -19,7 +21,7 @@ size_t CPageWriters::Run(std::function<void()> task)
 {
     std::unique_lock guard(m_lock);
     m_idle.wait(guard, [this] { return m_busy == 0; });
-    while (!m_failed && m_threads.size() < kThreads) {
+    while (!m_failed && m_threads.size() < m_count) {
         try {
             // A new thread takes the round begun below.
             m_threads.emplace_back([this, round = m_round] { Serve(round); });
@@ -44,6 +46,7 @@ void CPageWriters::Join()
 
 void CPageWriters::Serve(uint64_t round)
 {
+    pthread_setname_np(pthread_self(), kThreadName);
     std::unique_lock guard(m_lock);
     for (;;) {
         m_wake.wait(guard, [this, round] { return m_stop || m_round != round; });

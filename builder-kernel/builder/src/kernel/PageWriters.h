@@ -16,8 +16,15 @@ class CPageWriters
 public:
     // Threads beside the caller, which writes pages too.
     static constexpr size_t kThreads = 3;
+    // The name of the writers' threads (their "comm" in /proc).
+    static constexpr const char* kThreadName = "PageWriter";
 
-    CPageWriters() = default;
+    // At most `threads` threads (none: the caller writes every page).
+    explicit CPageWriters(size_t threads = kThreads) : m_count(threads) {}
+    // The writers beside the caller for a process that may run `cores`
+    // threads at once (platform::CPictureCoders::DefaultThreads: the cores,
+    // or DRAVO_THREADS): one core fewer, at most kThreads.
+    static size_t ForCores(size_t cores) { return cores <= 1 ? 0 : (cores - 1 < kThreads ? cores - 1 : kThreads); }
     // Joins the threads (a task still running is waited for).
     ~CPageWriters();
     CPageWriters(const CPageWriters&) = delete;
@@ -32,6 +39,7 @@ public:
 private:
     void Serve(uint64_t round);
 
+    const size_t m_count;
     std::mutex m_lock;
     std::condition_variable m_wake;  // a new round or the stop
     std::condition_variable m_idle;  // m_busy reached 0

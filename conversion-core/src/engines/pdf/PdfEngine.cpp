@@ -22,8 +22,9 @@ namespace {
 
 constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
 // Finished pages are flushed a few at a time: the builder writes them on
-// several threads and answers once all of them are stored and judged.
-constexpr int32_t kPdfFlushBatch = 8;
+// several threads beside the drawing of the next ones, and stores them as
+// soon as all of them are written, or at the next flush.
+constexpr int32_t kPdfFlushBatch = 6;
 
 // Set when the kernel asked for a password during the current open.
 bool g_pdfPasswordAsked = false;
@@ -194,7 +195,10 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             const int32_t number = context->FirstPageNumber + i - first;
             if ((i - first) % kPdfFlushBatch == 0) {
                 StorePendingPictures(0);
-                builder->FlushFinishedPages();
+                builder->FlushFinishedPagesBeside();
+            } else {
+                // The pages the last flush left to the builder go once written.
+                builder->StoreWrittenPages();
             }
             PdfPageData data;
             if (!reader.Next(data))

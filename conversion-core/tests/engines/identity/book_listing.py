@@ -4,9 +4,10 @@ with the builder: the package through the package tests' shared reader of
 book items (quir_items.py beside XDA_READER.py, over the independent
 reader), binary XML through the project's decoder.
 
-usage: book_listing.py XDA_READER.py QOB_SXC_DECODE BOOK
+usage: book_listing.py XDA_READER.py QOB_SXC_DECODE BOOK [--stored-order]
 
-Prints one line per live item, sorted by name:
+Prints one line per live item, sorted by name (with --stored-order: in the
+order the package stores them):
     ITEM <size> <sha256> <name>
 with the item's bytes as stored (every encoding undone but binary XML).
 The items that carry the identifiers and dates made fresh on each run are
@@ -27,9 +28,10 @@ FRESH_VALUES = re.compile(rb"<(DocID|CreationDate|ModDate)>[^<]*</\1>")
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) not in (4, 5) or (len(argv) == 5 and argv[4] != "--stored-order"):
         print(__doc__)
         return 2
+    in_order = len(argv) == 5
     sys.path.insert(0, os.path.dirname(os.path.abspath(argv[1])))
     import quir_items
     try:
@@ -39,7 +41,7 @@ def main(argv):
             texts = quir_items.decode_parts({**fresh, **({quir_items.SCHEMA_ITEM: items[quir_items.SCHEMA_ITEM]}
                                                           if quir_items.SCHEMA_ITEM in items else {})},
                                             argv[2], scratch)
-        for name in sorted(items):
+        for name in (list(items) if in_order else sorted(items)):
             if name in fresh:
                 text = FRESH_VALUES.sub(rb"<\1>-</\1>", texts[name])
                 print("XML %d %s %s" % (len(text), hashlib.sha256(text).hexdigest(), name))
