@@ -2,9 +2,14 @@
 
 #include <base/ChunkList.h>
 #include <base/FileStream.h>
+#include <platform/PictureCoders.h>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -20,6 +25,140 @@ void PutInt(uint8_t* out, int32_t value) {
 bool WriteValues(CChunkList& out, const SxcValueTables& tables, const SxcValueTables::Table& table) {
   return tables.ForEachValueChunk(
       table, [&](const uint8_t* data, size_t n) { return out.Write(static_cast<int32_t>(n), data); });
+}
+
+// A table this large (a long page's text or coordinates) is deflated in
+// blocks, side by side: one stream took a single thread some 125 ms on a
+// long slide. Each block is a raw deflate of its own, ended with a full
+// flush (the last one finished), so the blocks joined behind one zlib
+// header are one stream that inflates to the table's bytes.
+constexpr size_t kBlockDeflateTable = size_t(512) << 10;
+constexpr size_t kDeflateBlock = size_t(256) << 10;
+constexpr size_t kMaxDeflateBlocks = 16;
+
+struct DeflatedBlock {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  bool last = false;
+  std::vector<uint8_t> out;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+// One block as raw deflate, at the level and window of a whole stream.
+void DeflateBlock(DeflatedBlock& block) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return;
+  try {
+    // Room for the whole block and the flush's empty stored block.
+    block.out.resize(deflateBound(&zs, static_cast<uLong>(block.size)) + 64);
+    zs.next_in = const_cast<Bytef*>(block.data);
+    zs.avail_in = static_cast<uInt>(block.size);
+    zs.next_out = block.out.data();
+    zs.avail_out = static_cast<uInt>(block.out.size());
+    const int flush = block.last ? Z_FINISH : Z_FULL_FLUSH;
+    int rc = deflate(&zs, flush);
+    while (rc == Z_OK && zs.avail_out == 0) {
+      // Never with deflateBound's room; grown all the same rather than cut.
+      const size_t used = block.out.size();
+      block.out.resize(used * 2);
+      zs.next_out = block.out.data() + used;
+      zs.avail_out = static_cast<uInt>(block.out.size() - used);
+      rc = deflate(&zs, flush);
+    }
+    block.ok = block.last ? rc == Z_STREAM_END : (rc == Z_OK && zs.avail_in == 0);
+    block.out.resize(block.out.size() - zs.avail_out);
+    block.adler = adler32_z(1, block.data, block.size);
+  } catch (const std::bad_alloc&) {
+    block.ok = false;
+  }
+  deflateEnd(&zs);
+}
+
+// A table as one zlib stream deflated in blocks on a few threads, read in
+// rounds of kMaxDeflateBlocks blocks so that a long (spilled) table is not
+// held whole; false when it could not be read or written.
+class CBlockDeflater {
+public:
+  explicit CBlockDeflater(CChunkList& out)
+      : m_out(out), m_coders(std::min(kMaxDeflateBlocks, platform::CPictureCoders::DefaultThreads())) {}
+
+  bool Write(const SxcValueTables& tables, const SxcValueTables::Table& table) {
+    m_values.reserve(std::min(table.Size(), kRoundBytes));
+    // The header deflateInit writes at the default level.
+    static const uint8_t kHeader[2] = {0x78, 0x9C};
+    if (!m_out.Write(2, kHeader))
+      return false;
+    const bool read = tables.ForEachValueChunk(table, [&](const uint8_t* data, size_t n) {
+      while (n > 0) {
+        const size_t take = std::min(n, kRoundBytes - m_values.size());
+        m_values.insert(m_values.end(), data, data + take);
+        data += take;
+        n -= take;
+        if (m_values.size() == kRoundBytes && !Round(false))
+          return false;
+      }
+      return true;
+    });
+    if (!read || !Round(true))
+      return false;
+    // The Adler-32 of the whole, most significant byte first.
+    const uint8_t trailer[4] = {static_cast<uint8_t>(m_adler >> 24), static_cast<uint8_t>(m_adler >> 16),
+                                static_cast<uint8_t>(m_adler >> 8), static_cast<uint8_t>(m_adler)};
+    return m_out.Write(4, trailer);
+  }
+
+private:
+  static constexpr size_t kRoundBytes = kMaxDeflateBlocks * kDeflateBlock;
+
+  // Deflates the gathered bytes as blocks side by side and writes them out.
+  bool Round(bool last) {
+    const size_t count = std::clamp<size_t>(m_values.size() / kDeflateBlock, 1, kMaxDeflateBlocks);
+    const size_t step = m_values.size() / count;
+    m_blocks.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      DeflatedBlock& block = m_blocks[i];
+      block.data = m_values.data() + i * step;
+      block.size = i + 1 == count ? m_values.size() - i * step : step;
+      block.last = last && i + 1 == count;
+      block.ok = false;
+    }
+    // Jobs are waited for one by one: each has run once its wait returns.
+    size_t first = 0;
+    for (DeflatedBlock& block : m_blocks) {
+      const size_t ticket = m_coders.Submit([&block] { DeflateBlock(block); });
+      if (&block == &m_blocks.front())
+        first = ticket;
+    }
+    for (size_t ticket = first; ticket < first + count; ++ticket)
+      m_coders.Wait(ticket, first + count - 1);
+    for (const DeflatedBlock& block : m_blocks) {
+      if (!block.ok || block.out.size() > INT32_MAX ||
+          !m_out.Write(static_cast<int32_t>(block.out.size()), block.out.data()))
+        return false;
+      m_adler = adler32_combine(m_adler, block.adler, static_cast<z_off_t>(block.size));
+    }
+    m_values.clear();
+    return true;
+  }
+
+  CChunkList& m_out;
+  platform::CPictureCoders m_coders;
+  std::vector<uint8_t> m_values;  // the round's bytes
+  std::vector<DeflatedBlock> m_blocks;
+  uLong m_adler = 1;
+};
+
+bool WriteValuesInBlocks(CChunkList& out, const SxcValueTables& tables, const SxcValueTables::Table& table) {
+  try {
+    CBlockDeflater deflater(out);
+    return deflater.Write(tables, table);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 // Group of a small table by its node's value type: 0 text (and any other
@@ -85,11 +224,18 @@ int32_t WriteSxcTables(const SxcValueTables& tables, CChunkList& out) {
       continue;
     }
     int32_t start = out.Tell();
-    if (start < 0 || !out.BeginDeflate())
+    if (start < 0)
       return -1;
-    bool ok = WriteValues(out, tables, table);
-    if (!out.EndDeflate() || !ok)
-      return -1;
+    if (table.Size() >= kBlockDeflateTable) {
+      if (!WriteValuesInBlocks(out, tables, table))
+        return -1;
+    } else {
+      if (!out.BeginDeflate())
+        return -1;
+      bool ok = WriteValues(out, tables, table);
+      if (!out.EndDeflate() || !ok)
+        return -1;
+    }
     large.push_back({index, out.Tell() - start});
   }
   std::vector<uint8_t> directory(8);

@@ -1,5 +1,6 @@
 #include "SxcFixture.h"
 
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -222,6 +223,58 @@ TEST_F(SxcLayoutTest, TablesAboveTheLimitGetABlockOfTheirOwn) {
     std::string decoded;
     ASSERT_TRUE(Decode(schema, name, &decoded));
     EXPECT_NE(decoded.find(std::string(size_t(size - 1), 't')), std::string::npos);
+  }
+}
+
+// A table of half a megabyte or more is deflated in blocks side by side,
+// each ended with a full flush: the independent reader inflates the blocks
+// joined as one stream ending exactly at its length, the decoder gives the
+// document back, and the bytes do not depend on the threads (DRAVO_THREADS=1
+// codes every block on the caller).
+TEST_F(SxcLayoutTest, LongTablesDeflatedInBlocksAreOneStream) {
+  if (!HaveTool("python3"))
+    GTEST_SKIP() << "python3 not installed";
+  SchemaRef schema = Load(BookSchema());
+  std::mt19937 random(7);
+  // Just below the size, at it, and past one round of sixteen blocks.
+  for (size_t size : {size_t(512) * 1024 - 1, size_t(512) * 1024, size_t(5) * 1024 * 1024 + 12345}) {
+    std::string text(size - 1, 'a');  // the table also holds the terminating zero
+    for (char& c : text)
+      c = static_cast<char>('a' + random() % 7);
+    const std::string xml = "<doc id=\"1\" title=\"" + text + "\"><y>1</y><fixed/><fixed/></doc>";
+    const std::string name = "long" + std::to_string(size);
+    ASSERT_TRUE(Encode(schema, xml, name));
+    const std::string coded = ReadFile(folder / (name + ".sxc"));
+    ASSERT_EQ(setenv("DRAVO_THREADS", "1", 1), 0);
+    const bool alone = Encode(schema, xml, name + "-alone");
+    unsetenv("DRAVO_THREADS");
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(ReadFile(folder / (name + "-alone.sxc")), coded) << size;
+
+    // The full flushes' empty stored blocks: one after each block but the last.
+    size_t flushes = 0;
+    for (size_t at = coded.find(std::string("\0\0\xff\xff", 4)); at != std::string::npos;
+         at = coded.find(std::string("\0\0\xff\xff", 4), at + 4))
+      ++flushes;
+    if (size < 512 * 1024)
+      EXPECT_EQ(flushes, 0u) << size;
+    else
+      EXPECT_GE(flushes, size / (256 * 1024) - 1) << size;
+
+    const std::string layout = Layout(name);
+    EXPECT_NE(layout.find("\"large\": 1"), std::string::npos) << size;
+    std::string hex;
+    hex.reserve(2 * size);
+    static const char kDigits[] = "0123456789abcdef";
+    for (unsigned char c : text + std::string(1, '\0')) {
+      hex += kDigits[c >> 4];
+      hex += kDigits[c & 15];
+    }
+    EXPECT_NE(layout.find("\"" + hex + "\""), std::string::npos) << size;
+    std::string decoded;
+    ASSERT_TRUE(Decode(schema, name, &decoded));
+    EXPECT_EQ(decoded, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc id=\"1\" title=\"" + text +
+                           "\"><y>1</y><fixed></fixed><fixed></fixed></doc>") << size;
   }
 }
 
