@@ -34,7 +34,7 @@ bool WriteValues(CChunkList& out, const SxcValueTables& tables, const SxcValueTa
 // header are one stream that inflates to the table's bytes.
 constexpr size_t kBlockDeflateTable = size_t(512) << 10;
 constexpr size_t kDeflateBlock = size_t(256) << 10;
-constexpr size_t kMaxDeflateBlocks = 16;
+constexpr size_t kMaxDeflateBlocks = 8;
 
 struct DeflatedBlock {
   const uint8_t* data = nullptr;

@@ -236,7 +236,7 @@ TEST_F(SxcLayoutTest, LongTablesDeflatedInBlocksAreOneStream) {
     GTEST_SKIP() << "python3 not installed";
   SchemaRef schema = Load(BookSchema());
   std::mt19937 random(7);
-  // Just below the size, at it, and past one round of sixteen blocks.
+  // Just below the size, at it, and past two rounds of eight blocks.
   for (size_t size : {size_t(512) * 1024 - 1, size_t(512) * 1024, size_t(5) * 1024 * 1024 + 12345}) {
     std::string text(size - 1, 'a');  // the table also holds the terminating zero
     for (char& c : text)
