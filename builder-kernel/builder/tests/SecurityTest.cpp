@@ -343,6 +343,39 @@ TEST_F(SecuredBook, FontClusterCodedBesideTheSaveIsEnciphered)
     }
 }
 
+// A page part whose path data fills a value table past half a megabyte has
+// that table deflated in blocks: the part is enciphered like every other and
+// the independent reader deciphers, inflates and decodes it.
+TEST_F(SecuredBook, PartWithATableDeflatedInBlocksIsEnciphered)
+{
+    IQOBDoc* doc = NewFile()->AddDocument();
+    Secure(doc);
+    Describe(doc);
+    IQOBPage* page = doc->AddPage();
+    const QOBPageBox box{0, 0, 1000, 1000};
+    for (int32_t type : {QOB_BOX_PHYSICAL, QOB_BOX_APPLICATION, QOB_BOX_CONTENT})
+        page->SetPageBox(type, box);
+    auto* path = static_cast<IQOBPath*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_PATH));
+    for (int32_t i = 0; i < 80000; ++i)
+        path->AddRect(i % 997, (i * 7) % 991, 1 + i % 13, 2 + i % 11);
+    page->AddPageRes()->AddObject(path);
+    auto* placed = static_cast<IQOBGraphicRef*>(doc->GetObjectFactory()->CreateObject(QOB_KIND_GRAPHIC_REF));
+    placed->SetGraphicUnit(path);
+    placed->SetBoundary(QOBRect{0, 0, 1000, 1000});
+    page->GetContent()->AddLayer()->AddPageBlock()->AddPageObject(placed);
+    const std::string book = Path("long.quir");
+    ASSERT_EQ(m_file->Save(U16(book).c_str(), QOB_SUBSET_FULL, QOB_VERSION_12, nullptr), 0);
+
+    ReaderResult result = Read(book, kUserPassword, kAdminPassword);
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::vector<std::string>& lines = result.documents["/Doc_1/"];
+    EXPECT_EQ(Count(lines, "CLEAR ", ""), 0u) << result.output;
+    EXPECT_EQ(Count(lines, "ITEM ", "unreadable"), 0u) << result.output;
+    EXPECT_EQ(Count(lines, "ITEM /Doc_1/Page_1/PageRes_1.xml ", " ok"), 1u) << result.output;
+    // The long part is there (80,000 rectangles: past half a megabyte of path data).
+    EXPECT_GT(std::filesystem::file_size(book), 128u * 1024u);
+}
+
 TEST_F(SecuredBook, UnsecuredDocumentBesideASecuredOneStaysClear)
 {
     for (bool progressive : {false, true}) {
