@@ -1206,8 +1206,9 @@ Office.office_desktop = lambda self: _CountingDesktop(_office_desktop(self))
         {
             const DispatchLite word(fresh, fresh->Create(u"Word.Application"));
             const DispatchLite documents = word.GetObject(6, "Documents");
-            if (missingFirst)
+            if (missingFirst) {
                 EXPECT_THROW(open(documents, own + "/missing.docx", false), AutomationError);
+            }
             DispatchLite edited = open(documents, copy, false);
             EXPECT_TRUE(fs::exists(lock)) << missingFirst;
             EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), 1) << missingFirst;
