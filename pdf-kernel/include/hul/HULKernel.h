@@ -70,6 +70,24 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
 // 1, or 0 when the image (or its mask) has no pixels.
 DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
                                      const PdfDibHeader** header, const uint8_t** bits);
+// The bitmaps the page data kept of the image XObject of that number, as
+// kept (bottom row first; palettes of 4 and 8 bits not widened), shared
+// with the store: readable on any thread while `owner` lives, without the
+// kernel. Only what HUL_DecodePageImage would give from them: images of 1
+// (two colours), 4, 8 or 24 bits; the mask's view is set when the entry keeps
+// a soft or explicit mask, and `servesMask` says whether HUL_DecodePageImage
+// asked for the mask answers from the entry (masks of other kinds are decoded
+// from the stream). 1, or 0 (out empty) when no usable entry is kept or the
+// document was changed.
+struct HULKeptPageImage {
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    const PdfDibHeader* maskHeader = nullptr;
+    const uint8_t* maskBits = nullptr;
+    bool servesMask = false;
+    std::shared_ptr<const void> owner;
+};
+DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKeptPageImage* out);
 // Kinds of embedded font programs.
 enum HULFontProgramKind : int {
     HUL_FONT_PROGRAM_TYPE1 = 1,

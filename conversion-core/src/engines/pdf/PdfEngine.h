@@ -28,6 +28,7 @@
 #include "core/QUIREngine.h"
 #include "engines/pdf/PdfImagePixels.h"
 #include "fonts/FontProgramConverter.h"
+#include "hul/HULKernel.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
@@ -258,6 +259,10 @@ private:
         size_t ticket = 0;
         size_t bytes = 0;  // its pixels'
         PdfRgbaImage pixels;
+        // The page data's kept bitmaps, turned into `pixels` by the pool
+        // (no owner: `pixels` was made on the page loop).
+        HULKeptPageImage kept;
+        PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
     };

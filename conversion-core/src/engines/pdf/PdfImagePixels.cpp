@@ -234,6 +234,88 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
     return EncodeBitmap(bitmap.get(), FIF_PNG, kPdfPictureLevel, *png);
 }
 
+namespace {
+
+// Mask kinds of an image record.
+constexpr int32_t kPdfStencilMask = 1, kPdfSoftMask = 2, kPdfColorKeyMask = 3, kPdfExplicitMask = 4;
+
+bool PdfRecordWantsMask(int32_t maskKind)
+{
+    return maskKind == kPdfSoftMask || maskKind == kPdfColorKeyMask || maskKind == kPdfExplicitMask;
+}
+
+// Image rows (24 bits or an 8-bit palette) and a mask of their size into the
+// image's RGBA rows, the mask's red value (flipped with 255) as alpha.
+template <bool kWideImage, bool kWideMask>
+void PdfJoinRows(const PdfDibRows& rows, const PdfDibRows& alphas, uint8_t flip, PdfRgbaImage* out)
+{
+    uint8_t* pixel = out->pixels.data();
+    for (int64_t y = 0; y < out->height; ++y) {
+        const uint8_t* line = rows.Line(y);
+        const uint8_t* alpha = alphas.Line(y);
+        for (int64_t x = 0; x < out->width; ++x, pixel += 4) {
+            if constexpr (kWideImage) {
+                pixel[0] = line[3 * x + 2];
+                pixel[1] = line[3 * x + 1];
+                pixel[2] = line[3 * x];
+            } else {
+                std::memcpy(pixel, rows.Colour(line[x]), 3);
+            }
+            if constexpr (kWideMask)
+                pixel[3] = static_cast<uint8_t>(alpha[3 * x + 2] ^ flip);
+            else
+                pixel[3] = static_cast<uint8_t>(alphas.Colour(alpha[x])[0] ^ flip);
+        }
+    }
+}
+
+}  // namespace
+
+bool PdfKeptImageServes(const HULKeptPageImage& kept, int32_t maskKind, int64_t maxPixels)
+{
+    return kept.owner && PdfUsableDib(kept.header, kept.bits, maxPixels) &&
+           (!PdfRecordWantsMask(maskKind) || kept.servesMask);
+}
+
+bool PdfKeptImageRgba(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                      PdfRgbaImage* out)
+{
+    if (!out || !PdfKeptImageServes(kept, use.maskKind, maxPixels))
+        return false;
+    const PdfDibHeader* image = kept.header;
+    const PdfDibHeader* mask = PdfRecordWantsMask(use.maskKind) ? kept.maskHeader : nullptr;
+    const bool whiteHides = use.maskKind != kPdfSoftMask;
+    const bool joined = mask && PdfUsableDib(mask, kept.maskBits, maxPixels) && mask->width == image->width &&
+                        mask->height == image->height && (mask->bitCount == 8 || mask->bitCount == 24) &&
+                        (image->bitCount == 8 || image->bitCount == 24);
+    if (!joined) {
+        if (!PdfPixelsToRgba(image, kept.bits, maxPixels, out))
+            return false;
+        if (use.maskKind == kPdfStencilMask)
+            PdfStencilToAlpha(use.fill[0], use.fill[1], use.fill[2], out);
+        else if (mask)
+            PdfApplyMask(mask, kept.maskBits, maxPixels, whiteHides, out);
+        return true;
+    }
+    // One pass: each pixel's colour and its mask's red value as alpha.
+    out->width = image->width;
+    out->height = image->height < 0 ? -int64_t(image->height) : image->height;
+    try {
+        out->pixels.resize(static_cast<size_t>(out->width * out->height * 4));
+    } catch (...) {
+        return false;
+    }
+    const PdfDibRows rows(*image, kept.bits), alphas(*mask, kept.maskBits);
+    const uint8_t flip = whiteHides ? 255 : 0;
+    if (image->bitCount == 24)
+        mask->bitCount == 24 ? PdfJoinRows<true, true>(rows, alphas, flip, out)
+                             : PdfJoinRows<true, false>(rows, alphas, flip, out);
+    else
+        mask->bitCount == 24 ? PdfJoinRows<false, true>(rows, alphas, flip, out)
+                             : PdfJoinRows<false, false>(rows, alphas, flip, out);
+    return true;
+}
+
 bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,
                         PdfRgbaImage* out)
 {

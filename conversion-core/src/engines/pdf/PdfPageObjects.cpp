@@ -2,6 +2,7 @@
 // output page in their order.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -580,7 +581,19 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
     auto kernel = LockKernel();
     if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         pending = std::make_unique<PendingPicture>();
-        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pending->pixels);
+        // The bitmaps the page data kept are joined with their mask on the
+        // pool; others are decoded here.
+        if (image.objectNumber > 0 && HUL_GetKeptPageImage(document, image.objectNumber, &pending->kept) &&
+            PdfKeptImageServes(pending->kept, image.maskKind, kPdfMaxImagePixels)) {
+            pending->use.maskKind = image.maskKind;
+            const int32_t* fill = image.state ? image.state->fill : nullptr;
+            for (int32_t k = 0; k < 3 && fill; ++k)
+                pending->use.fill[k] = static_cast<uint8_t>(std::clamp(fill[k], 0, 255));
+        } else {
+            pending->kept = HULKeptPageImage{};
+        }
+        const bool decoded = pending->kept.owner ||
+                             PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pending->pixels);
         if (kernel.owns_lock())
             kernel.unlock();
         if (!decoded) {
@@ -609,7 +622,10 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
         pictureCoders = std::make_unique<CPictureCoders>();
     PendingPicture* picture = pending.get();
     picture->object = object;
-    picture->bytes = std::max<size_t>(picture->pixels.pixels.size(), 1);
+    const size_t keptPixels = picture->kept.owner ? size_t(picture->kept.header->width) *
+                                                        size_t(std::abs(int64_t(picture->kept.header->height))) * 4
+                                                  : 0;
+    picture->bytes = std::max<size_t>(std::max(picture->pixels.pixels.size(), keptPixels), 1);
     pendingPictures.push_back(std::move(pending));
     pendingBytes += picture->bytes;
     // While it is coded a picture holds about three times its pixels: they,
@@ -617,10 +633,14 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
     picture->ticket = pictureCoders->Submit(
         [picture] {
             try {
-                picture->coded = PdfRgbaToPng(picture->pixels, &picture->png);
+                picture->coded =
+                    (!picture->kept.owner ||
+                     PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels)) &&
+                    PdfRgbaToPng(picture->pixels, &picture->png);
             } catch (const std::bad_alloc&) {
                 picture->coded = false;
             }
+            picture->kept = HULKeptPageImage{};
             std::vector<uint8_t>().swap(picture->pixels.pixels);
         },
         3 * picture->bytes);
