@@ -423,6 +423,25 @@ TEST(PdfEngineHelpersTest, KeptBitmapsJoinedWithTheirMasksGiveTheRowsOfThePageLo
         ASSERT_TRUE(PdfRgbaToPng(joined, &png));
         ASSERT_TRUE(PdfRgbaToPng(expected, &expectedPng));
         EXPECT_TRUE(png == expectedPng);
+        // Filtered straight from the kept rows where the join is one pass.
+        const bool direct = (c.depth == 8 || c.depth == 24) && c.maskKind != 1 &&
+                            (!wantsMask || (c.maskWidth == c.width && c.maskHeight == c.height &&
+                                            (c.maskDepth == 8 || c.maskDepth == 24)));
+        std::vector<uint8_t> straight;
+        EXPECT_EQ(PdfKeptImageToPng(kept, use, INT64_MAX, &straight), direct);
+        EXPECT_TRUE(direct ? straight == expectedPng : straight.empty());
+        // A mask white everywhere (palette entry 0) gives the RGB picture of the opaque rows.
+        TestDib white = mask;
+        std::fill(white.bits.begin(), white.bits.end(), 0);
+        kept.maskBits = white.bits.data();
+        if (!direct || c.maskDepth != 8 || c.maskKind != 2)
+            continue;
+        PdfRgbaImage opaque;
+        ASSERT_TRUE(PdfKeptImageRgba(kept, use, INT64_MAX, &opaque));
+        ASSERT_TRUE(PdfRgbaToPng(opaque, &expectedPng));
+        ASSERT_TRUE(PdfKeptImageToPng(kept, use, INT64_MAX, &straight));
+        EXPECT_TRUE(straight == expectedPng);
+        EXPECT_EQ(straight[25], 2);  // IHDR's colour type: RGB
     }
     // A kept entry whose mask is not answered from it, too many pixels, or no entry serve nothing.
     const TestDib dib = MakeTestDib(4, 4, 24, 0, 3);

@@ -156,7 +156,13 @@ private:
     // The image's picture, JPEG passed through or PNG; 0 when it cannot be made.
     // A PNG is decoded here and coded by the picture pool: its object gets
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
-    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory);
+    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
+    // Hands the pool, when a page comes, the pictures its records (and its
+    // forms') will code from the page data's kept bitmaps, and reads those
+    // passed through as JPEG: CodeImage takes them when drawing reaches them.
+    void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
+    // Lets go of the page's early pictures that drawing did not take.
+    void DropEarlyPictures();
     // Gives the pictures being coded their bytes, the oldest first, until at
     // most `keepBytes` of their pixels wait (0: all of them).
     void StorePendingPictures(size_t keepBytes);
@@ -265,9 +271,14 @@ private:
         PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
+        bool jpeg = false;  // an early picture passed through
     };
     std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
     size_t pendingBytes = 0;
+    // The page's pictures started before drawing reached them, by key (no
+    // object yet; a JPEG's bytes in `png`, no ticket), and their pixels.
+    std::map<std::string, std::unique_ptr<PendingPicture>> earlyPictures;
+    size_t earlyBytes = 0;
     // After the pictures: its jobs end before the pictures go.
     std::unique_ptr<CPictureCoders> pictureCoders;
 };

@@ -58,3 +58,10 @@ bool PdfKeptImageServes(const HULKeptPageImage& kept, int32_t maskKind, int64_t 
 // page's widened copies. Safe on any thread while the kept entry lives.
 bool PdfKeptImageRgba(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
                       PdfRgbaImage* out);
+// The PNG PdfRgbaToPng codes of the rows PdfKeptImageRgba makes, filtered
+// straight from the kept rows (no RGBA copy): for images of 24 bits or an
+// 8-bit palette with no mask or one of their size. False, with nothing
+// written, for the others or without libdeflate (the caller then goes
+// through PdfKeptImageRgba).
+bool PdfKeptImageToPng(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                       std::vector<uint8_t>* png);

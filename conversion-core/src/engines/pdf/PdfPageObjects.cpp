@@ -156,7 +156,9 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     formsDrawn.clear();
     drawnPage = &data;
     PreparePage(data);
+    StartPagePictures(data.objects, 0);
     DrawObjects(data.objects, 0);
+    DropEarlyPictures();
     AddPageLinks(data, page);
     drawnPage = nullptr;
     currentPage = nullptr;
@@ -561,7 +563,7 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     const std::string key = PdfPictureKey(image, pagesRead);
     auto* object = key.empty() ? nullptr : static_cast<IQOBImage*>(builder->FindPicture(key, currentPage));
     if (!object) {
-        object = CodeImage(image, factory);
+        object = CodeImage(image, key, factory);
         if (!object)
             return;
         if (key.empty() || builder->KeepPicture(key, object, currentPage))
@@ -573,11 +575,115 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     Place(reference, object, nullptr, image.state, false);
 }
 
-IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory)
+void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t depth)
+{
+    if (depth > kPdfMaxNesting)
+        return;
+    std::unique_lock<std::mutex> kernel;
+    if (depth == 0)
+        kernel = LockKernel();
+    for (int32_t k = 0; k < objects.GetCount(); ++k) {
+        const HUL_DATA_OBJ* object = objects.GetAt(k);
+        if (object && object->kind == HUL_DATA_FORM) {
+            StartPagePictures(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1);
+            continue;
+        }
+        if (!object || object->kind != HUL_DATA_IMAGE)
+            continue;
+        // What CodeImage would code from the kept bitmaps, or pass through.
+        const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
+        if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
+            continue;
+        const std::string key = PdfPictureKey(image, pagesRead);
+        if (key.empty() || earlyPictures.count(key) || builder->HoldsPicture(key))
+            continue;
+        // No more bytes wait than the page loop lets wait for the pool.
+        if (earlyBytes >= kPdfPendingPixelBytes)
+            return;
+        auto early = std::make_unique<PendingPicture>();
+        if (HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &early->png)) {
+            early->jpeg = true;
+            early->bytes = early->png.size();
+            earlyBytes += early->bytes;
+            earlyPictures.emplace(key, std::move(early));
+            continue;
+        }
+        if (!HUL_GetKeptPageImage(document, image.objectNumber, &early->kept) ||
+            !PdfKeptImageServes(early->kept, image.maskKind, kPdfMaxImagePixels))
+            continue;
+        const size_t bytes = size_t(early->kept.header->width) * size_t(early->kept.header->height) * 4;
+        if (earlyBytes + bytes > kPdfPendingPixelBytes)
+            continue;
+        early->use.maskKind = image.maskKind;
+        const int32_t* fill = image.state ? image.state->fill : nullptr;
+        for (int32_t c = 0; c < 3 && fill; ++c)
+            early->use.fill[c] = static_cast<uint8_t>(std::clamp(fill[c], 0, 255));
+        early->bytes = std::max<size_t>(bytes, 1);
+        if (!pictureCoders)
+            pictureCoders = std::make_unique<CPictureCoders>();
+        PendingPicture* picture = early.get();
+        earlyPictures.emplace(key, std::move(early));
+        earlyBytes += picture->bytes;
+        picture->ticket = pictureCoders->Submit(
+            [picture] {
+                try {
+                    picture->coded =
+                        PdfKeptImageToPng(picture->kept, picture->use, kPdfMaxImagePixels, &picture->png) ||
+                        (PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels) &&
+                         PdfRgbaToPng(picture->pixels, &picture->png));
+                } catch (const std::bad_alloc&) {
+                    picture->coded = false;
+                }
+                picture->kept = HULKeptPageImage{};
+                std::vector<uint8_t>().swap(picture->pixels.pixels);
+            },
+            3 * picture->bytes);
+    }
+}
+
+void CGLADocManager::DropEarlyPictures()
+{
+    for (auto& [key, picture] : earlyPictures)
+        if (!picture->jpeg)
+            pictureCoders->Wait(picture->ticket);
+    earlyPictures.clear();
+    earlyBytes = 0;
+}
+
+IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key,
+                                     IQOBObjectFactory* factory)
 {
     // Plain JPEG data passes through byte for byte; other images, and inline
     // ones, become PNG with the alpha of their masks, coded by the pool.
     std::unique_ptr<PendingPicture> pending;
+    if (const auto early = key.empty() ? earlyPictures.end() : earlyPictures.find(key); early != earlyPictures.end()) {
+        // Started when the page came: its object is made now, in drawing order.
+        pending = std::move(early->second);
+        earlyPictures.erase(early);
+        earlyBytes -= pending->bytes;
+        auto* object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+        if (!object) {
+            ++objectFailures;
+            if (!pending->jpeg)
+                pictureCoders->Wait(pending->ticket);
+            return nullptr;
+        }
+        object->SetWidth(image.width);
+        object->SetHeight(image.height);
+        if (pending->jpeg) {
+            QOBNamedBuffer buffer{};
+            std::u16string_view(u"jpg").copy(buffer.name, 3);
+            buffer.count = static_cast<uint32_t>(pending->png.size());
+            buffer.data = pending->png.data();
+            object->SetImageData(&buffer);
+            return object;
+        }
+        pending->object = object;
+        pendingBytes += pending->bytes;
+        pendingPictures.push_back(std::move(pending));
+        StorePendingPictures(kPdfPendingPixelBytes);
+        return object;
+    }
     auto kernel = LockKernel();
     if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         pending = std::make_unique<PendingPicture>();
@@ -634,9 +740,11 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
         [picture] {
             try {
                 picture->coded =
-                    (!picture->kept.owner ||
-                     PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels)) &&
-                    PdfRgbaToPng(picture->pixels, &picture->png);
+                    picture->kept.owner
+                        ? PdfKeptImageToPng(picture->kept, picture->use, kPdfMaxImagePixels, &picture->png) ||
+                              (PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels) &&
+                               PdfRgbaToPng(picture->pixels, &picture->png))
+                        : PdfRgbaToPng(picture->pixels, &picture->png);
             } catch (const std::bad_alloc&) {
                 picture->coded = false;
             }
