@@ -603,6 +603,27 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     }
     EXPECT_NE(listings["1"].find("Page_12/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["8"], listings["1"]);
+    // Masked pictures, started on the pool when their page comes.
+    for (const char* name : {"masks", "shared"}) {
+        std::string one;
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(std::string(name) + " on " + threads);
+            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+            auto options = Subset(0, 2);
+            const std::string book = Path(std::string(name) + "-" + threads + ".quir");
+            ASSERT_EQ(ConvertPath(Path(std::string(name) + ".pdf"), book, options.get()), 0) << Messages();
+            int status = -1;
+            const std::string listing =
+                ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
+            EXPECT_EQ(status, 0) << listing;
+            EXPECT_NE(listing.find(".png"), std::string::npos) << listing;
+            if (one.empty()) {
+                one = listing;
+            } else {
+                EXPECT_EQ(listing, one);
+            }
+        }
+    }
 }
 
 // The subsets of a book's fonts are built on the picture pool a few programs

@@ -234,8 +234,8 @@ def shared_pdf():
 def pictures_pdf():
     """Twelve pages drawing three pictures of their own each, and on page 6
     an image whose colour space names nothing, which cannot be decoded; page 8
-    shows one more picture only placed where nothing can be drawn (a matrix of
-    1e12), which the book leaves out."""
+    shows one more picture, soft-masked, only placed where nothing can be drawn
+    (a matrix of 1e12), which the book leaves out."""
     images = []
     for number in range(36):
         pixels = b"".join(bytes(((x * (number + 3)) % 256, (y * 7 + number * 11) % 256, (x * y + number) % 256))
@@ -245,7 +245,9 @@ def pictures_pdf():
     images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /NoSuchSpace "
                          b"/BitsPerComponent 8", bytes(56 * 40 * 3)))
     images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /DeviceRGB "
-                         b"/BitsPerComponent 8", bytes(range(256)) * 26 + bytes(56 * 40 * 3 - 256 * 26)))
+                         b"/BitsPerComponent 8 /SMask 42 0 R", bytes(range(256)) * 26 + bytes(56 * 40 * 3 - 256 * 26)))
+    images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /DeviceGray "
+                         b"/BitsPerComponent 8", bytes(range(56)) * 40))
     pages = []
     for page in range(12):
         content = b"".join(b"q 112 0 0 80 %d 500 cm /X%d Do Q\n" % (72 + 150 * k, 4 + 3 * page + k) for k in range(3))

@@ -157,9 +157,9 @@ private:
     // A PNG is decoded here and coded by the picture pool: its object gets
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
     IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
-    // Hands the pool, when a page comes, the pictures its records (and its
-    // forms') will code from the page data's kept bitmaps, and reads those
-    // passed through as JPEG: CodeImage takes them when drawing reaches them.
+    // Hands the pool, when a page comes, the masked pictures its records (and
+    // its forms') will code from the kept bitmaps the reader read with them:
+    // CodeImage takes them when drawing reaches them.
     void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
     // Lets go of the page's early pictures that drawing did not take.
     void DropEarlyPictures();
@@ -271,12 +271,11 @@ private:
         PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
-        bool jpeg = false;  // an early picture passed through
     };
     std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
     size_t pendingBytes = 0;
     // The page's pictures started before drawing reached them, by key (no
-    // object yet; a JPEG's bytes in `png`, no ticket), and their pixels.
+    // object yet), and their pixels.
     std::map<std::string, std::unique_ptr<PendingPicture>> earlyPictures;
     size_t earlyBytes = 0;
     // After the pictures: its jobs end before the pictures go.

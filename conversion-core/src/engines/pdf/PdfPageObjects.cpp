@@ -577,11 +577,8 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 
 void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t depth)
 {
-    if (depth > kPdfMaxNesting)
+    if (depth > kPdfMaxNesting || !drawnPage)
         return;
-    std::unique_lock<std::mutex> kernel;
-    if (depth == 0)
-        kernel = LockKernel();
     for (int32_t k = 0; k < objects.GetCount(); ++k) {
         const HUL_DATA_OBJ* object = objects.GetAt(k);
         if (object && object->kind == HUL_DATA_FORM) {
@@ -590,34 +587,22 @@ void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t dept
         }
         if (!object || object->kind != HUL_DATA_IMAGE)
             continue;
-        // What CodeImage would code from the kept bitmaps, or pass through.
+        // What CodeImage would code from the kept bitmaps the reader read.
         const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
-        if (image.objectNumber <= 0 || image.width <= 0 || image.height <= 0)
+        const auto kept = drawnPage->keptImages.find(image.objectNumber);
+        if (image.width <= 0 || image.height <= 0 || kept == drawnPage->keptImages.end() ||
+            !PdfKeptImageServes(kept->second, image.maskKind, kPdfMaxImagePixels))
             continue;
         const std::string key = PdfPictureKey(image, pagesRead);
         if (key.empty() || earlyPictures.count(key) || builder->HoldsPicture(key))
             continue;
-        // No more bytes wait than the page loop lets wait for the pool.
-        if (earlyBytes >= kPdfPendingPixelBytes)
-            return;
-        auto early = std::make_unique<PendingPicture>();
-        if (HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &early->png)) {
-            early->jpeg = true;
-            early->bytes = early->png.size();
-            earlyBytes += early->bytes;
-            earlyPictures.emplace(key, std::move(early));
-            continue;
-        }
-        if (!HUL_GetKeptPageImage(document, image.objectNumber, &early->kept) ||
-            !PdfKeptImageServes(early->kept, image.maskKind, kPdfMaxImagePixels))
-            continue;
-        const size_t bytes = size_t(early->kept.header->width) * size_t(early->kept.header->height) * 4;
+        // No more pixels wait than the page loop lets wait for the pool.
+        const size_t bytes = size_t(kept->second.header->width) * size_t(kept->second.header->height) * 4;
         if (earlyBytes + bytes > kPdfPendingPixelBytes)
             continue;
+        auto early = std::make_unique<PendingPicture>();
+        early->kept = kept->second;
         early->use.maskKind = image.maskKind;
-        const int32_t* fill = image.state ? image.state->fill : nullptr;
-        for (int32_t c = 0; c < 3 && fill; ++c)
-            early->use.fill[c] = static_cast<uint8_t>(std::clamp(fill[c], 0, 255));
         early->bytes = std::max<size_t>(bytes, 1);
         if (!pictureCoders)
             pictureCoders = std::make_unique<CPictureCoders>();
@@ -644,8 +629,7 @@ void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t dept
 void CGLADocManager::DropEarlyPictures()
 {
     for (auto& [key, picture] : earlyPictures)
-        if (!picture->jpeg)
-            pictureCoders->Wait(picture->ticket);
+        pictureCoders->Wait(picture->ticket);
     earlyPictures.clear();
     earlyBytes = 0;
 }
@@ -664,20 +648,11 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std:
         auto* object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
         if (!object) {
             ++objectFailures;
-            if (!pending->jpeg)
-                pictureCoders->Wait(pending->ticket);
+            pictureCoders->Wait(pending->ticket);
             return nullptr;
         }
         object->SetWidth(image.width);
         object->SetHeight(image.height);
-        if (pending->jpeg) {
-            QOBNamedBuffer buffer{};
-            std::u16string_view(u"jpg").copy(buffer.name, 3);
-            buffer.count = static_cast<uint32_t>(pending->png.size());
-            buffer.data = pending->png.data();
-            object->SetImageData(&buffer);
-            return object;
-        }
         pending->object = object;
         pendingBytes += pending->bytes;
         pendingPictures.push_back(std::move(pending));
