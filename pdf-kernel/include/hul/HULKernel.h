@@ -63,6 +63,10 @@ DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
 // deciphered, at most maxBytes of them: 1, else 0 with out empty.
 DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
                                        std::vector<uint8_t>* out);
+// 1 when the image XObject of that number is what HUL_GetJpegImageBytes
+// may give the bytes of (its dictionary and filter those of plain JPEG
+// data; its bytes are not read), else 0: its pixels are never passed through.
+DRAVO_EXPORT int HUL_MayPassJpegImage(CDLDoc* doc, int32_t objectNumber);
 // The pixels of the image XObject of that number as the page decodes them
 // (CDLPage::DecodeImage: 1 bit with two palette entries or 24 bits, bottom
 // row first), or with mask those of its mask; named colour spaces resolve

@@ -65,7 +65,40 @@ bool IsDeviceGreyOrRgb(const CHULObjectHandle& space)
     return name == "DeviceGray" || name == "DeviceRGB" || name == "G" || name == "RGB";
 }
 
+// The stored (or deciphered) bytes of an image XObject that may be plain
+// JPEG data: the DCT filter alone, a grey or RGB colour space, no mask and
+// no Decode array; `data` holds the filter over them. Null for other images.
+CPDFStream* PlainJpegSource(CDLDoc* doc, int32_t objectNumber, CPdfStreamRef* data)
+{
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0)
+        return nullptr;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return nullptr;
+    const CHULObjectHandle dict = stream.GetStreamDict();
+    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
+        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
+        return nullptr;
+    data->Reset(stream.GetStream(), false);
+    if (!*data || (*data)->GetKind() != PDFSTREAM_DCT)
+        return nullptr;
+    auto* filter = dynamic_cast<CPDFFilterStream*>(data->Get());
+    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
+    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
+    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
+                              source->GetKind() != PDFSTREAM_READER))
+        return nullptr;
+    return source;
+}
+
 }  // namespace
+
+DRAVO_EXPORT int HUL_MayPassJpegImage(CDLDoc* doc, int32_t objectNumber)
+{
+    CPdfStreamRef data;
+    return PlainJpegSource(doc, objectNumber, &data) != nullptr ? 1 : 0;
+}
 
 DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
                                        std::vector<uint8_t>* out)
@@ -73,26 +106,11 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
     if (out == nullptr)
         return 0;
     out->clear();
-    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
-    if (xref == nullptr || objectNumber <= 0 || maxBytes <= 0)
+    if (maxBytes <= 0)
         return 0;
-    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
-    if (stream.GetType() != PDFOBJ_STREAM)
-        return 0;
-    const CHULObjectHandle dict = stream.GetStreamDict();
-    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
-        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
-        return 0;
-    CPdfStreamRef data(stream.GetStream(), false);
-    if (!data || data->GetKind() != PDFSTREAM_DCT)
-        return 0;
-    auto* filter = dynamic_cast<CPDFFilterStream*>(data.Get());
-    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
-    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
-    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
-                              source->GetKind() != PDFSTREAM_READER))
-        return 0;
-    if (!source->Rewind())
+    CPdfStreamRef data;
+    CPDFStream* source = PlainJpegSource(doc, objectNumber, &data);
+    if (source == nullptr || !source->Rewind())
         return 0;
     uint8_t buffer[65536];
     for (;;) {

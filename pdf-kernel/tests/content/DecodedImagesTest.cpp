@@ -359,3 +359,43 @@ TEST(PdfDecodedImages, KeptBitmapsAreSharedAsKeptWithThePixelsOfTheExportedDecod
     held = HULKeptPageImage{};
     EXPECT_TRUE(watch.expired());
 }
+
+// Which images may pass through as JPEG, asked without reading their bytes:
+// never one whose bytes HUL_GetJpegImageBytes would refuse for its
+// dictionary or filters.
+TEST(PdfDecodedImages, ImagesThatMayPassThroughAsJpegAreToldFromTheirDictionaries)
+{
+    const std::string jpeg("\xFF\xD8\xFF\xD9", 4);
+    const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 ";
+    const struct {
+        int32_t object;
+        std::string entries, data;
+        int may;
+    } cases[] = {{4, image + "/ColorSpace /DeviceGray /Filter /DCTDecode", jpeg, 1},
+                 {5, image + "/ColorSpace /DeviceRGB /Filter [/DCTDecode]", jpeg, 1},
+                 {6, image + "/ColorSpace /DeviceRGB /Filter /DCTDecode /SMask 4 0 R", jpeg, 0},
+                 {7, image + "/ColorSpace /DeviceRGB /Filter /DCTDecode /Decode [1 0 1 0 1 0]", jpeg, 0},
+                 {8, image + "/ColorSpace /DeviceCMYK /Filter /DCTDecode", jpeg, 0},
+                 {9, image + "/ColorSpace /DeviceRGB /Filter [/ASCIIHexDecode /DCTDecode]", "FFD8FFD9>", 0},
+                 {10, image + "/ColorSpace /DeviceRGB", "abc", 0},
+                 {11, image + "/ColorSpace /DeviceGray /Filter /DCTDecode", "not a JPEG", 1}};
+    std::vector<std::pair<int32_t, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}};
+    for (const auto& c : cases)
+        objects.emplace_back(c.object, ObjectStream(c.entries, c.data));
+    MemoryDoc doc(BuildPdf(objects, "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("object " + std::to_string(c.object));
+        EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, c.object), c.may);
+        std::vector<uint8_t> bytes;
+        const int passed = HUL_GetJpegImageBytes(&doc.doc, c.object, 1 << 20, &bytes);
+        EXPECT_LE(passed, c.may);  // refused for its dictionary: never passed through
+        EXPECT_EQ(passed, c.object == 11 ? 0 : c.may);
+    }
+    EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 1), 0);   // not a stream
+    EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 99), 0);  // no such object
+    EXPECT_EQ(HUL_MayPassJpegImage(nullptr, 4), 0);
+}

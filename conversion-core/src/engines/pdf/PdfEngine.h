@@ -157,8 +157,8 @@ private:
     // A PNG is decoded here and coded by the picture pool: its object gets
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
     IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
-    // Hands the pool, when a page comes, the masked pictures its records (and
-    // its forms') will code from the kept bitmaps the reader read with them:
+    // Hands the pool, when a page comes, the pictures its records (and its
+    // forms') will code from the kept bitmaps the reader read with them:
     // CodeImage takes them when drawing reaches them.
     void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
     // Lets go of the page's early pictures that drawing did not take.

@@ -603,6 +603,9 @@ void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t dept
         auto early = std::make_unique<PendingPicture>();
         early->kept = kept->second;
         early->use.maskKind = image.maskKind;
+        const int32_t* fill = image.state ? image.state->fill : nullptr;
+        for (int32_t c = 0; c < 3 && fill; ++c)
+            early->use.fill[c] = static_cast<uint8_t>(std::clamp(fill[c], 0, 255));
         early->bytes = std::max<size_t>(bytes, 1);
         if (!pictureCoders)
             pictureCoders = std::make_unique<CPictureCoders>();

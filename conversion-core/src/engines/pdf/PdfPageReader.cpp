@@ -62,8 +62,8 @@ void CPdfPageReader::Release(CDLPage* page)
 
 namespace {
 
-// The kept bitmaps of the masked image objects among the records (those of
-// forms too), under the kernel lock.
+// The kept bitmaps of the image objects among the records (those of forms
+// too) that are not passed through as JPEG, under the kernel lock.
 void ReadKeptImages(CDLDoc* document, const CHULDataObjs& objects, int32_t depth,
                     std::map<int32_t, HULKeptPageImage>& kept)
 {
@@ -78,9 +78,11 @@ void ReadKeptImages(CDLDoc* document, const CHULDataObjs& objects, int32_t depth
         }
         if (!object || object->kind != HUL_DATA_IMAGE)
             continue;
-        // Soft, colour-key and explicit masks (2 to 4): a masked image is never passed through as JPEG.
+        // A masked image (soft, colour-key and explicit masks: 2 to 4) is
+        // never passed through as JPEG; others when they cannot be.
         const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
-        if (image.objectNumber <= 0 || image.maskKind < 2 || image.maskKind > 4 || kept.count(image.objectNumber))
+        if (image.objectNumber <= 0 || kept.count(image.objectNumber) ||
+            ((image.maskKind < 2 || image.maskKind > 4) && HUL_MayPassJpegImage(document, image.objectNumber)))
             continue;
         HULKeptPageImage bitmaps;
         if (HUL_GetKeptPageImage(document, image.objectNumber, &bitmaps))
