@@ -163,6 +163,9 @@ private:
     void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
     // Lets go of the page's early pictures that drawing did not take.
     void DropEarlyPictures();
+    struct PendingPicture;
+    // The pool's job: the picture's PNG, from its kept bitmaps or its RGBA rows.
+    static void CodePicture(PendingPicture& picture);
     // Gives the pictures being coded their bytes, the oldest first, until at
     // most `keepBytes` of their pixels wait (0: all of them).
     void StorePendingPictures(size_t keepBytes);

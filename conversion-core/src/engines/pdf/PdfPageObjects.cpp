@@ -612,21 +612,25 @@ void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t dept
         PendingPicture* picture = early.get();
         earlyPictures.emplace(key, std::move(early));
         earlyBytes += picture->bytes;
-        picture->ticket = pictureCoders->Submit(
-            [picture] {
-                try {
-                    picture->coded =
-                        PdfKeptImageToPng(picture->kept, picture->use, kPdfMaxImagePixels, &picture->png) ||
-                        (PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels) &&
-                         PdfRgbaToPng(picture->pixels, &picture->png));
-                } catch (const std::bad_alloc&) {
-                    picture->coded = false;
-                }
-                picture->kept = HULKeptPageImage{};
-                std::vector<uint8_t>().swap(picture->pixels.pixels);
-            },
-            3 * picture->bytes);
+        picture->ticket = pictureCoders->Submit([picture] { CodePicture(*picture); }, 3 * picture->bytes);
     }
+}
+
+void CGLADocManager::CodePicture(PendingPicture& picture)
+{
+    // Kept bitmaps are filtered as they are where they can be, else joined
+    // into RGBA rows first.
+    try {
+        picture.coded = picture.kept.owner
+                            ? PdfKeptImageToPng(picture.kept, picture.use, kPdfMaxImagePixels, &picture.png) ||
+                                  (PdfKeptImageRgba(picture.kept, picture.use, kPdfMaxImagePixels, &picture.pixels) &&
+                                   PdfRgbaToPng(picture.pixels, &picture.png))
+                            : PdfRgbaToPng(picture.pixels, &picture.png);
+    } catch (const std::bad_alloc&) {
+        picture.coded = false;
+    }
+    picture.kept = HULKeptPageImage{};
+    std::vector<uint8_t>().swap(picture.pixels.pixels);
 }
 
 void CGLADocManager::DropEarlyPictures()
@@ -714,22 +718,7 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std:
     pendingBytes += picture->bytes;
     // While it is coded a picture holds about three times its pixels: they,
     // the filtered rows gathered for libdeflate and its output.
-    picture->ticket = pictureCoders->Submit(
-        [picture] {
-            try {
-                picture->coded =
-                    picture->kept.owner
-                        ? PdfKeptImageToPng(picture->kept, picture->use, kPdfMaxImagePixels, &picture->png) ||
-                              (PdfKeptImageRgba(picture->kept, picture->use, kPdfMaxImagePixels, &picture->pixels) &&
-                               PdfRgbaToPng(picture->pixels, &picture->png))
-                        : PdfRgbaToPng(picture->pixels, &picture->png);
-            } catch (const std::bad_alloc&) {
-                picture->coded = false;
-            }
-            picture->kept = HULKeptPageImage{};
-            std::vector<uint8_t>().swap(picture->pixels.pixels);
-        },
-        3 * picture->bytes);
+    picture->ticket = pictureCoders->Submit([picture] { CodePicture(*picture); }, 3 * picture->bytes);
     // At most 4 MiB of decoded pixels wait: the page loop goes on while a
     // few pictures are coded, without holding more than it did before.
     StorePendingPictures(kPdfPendingPixelBytes);
