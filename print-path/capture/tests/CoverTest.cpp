@@ -220,7 +220,12 @@ TEST_F(CoverTest, FailedCoverLeavesTheSavedBookAsItWas)
     std::signal(SIGXFSZ, previous);
     EXPECT_NE(failed, 0);
     EXPECT_TRUE(Bytes(book) == saved);
+    struct stat first {}, covered {};
+    ASSERT_EQ(::stat(book.c_str(), &first), 0);
     EXPECT_EQ(printcap::MakeCoverFromFirstPage(wide), 0);
+    // Added to the file itself: a book written anew would be another file.
+    ASSERT_EQ(::stat(book.c_str(), &covered), 0);
+    EXPECT_EQ(covered.st_ino, first.st_ino);
     EXPECT_GT(Bytes(book).size(), saved.size());
     EXPECT_EQ(CoverSize(book), "397 561");
 }
