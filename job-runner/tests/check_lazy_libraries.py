@@ -5,8 +5,8 @@ entries (readelf -d), so every function called there is in the list; each
 listed name is a function its library exports (nm -D); a one-page PDF
 with its font embedded converts without mapping any of them but libcrypto
 (the digests of the book's items, first called beside the conversion), nor
-the document kernel and its script engine, and one drawn with a standard font
-maps none of them but those and fontconfig (its substitute's lookup); a ZIP of JPEG scans kept as they are converts without mapping
+the document kernel and its script engine, and neither does one drawn with a
+standard font (its substitute is the standard faces' table's, without fontconfig); a ZIP of JPEG scans kept as they are converts without mapping
 the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a colour
 picture a template codes as JPEG is coded through the core's libjpeg stubs; a TIFF
 of two pages with a tag libtiff does not know converts through the stubs
@@ -134,7 +134,8 @@ def main():
             f.write("[HKLM\\SOFTWARE\\Korrind\\Vemra Dravo\\5.0\\Progress]\nPort = 1\n")
         os.environ["DRAVO_REGISTRY"] = registry
         # The runs' own runtime, settings and temporary folders, removed with this one.
-        for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "TMPDIR"):
+        # A home of their own too: no fonts or font configuration of the user's.
+        for name in ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME", "TMPDIR"):
             os.environ[name] = os.path.join(folder, name.lower())
             os.mkdir(os.environ[name], 0o700)
 
@@ -142,8 +143,7 @@ def main():
         # libcrypto is mapped for the digests of the book's items.
         pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents),
                  {"libcrypto.so.3"}),
-                ("standard", lambda path: text_page_pdf(path, 300, 200, contents),
-                 {"libfontconfig.so.1", "libcrypto.so.3"}))
+                ("standard", lambda path: text_page_pdf(path, 300, 200, contents), {"libcrypto.so.3"}))
         for name, make, allowed in pdfs:
             source = os.path.join(folder, name + ".pdf")
             make(source)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FuzzWalk.h"
@@ -18,6 +19,7 @@
 #include "content/Image.h"
 #include "hul/Document.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfDib.h"
 #include "render/HULRenderDevice.h"
 #include "writer/ContentResourceRef.h"
 
@@ -62,7 +64,22 @@ void TakeImagesApart(const CKeepingSink& sink)
 // Reads every record the page data hold, nested lists and clips included.
 size_t g_sink = 0;
 
-void WalkData(const CHULDataObjs& objects, int depth)
+// The bitmaps kept of an image object, read to their last row, and whether
+// it may pass through as JPEG.
+void ReadKept(CDLDoc* doc, int32_t objectNumber)
+{
+    g_sink += static_cast<size_t>(HUL_MayPassJpegImage(doc, objectNumber));
+    HULKeptPageImage kept;
+    if (!HUL_GetKeptPageImage(doc, objectNumber, &kept))
+        return;
+    const std::pair<const PdfDibHeader*, const uint8_t*> bitmaps[] = {{kept.header, kept.bits},
+                                                                       {kept.maskHeader, kept.maskBits}};
+    for (const auto& [header, bits] : bitmaps)
+        if (header != nullptr && bits != nullptr)
+            g_sink += bits[DibStride(header->width, header->bitCount) * header->height - 1];
+}
+
+void WalkData(CDLDoc* doc, const CHULDataObjs& objects, int depth)
 {
     if (depth > 64)
         return;
@@ -72,7 +89,9 @@ void WalkData(const CHULDataObjs& objects, int depth)
         if (record->state != nullptr && record->state->clip != nullptr)
             g_sink += static_cast<size_t>(record->state->clip->objects.GetCount());
         if (record->kind == HUL_DATA_FORM)
-            WalkData(static_cast<const HUL_DATA_FORM_OBJ*>(record)->objects, depth + 1);
+            WalkData(doc, static_cast<const HUL_DATA_FORM_OBJ*>(record)->objects, depth + 1);
+        else if (record->kind == HUL_DATA_IMAGE && static_cast<const HUL_DATA_IMAGE_OBJ*>(record)->objectNumber > 0)
+            ReadKept(doc, static_cast<const HUL_DATA_IMAGE_OBJ*>(record)->objectNumber);
         else if (record->kind == HUL_DATA_TEXT)
             g_sink += static_cast<const HUL_DATA_TEXT_OBJ*>(record)->glyphs.size();
         else if (record->kind == HUL_DATA_PATH)
@@ -98,7 +117,7 @@ void VisitPage(CDLPage* page)
     CHULFontResMap fonts;
     CHULImageResMap images;
     page->GetPageData(&objects, &fonts, &images);
-    WalkData(objects, 0);
+    WalkData(page->GetDoc(), objects, 0);
     for (const auto& [number, font] : *fonts.GetMap())
         g_sink += static_cast<size_t>(number) + font->baseName.size();
     for (const auto& [number, image] : *images.GetMap())

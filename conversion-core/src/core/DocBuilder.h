@@ -103,6 +103,9 @@ public:
     // page's resources. False: it went into the public resources (its key
     // was drawn by a page already flushed, so it is shared).
     bool KeepPicture(const std::string& key, IQOBObject* picture, CZulPageBuilder* page);
+    // Whether a picture is kept under the key (FindPicture may then answer
+    // it); asks without moving anything.
+    bool HoldsPicture(const std::string& key) const;
 
     // The structure root of subset M documents: 18946 when there is none.
     int32_t EnsureStructureRoot();

@@ -27,6 +27,12 @@ IQOBObject* CZulDocBuilder::FindPicture(const std::string& key, CZulPageBuilder*
     return kept.picture;
 }
 
+bool CZulDocBuilder::HoldsPicture(const std::string& key) const
+{
+    const auto found = m_pictures.find(key);
+    return found != m_pictures.end() && found->second.picture != nullptr;
+}
+
 bool CZulDocBuilder::KeepPicture(const std::string& key, IQOBObject* picture, CZulPageBuilder* page)
 {
     if (picture == nullptr || page == nullptr)

@@ -30,6 +30,7 @@
 #include "engines/RasterBitmap.h"
 #include "engines/pdf/PdfEngine.h"
 #include "engines/pdf/PdfImagePixels.h"
+#include "hul/HULKernel.h"
 #include "hul/PdfDib.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/QUIRCore.h"
@@ -373,6 +374,101 @@ TEST(PdfEngineHelpersTest, DecodedRowsBecomeRgbaWithTheAlphaOfTheirMasks)
     }
 }
 
+TEST(PdfEngineHelpersTest, KeptBitmapsJoinedWithTheirMasksGiveTheRowsOfThePageLoopsDecode)
+{
+    // Images of 24 bits and 8-bit palettes with masks of their size (the
+    // one-pass join), and what it leaves to the two passes: other depths,
+    // stretched masks, stencils and records asking no mask.
+    const struct {
+        int32_t width, height;
+        uint16_t depth;
+        uint32_t colorsUsed;
+        int32_t maskWidth, maskHeight;
+        uint16_t maskDepth;
+        int32_t maskKind;  // of the record: 0 none, 1 stencil, 2 soft, 3 colour key, 4 explicit
+    } cases[] = {{861, 3, 24, 0, 861, 3, 8, 2},  {7, 5, 24, 0, 7, 5, 24, 4}, {33, 3, 8, 200, 33, 3, 8, 3},
+                 {9, 6, 8, 0, 9, 6, 24, 2},       {9, 6, 4, 11, 9, 6, 8, 2}, {13, 4, 24, 0, 5, 2, 8, 2},
+                 {1, 1, 8, 1, 1, 1, 8, 4},        {6, 2, 1, 0, 6, 2, 8, 1},  {5, 3, 24, 0, 5, 3, 8, 0},
+                 {300, 17, 24, 0, 300, 17, 8, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " depth " + std::to_string(c.depth) +
+                     " mask " + std::to_string(c.maskDepth) + " kind " + std::to_string(c.maskKind));
+        const TestDib dib = MakeTestDib(c.width, c.height, c.depth, c.colorsUsed, uint32_t(c.width * 31 + c.depth));
+        const TestDib mask = MakeTestDib(c.maskWidth, c.maskHeight, c.maskDepth, 0, uint32_t(c.maskWidth * 7 + 5));
+        const PdfDibHeader* header = PdfRecordBitmap(dib.header, dib.bits);
+        const PdfDibHeader* maskHeader = PdfRecordBitmap(mask.header, mask.bits);
+        ASSERT_NE(header, nullptr);
+        ASSERT_NE(maskHeader, nullptr);
+        const bool wantsMask = c.maskKind >= 2;
+        PdfKeptImageUse use;
+        use.maskKind = c.maskKind;
+        use.fill[0] = 10, use.fill[1] = 200, use.fill[2] = 77;
+        // What the page loop makes of the widened bitmaps.
+        PdfRgbaImage expected;
+        ASSERT_TRUE(PdfPixelsToRgba(header, dib.bits.data(), INT64_MAX, &expected));
+        if (c.maskKind == 1)
+            PdfStencilToAlpha(use.fill[0], use.fill[1], use.fill[2], &expected);
+        else if (wantsMask)
+            PdfApplyMask(maskHeader, mask.bits.data(), INT64_MAX, c.maskKind != 2, &expected);
+        HULKeptPageImage kept;
+        kept.header = header;
+        kept.bits = dib.bits.data();
+        kept.maskHeader = maskHeader;
+        kept.maskBits = mask.bits.data();
+        kept.servesMask = true;
+        kept.owner = std::make_shared<int>(1);
+        ASSERT_TRUE(PdfKeptImageServes(kept, c.maskKind, INT64_MAX));
+        PdfRgbaImage joined;
+        ASSERT_TRUE(PdfKeptImageRgba(kept, use, INT64_MAX, &joined));
+        EXPECT_EQ(joined.width, expected.width);
+        EXPECT_EQ(joined.height, expected.height);
+        EXPECT_TRUE(joined.pixels == expected.pixels);
+        std::vector<uint8_t> png, expectedPng;
+        ASSERT_TRUE(PdfRgbaToPng(joined, &png));
+        ASSERT_TRUE(PdfRgbaToPng(expected, &expectedPng));
+        EXPECT_TRUE(png == expectedPng);
+        // Filtered straight from the kept rows where the join is one pass.
+        const bool direct = (c.depth == 8 || c.depth == 24) && c.maskKind != 1 &&
+                            (!wantsMask || (c.maskWidth == c.width && c.maskHeight == c.height &&
+                                            (c.maskDepth == 8 || c.maskDepth == 24)));
+        std::vector<uint8_t> straight;
+        EXPECT_EQ(PdfKeptImageToPng(kept, use, INT64_MAX, &straight), direct);
+        EXPECT_TRUE(direct ? straight == expectedPng : straight.empty());
+        // A mask white everywhere (palette entry 0) gives the RGB picture of the opaque rows.
+        TestDib white = mask;
+        std::fill(white.bits.begin(), white.bits.end(), 0);
+        kept.maskBits = white.bits.data();
+        if (!direct || c.maskDepth != 8 || c.maskKind != 2)
+            continue;
+        PdfRgbaImage opaque;
+        ASSERT_TRUE(PdfKeptImageRgba(kept, use, INT64_MAX, &opaque));
+        ASSERT_TRUE(PdfRgbaToPng(opaque, &expectedPng));
+        ASSERT_TRUE(PdfKeptImageToPng(kept, use, INT64_MAX, &straight));
+        EXPECT_TRUE(straight == expectedPng);
+        EXPECT_EQ(straight[25], 2);  // IHDR's colour type: RGB
+    }
+    // A kept entry whose mask is not answered from it, too many pixels, or no entry serve nothing.
+    const TestDib dib = MakeTestDib(4, 4, 24, 0, 3);
+    HULKeptPageImage kept;
+    kept.header = PdfRecordBitmap(dib.header, dib.bits);
+    kept.bits = dib.bits.data();
+    PdfRgbaImage out;
+    PdfKeptImageUse soft;
+    soft.maskKind = 2;
+    EXPECT_FALSE(PdfKeptImageServes(kept, 0, INT64_MAX));  // no owner: nothing kept
+    kept.owner = std::make_shared<int>(1);
+    EXPECT_TRUE(PdfKeptImageServes(kept, 0, INT64_MAX));
+    EXPECT_TRUE(PdfKeptImageServes(kept, 1, INT64_MAX));
+    EXPECT_FALSE(PdfKeptImageServes(kept, 2, INT64_MAX));
+    EXPECT_FALSE(PdfKeptImageServes(kept, 0, 15));
+    EXPECT_FALSE(PdfKeptImageRgba(kept, soft, INT64_MAX, &out));
+    kept.servesMask = true;  // answered, but the entry keeps no mask: the image alone
+    ASSERT_TRUE(PdfKeptImageRgba(kept, soft, INT64_MAX, &out));
+    PdfRgbaImage plain;
+    ASSERT_TRUE(PdfPixelsToRgba(kept.header, kept.bits, INT64_MAX, &plain));
+    EXPECT_TRUE(out.pixels == plain.pixels);
+}
+
 TEST_F(PdfEngineTest, FixturesInEverySubsetAndVersionMatchTheOutsideTools)
 {
     const struct {
@@ -511,6 +607,27 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     }
     EXPECT_NE(listings["1"].find("Page_12/"), std::string::npos) << listings["1"];
     EXPECT_EQ(listings["8"], listings["1"]);
+    // Masked pictures, started on the pool when their page comes.
+    for (const char* name : {"masks", "shared"}) {
+        std::string one;
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(std::string(name) + " on " + threads);
+            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+            auto options = Subset(0, 2);
+            const std::string book = Path(std::string(name) + "-" + threads + ".quir");
+            ASSERT_EQ(ConvertPath(Path(std::string(name) + ".pdf"), book, options.get()), 0) << Messages();
+            int status = -1;
+            const std::string listing =
+                ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
+            EXPECT_EQ(status, 0) << listing;
+            EXPECT_NE(listing.find(".png"), std::string::npos) << listing;
+            if (one.empty()) {
+                one = listing;
+            } else {
+                EXPECT_EQ(listing, one);
+            }
+        }
+    }
 }
 
 // The threads of this process named `name`, once their count holds still for

@@ -234,7 +234,9 @@ def shared_pdf():
 
 def pictures_pdf():
     """Twelve pages drawing three pictures of their own each, and on page 6
-    an image whose colour space names nothing, which cannot be decoded."""
+    an image whose colour space names nothing, which cannot be decoded; page 8
+    shows one more picture, soft-masked, only placed where nothing can be drawn
+    (a matrix of 1e12), which the book leaves out."""
     images = []
     for number in range(36):
         pixels = b"".join(bytes(((x * (number + 3)) % 256, (y * 7 + number * 11) % 256, (x * y + number) % 256))
@@ -243,11 +245,17 @@ def pictures_pdf():
                              b"/BitsPerComponent 8", pixels))
     images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /NoSuchSpace "
                          b"/BitsPerComponent 8", bytes(56 * 40 * 3)))
+    images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /DeviceRGB "
+                         b"/BitsPerComponent 8 /SMask 42 0 R", bytes(range(256)) * 26 + bytes(56 * 40 * 3 - 256 * 26)))
+    images.append(stream(b"/Type /XObject /Subtype /Image /Width 56 /Height 40 /ColorSpace /DeviceGray "
+                         b"/BitsPerComponent 8", bytes(range(56)) * 40))
     pages = []
     for page in range(12):
         content = b"".join(b"q 112 0 0 80 %d 500 cm /X%d Do Q\n" % (72 + 150 * k, 4 + 3 * page + k) for k in range(3))
         if page == 5:
             content += b"q 112 0 0 80 72 300 cm /X40 Do Q\n"
+        if page == 7:
+            content += b"q 1000000000000 0 0 1000000000000 0 0 cm /X41 Do Q\n"
         pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % (page + 1))))
     return document(pages, images)
 

@@ -63,6 +63,10 @@ DRAVO_EXPORT int HUL_IsPasswordMissing(CDLDoc* doc);
 // deciphered, at most maxBytes of them: 1, else 0 with out empty.
 DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
                                        std::vector<uint8_t>* out);
+// 1 when the image XObject of that number is what HUL_GetJpegImageBytes
+// may give the bytes of (its dictionary and filter those of plain JPEG
+// data; its bytes are not read), else 0: its pixels are never passed through.
+DRAVO_EXPORT int HUL_MayPassJpegImage(CDLDoc* doc, int32_t objectNumber);
 // The pixels of the image XObject of that number as the page decodes them
 // (CDLPage::DecodeImage: 1 bit with two palette entries or 24 bits, bottom
 // row first), or with mask those of its mask; named colour spaces resolve
@@ -70,6 +74,24 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
 // 1, or 0 when the image (or its mask) has no pixels.
 DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectNumber, int mask,
                                      const PdfDibHeader** header, const uint8_t** bits);
+// The bitmaps the page data kept of the image XObject of that number, as
+// kept (bottom row first; palettes of 4 and 8 bits not widened), shared
+// with the store: readable on any thread while `owner` lives, without the
+// kernel. Only what HUL_DecodePageImage would give from them: images of 1
+// (two colours), 4, 8 or 24 bits; the mask's view is set when the entry keeps
+// a soft or explicit mask, and `servesMask` says whether HUL_DecodePageImage
+// asked for the mask answers from the entry (masks of other kinds are decoded
+// from the stream). 1, or 0 (out empty) when no usable entry is kept or the
+// document was changed.
+struct HULKeptPageImage {
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    const PdfDibHeader* maskHeader = nullptr;
+    const uint8_t* maskBits = nullptr;
+    bool servesMask = false;
+    std::shared_ptr<const void> owner;
+};
+DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKeptPageImage* out);
 // Kinds of embedded font programs.
 enum HULFontProgramKind : int {
     HUL_FONT_PROGRAM_TYPE1 = 1,

@@ -166,6 +166,40 @@ bool IsPatternSpace(const CPdfColorSpace* space)
     return space != nullptr && space->GetFamily() == PDFCS_PATTERN;
 }
 
+
+// The image's mask bottom row first, as PrepareMask and FlipMask make it,
+// copied for the decoded-image store and the records: flipped straight from
+// the mask's rows into the copy when the image holds no flipped mask yet.
+bool CopyFlippedMask(CSLImage* image, std::vector<uint8_t>* header, std::vector<uint8_t>* bits)
+{
+    image->PrepareMask();
+    if (image->m_flippedMask.header != nullptr)
+        return CopyDataBitmap(image->m_flippedMask, header, bits);
+    header->clear();
+    bits->clear();
+    const PdfDibHeader* source = image->m_pMaskHeader;
+    if (source == nullptr || image->m_pMaskBits == nullptr)
+        return false;
+    const int64_t stride = DibStride(source->width, source->bitCount);
+    const int64_t rows = source->height < 0 ? -int64_t{source->height} : source->height;
+    if (stride <= 0 || stride * rows > kMaxDibBytes)
+        return false;
+    try {
+        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
+        bits->resize(static_cast<size_t>(stride * rows));
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    if (!DibFlipVerticalInto(source, image->m_pMaskBits, reinterpret_cast<PdfDibHeader*>(header->data()),
+                             bits->data())) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 CPdfContentResources::CPdfContentResources() = default;
@@ -450,11 +484,8 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
         made->stencil = image->IsStencil();
         made->maskKind = image->GetMaskKind();
         CopyFlippedImage(image, &made->header, &made->bits);
-        if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT) {
-            image->PrepareMask();
-            image->FlipMask();
-            CopyDataBitmap(image->m_flippedMask, &made->maskHeader, &made->maskBits);
-        }
+        if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT)
+            CopyFlippedMask(image, &made->maskHeader, &made->maskBits);
         AddDecodedImage(*made, number, state);
         if (decoded != nullptr)
             *decoded = std::move(made);
@@ -491,11 +522,8 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
     }
     m_objects.push_back(record);
     record->maskKind = image->GetMaskKind();
-    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT) {
-        image->PrepareMask();
-        image->FlipMask();
-        CopyDataBitmap(image->m_flippedMask, &record->maskHeader, &record->maskBits);
-    }
+    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT)
+        CopyFlippedMask(image, &record->maskHeader, &record->maskBits);
 }
 
 std::unique_ptr<CPdfContentResources> CPdfContentResources::MakeNested() const

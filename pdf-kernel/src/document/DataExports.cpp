@@ -1,6 +1,8 @@
 // Exported access to a page's data objects and to the encoded bytes of its
 // JPEG images, for hosts that reach the kernel through its exports only.
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "content/ContentContext.h"
 #include "content/ContentResources.h"
@@ -10,6 +12,7 @@
 #include "content/Image.h"
 #include "fonts/FontProgram.h"
 #include "hul/HULKernel.h"
+#include "hul/PdfDib.h"
 #include "hul/PdfFont.h"
 #include "hul/PdfNames.h"
 #include "hul/PdfStream.h"
@@ -62,7 +65,40 @@ bool IsDeviceGreyOrRgb(const CHULObjectHandle& space)
     return name == "DeviceGray" || name == "DeviceRGB" || name == "G" || name == "RGB";
 }
 
+// The stored (or deciphered) bytes of an image XObject that may be plain
+// JPEG data: the DCT filter alone, a grey or RGB colour space, no mask and
+// no Decode array; `data` holds the filter over them. Null for other images.
+CPDFStream* PlainJpegSource(CDLDoc* doc, int32_t objectNumber, CPdfStreamRef* data)
+{
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    if (xref == nullptr || objectNumber <= 0)
+        return nullptr;
+    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
+    if (stream.GetType() != PDFOBJ_STREAM)
+        return nullptr;
+    const CHULObjectHandle dict = stream.GetStreamDict();
+    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
+        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
+        return nullptr;
+    data->Reset(stream.GetStream(), false);
+    if (!*data || (*data)->GetKind() != PDFSTREAM_DCT)
+        return nullptr;
+    auto* filter = dynamic_cast<CPDFFilterStream*>(data->Get());
+    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
+    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
+    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
+                              source->GetKind() != PDFSTREAM_READER))
+        return nullptr;
+    return source;
+}
+
 }  // namespace
+
+DRAVO_EXPORT int HUL_MayPassJpegImage(CDLDoc* doc, int32_t objectNumber)
+{
+    CPdfStreamRef data;
+    return PlainJpegSource(doc, objectNumber, &data) != nullptr ? 1 : 0;
+}
 
 DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_t maxBytes,
                                        std::vector<uint8_t>* out)
@@ -70,26 +106,11 @@ DRAVO_EXPORT int HUL_GetJpegImageBytes(CDLDoc* doc, int32_t objectNumber, int64_
     if (out == nullptr)
         return 0;
     out->clear();
-    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
-    if (xref == nullptr || objectNumber <= 0 || maxBytes <= 0)
+    if (maxBytes <= 0)
         return 0;
-    const CHULObjectHandle stream = xref->Fetch(objectNumber, 0);
-    if (stream.GetType() != PDFOBJ_STREAM)
-        return 0;
-    const CHULObjectHandle dict = stream.GetStreamDict();
-    if (Present(dict.DictGetByName("SMask")) || Present(dict.DictGetByName("Mask")) ||
-        Present(dict.DictGetByName("Decode")) || !IsDeviceGreyOrRgb(dict.DictGetResolvedByName("ColorSpace")))
-        return 0;
-    CPdfStreamRef data(stream.GetStream(), false);
-    if (!data || data->GetKind() != PDFSTREAM_DCT)
-        return 0;
-    auto* filter = dynamic_cast<CPDFFilterStream*>(data.Get());
-    CPDFStream* source = filter != nullptr ? filter->GetSource() : nullptr;
-    // Only the DCT filter over the stored (or deciphered) bytes: no other filter before it.
-    if (source == nullptr || (source->GetKind() != PDFSTREAM_FILE && source->GetKind() != PDFSTREAM_FILE_ENCRYPTED &&
-                              source->GetKind() != PDFSTREAM_READER))
-        return 0;
-    if (!source->Rewind())
+    CPdfStreamRef data;
+    CPDFStream* source = PlainJpegSource(doc, objectNumber, &data);
+    if (source == nullptr || !source->Rewind())
         return 0;
     uint8_t buffer[65536];
     for (;;) {
@@ -149,6 +170,60 @@ DRAVO_EXPORT int HUL_DecodePageImage(CDLDoc* doc, CDLPage* page, int32_t objectN
     image->SetOwner(nullptr);  // the context ends here
     image->Release();
     return ok ? 1 : 0;
+}
+
+namespace {
+
+// A kept bitmap's header and rows as CDLPage::DecodeImage takes them, when it
+// would give their pixels: bottom row first, 24 bits, 4 or 8 bits (widened
+// there), or 1 bit of two colours.
+bool KeptBitmap(const std::vector<uint8_t>& header, const std::vector<uint8_t>& bits, const PdfDibHeader** outHeader,
+                const uint8_t** outBits)
+{
+    if (header.size() < sizeof(PdfDibHeader))
+        return false;
+    const auto* dib = reinterpret_cast<const PdfDibHeader*>(header.data());
+    const int32_t depth = dib->bitCount;
+    const int64_t stride = DibStride(dib->width, depth);
+    if (dib->height <= 0 || stride <= 0 ||
+        header.size() < sizeof(PdfDibHeader) + 4 * size_t(DibPaletteCount(dib)) ||
+        bits.size() < static_cast<uint64_t>(stride) * static_cast<uint64_t>(dib->height))
+        return false;
+    const bool palette = depth == 4 || depth == 8;
+    if (palette && DibStride(dib->width, 24) * dib->height > kMaxDibBytes)
+        return false;
+    if (!palette && depth != 24 && !(depth == 1 && (dib->colorsUsed == 0 || dib->colorsUsed == 2)))
+        return false;
+    *outHeader = dib;
+    *outBits = bits.data();
+    return true;
+}
+
+}  // namespace
+
+DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKeptPageImage* out)
+{
+    if (out == nullptr)
+        return 0;
+    *out = HULKeptPageImage{};
+    CILXRefTable* xref = doc != nullptr ? doc->GetXRef() : nullptr;
+    CPdfDocObjectCache* cache = doc != nullptr ? doc->GetObjectCache() : nullptr;
+    if (xref == nullptr || cache == nullptr || objectNumber <= 0 || !doc->GetChangeList().empty() ||
+        xref->Fetch(objectNumber, 0).GetType() != PDFOBJ_STREAM)
+        return 0;
+    const auto kept = cache->DecodedImages().Find(objectNumber, 0);
+    if (kept == nullptr || !KeptBitmap(kept->header, kept->bits, &out->header, &out->bits)) {
+        *out = HULKeptPageImage{};
+        return 0;
+    }
+    const bool maskKept = kept->maskKind == IMAGE_MASK_EXPLICIT || kept->maskKind == IMAGE_MASK_SOFT;
+    out->servesMask = maskKept || kept->maskKind == IMAGE_MASK_NONE || kept->maskKind == IMAGE_MASK_STENCIL;
+    if (maskKept && !KeptBitmap(kept->maskHeader, kept->maskBits, &out->maskHeader, &out->maskBits)) {
+        *out = HULKeptPageImage{};
+        return 0;
+    }
+    out->owner = kept;
+    return 1;
 }
 
 namespace {

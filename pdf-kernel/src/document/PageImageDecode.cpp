@@ -1,5 +1,6 @@
 // The page data's image pixels: an image or its mask turned bottom row
 // first, palette images widened to 24 bits.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,7 +89,17 @@ bool CDLPage::WidenAndKeep(const PdfDibHeader* source, const uint8_t* sourceBits
         out->bitCount = 24;
         out->sizeImage = static_cast<uint32_t>(stride * height);
     } else {
-        std::memcpy(out, source, headerBytes);
+        std::memcpy(out, source, sizeof(PdfDibHeader));
+        if (bitCount == 1) {
+            // Two entries kept whatever the source holds: a palette of one
+            // entry has nothing behind it to copy, and an index past it
+            // means its last entry, as an indexed colour space clamps it.
+            uint8_t* palette = DibPalette(out);
+            const int64_t entries = std::clamp<int64_t>(DibPaletteCount(source), 1, 2);
+            std::memcpy(palette, DibPalette(source), 4 * static_cast<size_t>(entries));
+            if (entries == 1)
+                std::memcpy(palette + 4, palette, 4);
+        }
         std::memcpy(rows, sourceBits, static_cast<size_t>(stride * height));
     }
     out->colorsUsed = bitCount == 1 ? 2 : 0;

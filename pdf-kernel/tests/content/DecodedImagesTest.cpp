@@ -2,6 +2,7 @@
 // the exported pixels of later pages are those a fresh decode gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -276,4 +277,125 @@ TEST(PdfDecodedImages, AnImageTooLargeToKeepIsRecordedWithoutItsRowsCopiedAndDec
     EXPECT_EQ(header->width, kSide);
     EXPECT_EQ(bits[0], 0x60);
     EXPECT_EQ(bits[DibStride(kSide, 24) * kSide - 1 - (DibStride(kSide, 24) - kSide * 3)], 0x60);
+}
+
+namespace {
+
+// The colour (blue, green, red) of pixel x of row y (bottom row first) of a
+// bitmap of 1, 4, 8 or 24 bits.
+std::vector<uint8_t> DibColour(const PdfDibHeader* header, const uint8_t* bits, int64_t x, int64_t y)
+{
+    const uint8_t* line = bits + y * DibStride(header->width, header->bitCount);
+    if (header->bitCount == 24)
+        return {line[3 * x], line[3 * x + 1], line[3 * x + 2]};
+    const int64_t bit = x * header->bitCount;
+    const int64_t index = (line[bit / 8] >> (8 - header->bitCount - bit % 8)) & ((1 << header->bitCount) - 1);
+    const uint8_t* entry = DibPalette(header) + 4 * std::min(index, DibPaletteCount(header) - 1);
+    return {entry[0], entry[1], entry[2]};
+}
+
+}  // namespace
+
+// The kept bitmaps handed out as kept are those the exported decode widens,
+// pixel for pixel; they outlive the store's entry while the caller holds them.
+TEST(PdfDecodedImages, KeptBitmapsAreSharedAsKeptWithThePixelsOfTheExportedDecode)
+{
+    MemoryDoc shared(SharedImagePages());
+    ASSERT_TRUE(shared.opened);
+    HULKeptPageImage kept;
+    EXPECT_EQ(HUL_GetKeptPageImage(&shared.doc, 5, &kept), 0);  // nothing parsed yet
+    EXPECT_EQ(kept.owner, nullptr);
+    for (int32_t number = 1; number <= 3; ++number)
+        ASSERT_NE(DescribeImages(shared.doc.GetPage(number), false), "no parse");
+    CPdfDecodedImages& store = shared.doc.GetObjectCache()->DecodedImages();
+    const struct {
+        int32_t object;
+        bool mask;
+    } cases[] = {{5, true}, {10, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("object " + std::to_string(c.object));
+        ASSERT_EQ(HUL_GetKeptPageImage(&shared.doc, c.object, &kept), 1);
+        EXPECT_EQ(kept.owner.get(), store.Find(c.object, 0).get());
+        EXPECT_TRUE(kept.servesMask);
+        EXPECT_EQ(kept.maskHeader != nullptr, c.mask);
+        for (const int mask : {0, 1}) {
+            if (mask == 1 && !c.mask)
+                continue;
+            const PdfDibHeader* keptHeader = mask ? kept.maskHeader : kept.header;
+            const uint8_t* keptBits = mask ? kept.maskBits : kept.bits;
+            const PdfDibHeader* header = nullptr;
+            const uint8_t* bits = nullptr;
+            ASSERT_EQ(HUL_DecodePageImage(&shared.doc, shared.doc.GetPage(1), c.object, mask, &header, &bits), 1);
+            ASSERT_EQ(keptHeader->width, header->width);
+            ASSERT_EQ(keptHeader->height, header->height);
+            for (int64_t y = 0; y < header->height; ++y)
+                for (int64_t x = 0; x < header->width; ++x)
+                    EXPECT_EQ(DibColour(keptHeader, keptBits, x, y), DibColour(header, bits, x, y))
+                        << "mask " << mask << " at " << x << "," << y;
+        }
+    }
+    // The mask is kept as its 8 grey bits, not widened.
+    ASSERT_EQ(HUL_GetKeptPageImage(&shared.doc, 5, &kept), 1);
+    EXPECT_EQ(kept.maskHeader->bitCount, 8);
+    EXPECT_EQ(kept.maskBits, store.Find(5, 0)->maskBits.data());
+    // Image 7 (decoded on each page in its colour space) is not kept; no
+    // object, or one that is not an image, gives nothing.
+    for (const int32_t object : {7, 0, -1, 4, 99}) {
+        EXPECT_EQ(HUL_GetKeptPageImage(&shared.doc, object, &kept), 0) << object;
+        EXPECT_EQ(kept.header, nullptr);
+        EXPECT_EQ(kept.owner, nullptr);
+    }
+    EXPECT_EQ(HUL_GetKeptPageImage(nullptr, 5, &kept), 0);
+    EXPECT_EQ(HUL_GetKeptPageImage(&shared.doc, 5, nullptr), 0);
+    // What the caller holds outlives the store's entry.
+    HULKeptPageImage held;
+    ASSERT_EQ(HUL_GetKeptPageImage(&shared.doc, 5, &held), 1);
+    const std::vector<uint8_t> copy(held.maskBits, held.maskBits + DibStride(2, 8) * 2);
+    std::weak_ptr<const void> watch = held.owner;
+    store.Clear();
+    EXPECT_EQ(HUL_GetKeptPageImage(&shared.doc, 5, &kept), 0);
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(std::vector<uint8_t>(held.maskBits, held.maskBits + copy.size()), copy);
+    held = HULKeptPageImage{};
+    EXPECT_TRUE(watch.expired());
+}
+
+// Which images may pass through as JPEG, asked without reading their bytes:
+// never one whose bytes HUL_GetJpegImageBytes would refuse for its
+// dictionary or filters.
+TEST(PdfDecodedImages, ImagesThatMayPassThroughAsJpegAreToldFromTheirDictionaries)
+{
+    const std::string jpeg("\xFF\xD8\xFF\xD9", 4);
+    const std::string image = "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 ";
+    const struct {
+        int32_t object;
+        std::string entries, data;
+        int may;
+    } cases[] = {{4, image + "/ColorSpace /DeviceGray /Filter /DCTDecode", jpeg, 1},
+                 {5, image + "/ColorSpace /DeviceRGB /Filter [/DCTDecode]", jpeg, 1},
+                 {6, image + "/ColorSpace /DeviceRGB /Filter /DCTDecode /SMask 4 0 R", jpeg, 0},
+                 {7, image + "/ColorSpace /DeviceRGB /Filter /DCTDecode /Decode [1 0 1 0 1 0]", jpeg, 0},
+                 {8, image + "/ColorSpace /DeviceCMYK /Filter /DCTDecode", jpeg, 0},
+                 {9, image + "/ColorSpace /DeviceRGB /Filter [/ASCIIHexDecode /DCTDecode]", "FFD8FFD9>", 0},
+                 {10, image + "/ColorSpace /DeviceRGB", "abc", 0},
+                 {11, image + "/ColorSpace /DeviceGray /Filter /DCTDecode", "not a JPEG", 1}};
+    std::vector<std::pair<int32_t, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}};
+    for (const auto& c : cases)
+        objects.emplace_back(c.object, ObjectStream(c.entries, c.data));
+    MemoryDoc doc(BuildPdf(objects, "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("object " + std::to_string(c.object));
+        EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, c.object), c.may);
+        std::vector<uint8_t> bytes;
+        const int passed = HUL_GetJpegImageBytes(&doc.doc, c.object, 1 << 20, &bytes);
+        EXPECT_LE(passed, c.may);  // refused for its dictionary: never passed through
+        EXPECT_EQ(passed, c.object == 11 ? 0 : c.may);
+    }
+    EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 1), 0);   // not a stream
+    EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 99), 0);  // no such object
+    EXPECT_EQ(HUL_MayPassJpegImage(nullptr, 4), 0);
 }

@@ -592,6 +592,50 @@ TEST(PdfImage, OutsideTheClipNothingIsDrawn)
 
 namespace {
 
+// A 1-bit image whose palette holds one entry keeps a header of two entries,
+// both that one (an index past an indexed space's last entry means the last),
+// read from nothing past its own header.
+TEST(PdfImage, OneBitImagesWithOnePaletteEntryAreKeptWithinTheirHeader)
+{
+    MemoryDoc doc(BuildPdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 100 100] >>"},
+         {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>"},
+         {4, Stream("", "q 20 0 0 30 0 0 cm /Im0 Do Q")},
+         {5, Stream("/Subtype /Image /Width 8 /Height 2 /ColorSpace [/Indexed /DeviceRGB 0 <102030>] "
+                    "/BitsPerComponent 1",
+                    std::string("\xF0\x0F", 2))}},
+        "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    CDLPage* page = doc.doc.GetPageAt(0);
+    CKeepingSink sink;
+    ASSERT_TRUE(page->RunContent(0, &sink, nullptr));
+    const PdfDibHeader* header = nullptr;
+    const uint8_t* bits = nullptr;
+    for (const CSLDisplayItem& item : sink.items)
+        if (item.object->GetKind() == GRAPHIC_IMAGE)
+            EXPECT_TRUE(page->DecodeImage(static_cast<CSLImage*>(item.object), false, &header, &bits));
+
+    // A kept copy of such an image: its header and the one entry, no more.
+    PdfDibHeader kept;
+    kept.width = 8;
+    kept.height = 2;
+    kept.bitCount = 1;
+    kept.colorsUsed = 1;
+    std::vector<uint8_t> keptHeader(sizeof(PdfDibHeader) + 4);
+    std::memcpy(keptHeader.data(), &kept, sizeof kept);
+    const uint8_t entry[4] = {0x30, 0x20, 0x10, 0};
+    std::memcpy(keptHeader.data() + sizeof kept, entry, 4);
+    const std::vector<uint8_t> keptBits = {0x0F, 0, 0, 0, 0xF0, 0, 0, 0};
+    ASSERT_TRUE(page->DecodeImage(keptHeader, keptBits, &header, &bits, nullptr));
+    EXPECT_EQ(header->bitCount, 1);
+    EXPECT_EQ(header->colorsUsed, 2u);
+    const uint8_t* palette = DibPalette(header);
+    EXPECT_EQ(std::vector<uint8_t>(palette, palette + 8), (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x30, 0x20, 0x10, 0}));
+    EXPECT_EQ(bits[0], 0x0F);
+    EXPECT_EQ(bits[4], 0xF0);
+}
+
 TEST(PdfImage, PageDataPixelsBottomRowFirst)
 {
     const std::string rows = std::string("\x10\x20", 2) + std::string("\x30\x40", 2) + std::string("\x50\x60", 2);

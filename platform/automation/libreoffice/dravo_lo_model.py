@@ -216,6 +216,8 @@ class Office:
         self.control = None
         # The folder of the prepared profiles (None: a fresh profile).
         self.profile_cache = None
+        # The document loaded ahead: (URL, read-only, document).
+        self.preloaded = None
 
     def start(self):
         """The office reached: its component context (the desktop is made
@@ -268,6 +270,13 @@ class Office:
         if not os.path.isabs(path) or not os.path.isfile(path):
             raise AutoError(DISP_EXCEPTION, "no such document: " + path)
         url = uno.systemPathToFileUrl(path)
+        # The document loaded ahead (`preload`; inside the office, by the
+        # helper while this model started): taken, not loaded again.
+        doc = self.preloaded_document(desktop, url, read_only)
+        if doc is not None:
+            if read_only:
+                READ_ONLY.append(doc)
+            return doc
         args = (prop("Hidden", hidden), prop("ReadOnly", read_only), prop("MacroExecutionMode", 0),
                 prop("UpdateDocMode", 0))
         try:
@@ -280,12 +289,55 @@ class Office:
             READ_ONLY.append(doc)
         return doc
 
-    def start_model(self, dpi, first):
-        """Hands the caller's socket (standard input and output) to the
-        object model inside the office, with the request already read from
-        it. False when the model could not be loaded (this process then
-        serves the model through the pipe); an AutoError when the hand-over
-        failed halfway."""
+    def preload(self, server, request):
+        """Loads the document of an Open request ahead, as `load` would,
+        while the model starts inside the office: the model then takes it
+        for the request. Whatever fails here is left to the request."""
+        self.preloaded = None
+        try:
+            entry = server.objects.get(request.get("object", 0))
+            args = [arg_value(a) for a in request.get("args", [])]
+            # The positions of the file name and the read-only flag.
+            place = {WordDocuments: 2, ExcelWorkbooks: 2, PowerPointPresentations: 1}.get(type(entry[0]) if entry else None)
+            path = args[0] if args else None
+            if place is None or not isinstance(path, str) or not os.path.isabs(path) or not os.path.isfile(path):
+                return
+            read_only = True if len(args) <= place or args[place] is None else bool(args[place])
+            url = uno.systemPathToFileUrl(path)
+            doc = self.office_desktop().loadComponentFromURL(
+                url, "_blank", 0, (prop("Hidden", True), prop("ReadOnly", read_only), prop("MacroExecutionMode", 0),
+                                   prop("UpdateDocMode", 0)))
+            if doc is not None:
+                self.preloaded = (url, read_only, doc)
+        except Exception:
+            self.preloaded = None
+
+    def preloaded_document(self, desktop, url, read_only):
+        """The document loaded ahead for this load, once: this process's
+        own (`preload`), or inside the office the one the helper loaded and
+        handed over with the requests."""
+        found, self.preloaded = self.preloaded, None
+        if found is None:
+            return None
+        if not self.inside:
+            return found[2] if found[:2] == (url, read_only) else None
+        if found[:2] != (url, read_only):
+            return None
+        try:
+            components = desktop.getComponents().createEnumeration()
+            while components.hasMoreElements():
+                doc = components.nextElement()
+                if doc.getURL() == url and bool(doc.isReadonly()) == read_only:
+                    return doc
+        except Exception:
+            pass
+        return None
+
+    def prepare_model(self, dpi, create=None):
+        """Loads the object model inside the office and connects to it (it
+        runs beside the requests this process serves through the pipe
+        meanwhile); False when the model could not be loaded (this process
+        then serves the model through the pipe)."""
         path = os.path.join(self.folder, "model-%d" % os.getpid())
         listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         control = None
@@ -293,8 +345,9 @@ class Office:
             listener.bind(path)
             listener.listen(1)
             listener.settimeout(30)
-            loader = self.context.ServiceManager.createInstanceWithContext("com.sun.star.loader.Python",
-                                                                           self.context)
+            if create is None:
+                create = self.context.ServiceManager.createInstanceWithContext
+            loader = create("com.sun.star.loader.Python", self.context)
             factory = loader.activate(MODEL_IMPLEMENTATION, "", uno.systemPathToFileUrl(COMPONENT_FILE), None)
             factory.createInstanceWithArgumentsAndContext((path, self.folder, dpi), self.context)
             control, _ = listener.accept()
@@ -309,8 +362,22 @@ class Office:
                 os.unlink(path)
             except OSError:
                 pass
+        self.control = control
+        return True
+
+    def hand_over(self, served, first):
+        """Hands the caller's socket to the model that `prepare_model`
+        connected, with the requests this process served already (`served`,
+        lines the model serves again without answering, so that it holds
+        the same objects under the same handles) and the request to answer
+        first. An AutoError when the hand-over failed."""
+        control, self.control = self.control, None
         try:
-            socket.send_fds(control, [first], [0])
+            header = b"%d" % len(served)
+            if self.preloaded is not None:
+                url, read_only, _ = self.preloaded
+                header += b" %d %s" % (read_only, url.encode("utf-8"))
+            socket.send_fds(control, [header + b"\n" + served + first], [0])
             if control.recv(1) != b"+":
                 raise OSError("no answer")
         except OSError:
@@ -3096,33 +3163,61 @@ def answer(server, raw):
 # The longest request line the model takes: the automation layer's lines
 # are bounded at 1 MiB; a longer one ends the model.
 LINE_LIMIT = (1 << 20) + 2
+# The requests the helper serves before the hand-over are a few short lines;
+# the line before them holds their length and a document's URL.
+SERVED_LIMIT = 1 << 16
+HEADER_LIMIT = 1 << 16
 MODEL_IMPLEMENTATION = "org.korrind.dravo.OfficeModel"
 
 
 def serve_inside(server, control):
     """The model's serving loop inside the office: receives the caller's
-    socket and the first request over the control socket, then serves the
-    caller directly, one line at a time. The helper learns of the end by a
-    byte on the control socket (or by its closing)."""
+    socket over the control socket with the requests the helper served
+    already (a line with their length in bytes and the URL of the document
+    the helper loaded for the first request, if any; then the requests,
+    which this model serves again unanswered, so that it holds the same
+    objects under the same handles) and the first request to answer, then
+    serves the caller directly, one line at a time. The helper learns of the
+    end by a byte on the control socket (or by its closing)."""
     global SERVER
     SERVER = server
     caller = None
     reader = None
     try:
         control.settimeout(30)
-        first, fds, _, _ = socket.recv_fds(control, LINE_LIMIT, 1)
+        data, fds, _, _ = socket.recv_fds(control, LINE_LIMIT, 1)
         for fd in fds[1:]:
             os.close(fd)
         if not fds:
             return
         caller = socket.socket(fileno=fds[0])
-        while not first.endswith(b"\n") and len(first) < LINE_LIMIT:
-            more = control.recv(LINE_LIMIT - len(first))
+        while b"\n" not in data[:HEADER_LIMIT]:
+            if len(data) >= HEADER_LIMIT:
+                return
+            more = control.recv(LINE_LIMIT)
             if not more:
                 return
-            first += more
+            data += more
+        header, _, data = data.partition(b"\n")
+        length, _, loaded = header.partition(b" ")
+        if not length.isdigit() or int(length) > SERVED_LIMIT:
+            return
+        length = int(length)
+        while len(data) < length or not data[length:].endswith(b"\n"):
+            if len(data) >= length + LINE_LIMIT:
+                return
+            more = control.recv(length + LINE_LIMIT - len(data))
+            if not more:
+                return
+            data += more
+        served, first = data[:length], data[length:]
         control.settimeout(None)
         control.sendall(b"+")
+        for line in served.splitlines(keepends=True):
+            answer(server, line)
+        if loaded:
+            read_only, _, url = loaded.decode("utf-8").partition(" ")
+            server.office.preloaded = (url, read_only == "1", None)
         reader = caller.makefile("rb")
         raw = first
         while raw.endswith(b"\n"):
@@ -3203,26 +3298,48 @@ def main(folder, dpi, cache, process):
     office.process = process
     stdin = sys.stdin.buffer
     stdout = sys.stdout.buffer
+    # The model started inside the office while this process serves the
+    # first requests through the pipe (`ModelStart`), and those requests.
+    start = None
+    served = []
     try:
         for raw in stdin:
-            if not SERVER.created and office.context is None and is_create(raw):
+            if start is not None and not served_before_hand_over(SERVER, raw):
+                # The model inside the office takes over from here, with the
+                # requests served so far; without it this process serves on.
+                # A document's Open is loaded here meanwhile.
+                request = opening(raw)
+                if request is not None:
+                    office.preload(SERVER, request)
+                try:
+                    handed = start.finish(raw, b"".join(served))
+                except AutoError as e:
+                    reply_error(stdout, raw, e)
+                    break
+                start = None
+                if handed:
+                    office_module().note_members()
+                    office.wait_model()
+                    break
+            elif not SERVER.created and office.context is None and is_create(raw):
                 # The model inside the office comes with the first object;
-                # it then serves the caller itself.
+                # it is loaded there while this process serves the object
+                # and its document collections and loads the document the
+                # caller opens first (the office loads it beside the model's
+                # start), then serves the caller itself.
                 try:
                     office.start()
+                    # Made before the model's start begins: the pipe's
+                    # objects are not looked up from two threads at once.
+                    office.office_desktop()
                 except AutoError as e:
                     reply_error(stdout, raw, e)
                     continue
-                try:
-                    handed = office.start_model(dpi, raw)
-                except AutoError as e:
-                    reply_error(stdout, raw, e)
-                    break
-                if handed:
-                    if not office.inside:
-                        office_module().note_members()
-                    office.wait_model()
-                    break
+                except Exception:
+                    pass
+                start = ModelStart(office, dpi)
+            if start is not None:
+                served.append(raw if raw.endswith(b"\n") else raw + b"\n")
             stdout.write(answer(SERVER, raw))
             stdout.flush()
             if SERVER.done():
@@ -3230,6 +3347,68 @@ def main(folder, dpi, cache, process):
     finally:
         office.end()
     return 0
+
+
+def served_before_hand_over(server, raw):
+    """Whether this process serves the request itself while the model
+    starts inside the office: an application's document collection, name
+    or version, which make no office call (nor does the first object,
+    served with them), and which the model serves again without effect."""
+    try:
+        request = json.loads(raw.decode("utf-8"))
+    except Exception:
+        return False
+    if not isinstance(request, dict) or request.get("op") != "get" or request.get("args"):
+        return False
+    if request.get("release") or request.get("selected"):
+        return False
+    entry = server.objects.get(request.get("object", 0))
+    return (entry is not None and isinstance(entry[0], (WordApp, ExcelApp, PowerPointApp))
+            and request.get("member") in ("Documents", "Workbooks", "Presentations", "Version", "Name"))
+
+
+def opening(raw):
+    """The request when it opens a document, else None."""
+    try:
+        request = json.loads(raw.decode("utf-8"))
+    except Exception:
+        return None
+    if isinstance(request, dict) and request.get("op") == "call" and request.get("member") == "Open":
+        return request
+    return None
+
+
+class ModelStart:
+    """The object model loaded inside the office on a thread of its own
+    (the office's Python loader and the model's import), beside the
+    requests this process serves meanwhile."""
+    def __init__(self, office, dpi):
+        self.office = office
+        self.prepared = False
+        self.thread = None
+        try:
+            # Looked up here: not beside the requests served meanwhile.
+            create = office.context.ServiceManager.createInstanceWithContext
+        except Exception:
+            return
+        self.thread = threading.Thread(target=self.run, args=(dpi, create), name="dravo-model-start", daemon=True)
+        self.thread.start()
+
+    def run(self, dpi, create):
+        try:
+            self.prepared = self.office.prepare_model(dpi, create)
+        except Exception:
+            self.prepared = False
+
+    def finish(self, first, served):
+        """Hands the caller over to the model (True), or False when it could
+        not be loaded (this process serves on); an AutoError when the
+        hand-over failed halfway."""
+        if self.thread is not None:
+            self.thread.join()
+        if not self.prepared:
+            return False
+        return self.office.hand_over(served, first)
 
 
 SERVER = None

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "StandardFaces.h"
 #include "platform/CodePage.h"
 
 namespace platform {
@@ -108,6 +109,16 @@ const char* EastAsianFaceLanguage(std::string_view family)
 }
 
 std::optional<SystemFace> MatchSystemFace(std::string_view family, bool bold, bool italic, bool exact)
+{
+    // The standard PDF fonts' faces come from a table of what fontconfig
+    // answers for them, so that a PDF naming only those never starts it.
+    if (std::optional<SystemFace> standard = fonts_detail::StandardFaceOf(family, bold, italic))
+        return standard;
+    return fonts_detail::MatchFontconfigFace(family, bold, italic, exact);
+}
+
+std::optional<SystemFace> fonts_detail::MatchFontconfigFace(std::string_view family, bool bold, bool italic,
+                                                            bool exact)
 {
     if (family.empty() || family.find('\0') != std::string_view::npos || FcInit() == FcFalse)
         return std::nullopt;

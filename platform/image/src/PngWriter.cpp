@@ -275,6 +275,16 @@ void PngPlainRow(const PngRows& rows, const uint8_t* source, size_t count, uint8
     }
 }
 
+// Row y of the picture in PNG's byte order, from its rows or its source.
+void PngRowAt(const PngRows& rows, uint32_t y, size_t count, uint8_t* out)
+{
+    if (rows.top == nullptr) {
+        rows.source(y, out);
+        return;
+    }
+    PngPlainRow(rows, rows.top + ptrdiff_t(y) * rows.stride, count, out);
+}
+
 size_t PngChannels(uint8_t colourType)
 {
     switch (colourType) {
@@ -316,14 +326,14 @@ public:
         for (auto& filtered : m_filtered)
             filtered.resize(count);
         if (first > 0)
-            PngPlainRow(rows, rows.top + ptrdiff_t(first - 1) * rows.stride, count, m_above.data());
+            PngRowAt(rows, first - 1, count, m_above.data());
     }
 
     // Row y (the first, then each after the last) filtered: its bytes, which
     // stay as they are until the next call, and the filter's kind.
     const uint8_t* Next(uint32_t y, uint8_t& kind)
     {
-        PngPlainRow(m_rows, m_rows.top + ptrdiff_t(y) * m_rows.stride, m_count, m_current.data());
+        PngRowAt(m_rows, y, m_count, m_current.data());
         kind = 0;
         const uint8_t* chosen = m_current.data();
         if (m_adaptive)
@@ -444,7 +454,8 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
 {
     const size_t channels = PngChannels(rows.colourType);
     if (channels == 0 || !PngValidDepth(rows.colourType, rows.bitDepth) || rows.width == 0 || rows.height == 0 ||
-        rows.width > 0x7fffffffu || rows.height > 0x7fffffffu || rows.top == nullptr || level < 0 || level > 12)
+        rows.width > 0x7fffffffu || rows.height > 0x7fffffffu || (rows.top == nullptr && !rows.source) || level < 0 ||
+        level > 12)
         return false;
     if (rows.colourType == 3 && (rows.palette.empty() || rows.palette.size() % 3 != 0 || rows.palette.size() > 768))
         return false;

@@ -5,6 +5,7 @@
 // rows it refuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -205,6 +206,47 @@ TEST(PngWriter, LargePicturesFilteredInBlocksCodeTheSameBytesHoweverManyThreadsH
             EXPECT_TRUE(coded[i]) << label << " thread " << i;
             EXPECT_EQ(together[i], alone) << label << " thread " << i;
         }
+    }
+}
+
+TEST(PngWriter, RowsFromASourceCodeTheBytesOfTheRowsInMemory)
+{
+    // Streamed (level 2) and gathered in blocks filtered on several threads
+    // (level 6): a source asked for rows in any order, beside itself, gives
+    // the bytes of the same rows held in PNG's order.
+    struct Case {
+        uint32_t width, height;
+        uint8_t colourType;
+        int level;
+    };
+    for (const Case& c : {Case{861, 471, 6, 6}, Case{700, 488, 2, 6}, Case{33, 7, 6, 2}, Case{5, 3, 0, 4}}) {
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + " type " +
+                                  std::to_string(c.colourType) + " level " + std::to_string(c.level);
+        const size_t channels = c.colourType == 6 ? 4 : c.colourType == 2 ? 3 : 1;
+        const size_t rowBytes = c.width * channels;
+        std::vector<uint8_t> pixels(rowBytes * c.height);
+        std::mt19937 random(c.width);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i % rowBytes < rowBytes / 2 ? (i / 7) & 0xF0 : random());
+        platform::PngRows rows;
+        rows.width = c.width;
+        rows.height = c.height;
+        rows.colourType = c.colourType;
+        rows.top = pixels.data();
+        rows.stride = ptrdiff_t(rowBytes);
+        rows.dotsPerMetreX = rows.dotsPerMetreY = 2835;
+        std::vector<uint8_t> held, sourced;
+        ASSERT_TRUE(platform::WritePng(rows, c.level, held)) << label;
+        rows.top = nullptr;
+        std::atomic<uint32_t> asked{0};
+        rows.source = [&](uint32_t y, uint8_t* out) {
+            ASSERT_LT(y, c.height);
+            asked.fetch_add(1);
+            std::memcpy(out, pixels.data() + y * rowBytes, rowBytes);
+        };
+        ASSERT_TRUE(platform::WritePng(rows, c.level, sourced)) << label;
+        EXPECT_EQ(sourced, held) << label;
+        EXPECT_GE(asked.load(), c.height) << label;
     }
 }
 

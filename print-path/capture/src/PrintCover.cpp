@@ -78,7 +78,10 @@ std::vector<uint8_t> EncodeCoverJpeg(const std::vector<uint8_t>& bitmap)
     return jpeg;
 }
 
-// Draws page 1 and replaces the entry's cover; the kernel's code.
+// Draws page 1 and replaces the entry's cover; the kernel's code. The
+// commit appends the cover and the book information to the saved book as
+// one more directory (the builder's bytes are not written again); a commit
+// that fails gives the file back its length and links.
 int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo* entry)
 {
     IQuirPage* page = document->GetPage(1);
@@ -123,9 +126,6 @@ int32_t DrawAndStoreCover(IQuirFile* file, IQuirDocument* document, IQuirDocInfo
     auto* saver = result == 0 ? static_cast<IQuirFileSave*>(file->CastTo(100)) : nullptr;
     if (result == 0)
         result = saver ? saver->Commit() : kCoverNoInterface;
-    auto* documentEdit = result == 0 ? static_cast<IQuirDocumentEdit*>(document->CastTo(108)) : nullptr;
-    if (result == 0)
-        result = documentEdit ? documentEdit->Save(0) : kCoverNoInterface;
     return result;
 }
 

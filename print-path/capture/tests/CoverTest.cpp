@@ -2,9 +2,11 @@
 // file, a JPEG that djpeg decodes at the size of the screen resolution's
 // formula; the resolution is a setting of the registry stand-in.
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,11 +40,14 @@ protected:
             ::unsetenv("DRAVO_REGISTRY");
         PrintTest::TearDown();
     }
-    // An A4 page with a run; the saved book's path.
-    std::string PrintA4(const std::string& name)
+    // An A4 page with a run; the saved book's path. A job naming a cover
+    // file that is not there gives a book without a cover.
+    std::string PrintA4(const std::string& name, const std::string& coverFile = {})
     {
         const std::string book = Path("out/" + name);
         auto settings = Settings(book);
+        if (!coverFile.empty())
+            printcap::SetFieldText(settings->coverFile, kPrintTextUnits, platform::Utf8ToUtf16(coverFile).value());
         CPrnQUIRDoc* doc = Begin(*settings);
         FontRecord font = MakeFont(u"DejaVu Sans");
         CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
@@ -50,9 +55,14 @@ protected:
         TextRecord run = MakeRun(u"Front page", page->UseFont(&font), 40.0, 300, 500);
         page->QueueText(&run);
         EXPECT_EQ(page->EndPage(), 0);
-        EXPECT_TRUE(doc->CoverFromFirstPage());
+        EXPECT_EQ(doc->CoverFromFirstPage(), coverFile.empty());
         EXPECT_EQ(doc->FinalSave(), 0);
         return book;
+    }
+    static std::string Bytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
     }
     // "WIDTH HEIGHT" of the book's cover as djpeg decodes it, or what failed.
     std::string CoverSize(const std::string& book)
@@ -184,6 +194,40 @@ TEST_F(CoverTest, BookThatAlreadyHasACoverOrIsMissingIsLeftAlone)
     EXPECT_NE(printcap::MakeCoverFromFirstPage(platform::Utf8ToUtf16(Path("junk.quir")).value()), 0);
     std::ifstream junk(Path("junk.quir"), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(junk)), {}), "not a book");
+}
+
+// The cover is added to the saved book without writing the book again: a
+// failure on the way (here the file size limit, reached by the first byte
+// past the book) leaves the book byte for byte as the builder saved it, and
+// the cover made afterwards is read by the independent reader.
+TEST_F(CoverTest, FailedCoverLeavesTheSavedBookAsItWas)
+{
+    const std::string book = PrintA4("bare.quir", Path("absent.jpg"));
+    const std::string saved = Bytes(book);
+    ASSERT_FALSE(saved.empty());
+    int status = 0;
+    EXPECT_EQ(ReadBook(book, "", &status).find("Cover.jpg"), std::string::npos);
+    EXPECT_EQ(status, 0);
+    const std::u16string wide = platform::Utf8ToUtf16(book).value();
+    rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit held = limit;
+    limit.rlim_cur = rlim_t(saved.size());
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int32_t failed = printcap::MakeCoverFromFirstPage(wide);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &held), 0);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_NE(failed, 0);
+    EXPECT_TRUE(Bytes(book) == saved);
+    struct stat first {}, covered {};
+    ASSERT_EQ(::stat(book.c_str(), &first), 0);
+    EXPECT_EQ(printcap::MakeCoverFromFirstPage(wide), 0);
+    // Added to the file itself: a book written anew would be another file.
+    ASSERT_EQ(::stat(book.c_str(), &covered), 0);
+    EXPECT_EQ(covered.st_ino, first.st_ino);
+    EXPECT_GT(Bytes(book).size(), saved.size());
+    EXPECT_EQ(CoverSize(book), "397 561");
 }
 
 }  // namespace

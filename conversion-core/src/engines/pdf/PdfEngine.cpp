@@ -223,16 +223,18 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         }
     }
     // The reader's thread is through: the kernel is this thread's alone again.
-    StorePendingPictures(0);
     if (drawn == 0) {
+        StorePendingPictures(0);
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
     }
     // The fonts are embedded before the last pages are flushed, so that the
-    // builder codes their cluster beside that flush. The last pages go the
-    // way the others went, not through the save's own page loop.
+    // builder codes their cluster beside that flush, and while the last
+    // pictures are coded. The last pages go the way the others went, not
+    // through the save's own page loop.
     AddOutline();
     EmbedFonts();
+    StorePendingPictures(0);
     builder->FlushFinishedPages();
     if (progress)
         progress->EndStep();

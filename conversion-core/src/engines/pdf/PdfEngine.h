@@ -28,6 +28,7 @@
 #include "core/QUIREngine.h"
 #include "engines/pdf/PdfImagePixels.h"
 #include "fonts/FontProgramConverter.h"
+#include "hul/HULKernel.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
@@ -155,7 +156,16 @@ private:
     // The image's picture, JPEG passed through or PNG; 0 when it cannot be made.
     // A PNG is decoded here and coded by the picture pool: its object gets
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
-    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory);
+    IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
+    // Hands the pool, when a page comes, the pictures its records (and its
+    // forms') will code from the kept bitmaps the reader read with them:
+    // CodeImage takes them when drawing reaches them.
+    void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
+    // Lets go of the page's early pictures that drawing did not take.
+    void DropEarlyPictures();
+    struct PendingPicture;
+    // The pool's job: the picture's PNG, from its kept bitmaps or its RGBA rows.
+    static void CodePicture(PendingPicture& picture);
     // Gives the pictures being coded their bytes, the oldest first, until at
     // most `keepBytes` of their pixels wait (0: all of them).
     void StorePendingPictures(size_t keepBytes);
@@ -258,11 +268,19 @@ private:
         size_t ticket = 0;
         size_t bytes = 0;  // its pixels'
         PdfRgbaImage pixels;
+        // The page data's kept bitmaps, turned into `pixels` by the pool
+        // (no owner: `pixels` was made on the page loop).
+        HULKeptPageImage kept;
+        PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
     };
     std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
     size_t pendingBytes = 0;
+    // The page's pictures started before drawing reached them, by key (no
+    // object yet), and their pixels.
+    std::map<std::string, std::unique_ptr<PendingPicture>> earlyPictures;
+    size_t earlyBytes = 0;
     // After the pictures: its jobs end before the pictures go.
     std::unique_ptr<CPictureCoders> pictureCoders;
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <optional>
 
 #include "engines/RasterBitmap.h"
 #include "hul/HULDataObjs.h"
@@ -232,6 +233,157 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png)
         }
     }
     return EncodeBitmap(bitmap.get(), FIF_PNG, kPdfPictureLevel, *png);
+}
+
+namespace {
+
+// Mask kinds of an image record.
+constexpr int32_t kPdfStencilMask = 1, kPdfSoftMask = 2, kPdfColorKeyMask = 3, kPdfExplicitMask = 4;
+
+bool PdfRecordWantsMask(int32_t maskKind)
+{
+    return maskKind == kPdfSoftMask || maskKind == kPdfColorKeyMask || maskKind == kPdfExplicitMask;
+}
+
+// Image rows (24 bits or an 8-bit palette) and a mask of their size into the
+// image's RGBA rows, the mask's red value (flipped with 255) as alpha.
+template <bool kWideImage, bool kWideMask>
+void PdfJoinRows(const PdfDibRows& rows, const PdfDibRows& alphas, uint8_t flip, PdfRgbaImage* out)
+{
+    uint8_t* pixel = out->pixels.data();
+    for (int64_t y = 0; y < out->height; ++y) {
+        const uint8_t* line = rows.Line(y);
+        const uint8_t* alpha = alphas.Line(y);
+        for (int64_t x = 0; x < out->width; ++x, pixel += 4) {
+            if constexpr (kWideImage) {
+                pixel[0] = line[3 * x + 2];
+                pixel[1] = line[3 * x + 1];
+                pixel[2] = line[3 * x];
+            } else {
+                std::memcpy(pixel, rows.Colour(line[x]), 3);
+            }
+            if constexpr (kWideMask)
+                pixel[3] = static_cast<uint8_t>(alpha[3 * x + 2] ^ flip);
+            else
+                pixel[3] = static_cast<uint8_t>(alphas.Colour(alpha[x])[0] ^ flip);
+        }
+    }
+}
+
+}  // namespace
+
+bool PdfKeptImageServes(const HULKeptPageImage& kept, int32_t maskKind, int64_t maxPixels)
+{
+    return kept.owner && PdfUsableDib(kept.header, kept.bits, maxPixels) &&
+           (!PdfRecordWantsMask(maskKind) || kept.servesMask);
+}
+
+namespace {
+
+// The mask PdfKeptImageRgba joins in one pass (null: none), or false when
+// the image goes the two passes' way.
+bool PdfJoinedMask(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                   const PdfDibHeader** mask)
+{
+    const PdfDibHeader* image = kept.header;
+    *mask = PdfRecordWantsMask(use.maskKind) ? kept.maskHeader : nullptr;
+    if (use.maskKind == kPdfStencilMask || (image->bitCount != 8 && image->bitCount != 24))
+        return false;
+    return !*mask || (PdfUsableDib(*mask, kept.maskBits, maxPixels) && (*mask)->width == image->width &&
+                      (*mask)->height == image->height && ((*mask)->bitCount == 8 || (*mask)->bitCount == 24));
+}
+
+}  // namespace
+
+bool PdfKeptImageToPng(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                       std::vector<uint8_t>* png)
+{
+    const PdfDibHeader* mask = nullptr;
+    if (!png || !PdfKeptImageServes(kept, use.maskKind, maxPixels) || !PdfJoinedMask(kept, use, maxPixels, &mask))
+        return false;
+    const PdfDibHeader* image = kept.header;
+    const int64_t width = image->width, height = image->height < 0 ? -int64_t(image->height) : image->height;
+    if (width > INT32_MAX || height > INT32_MAX)
+        return false;
+    // Opaque when the mask is white everywhere (black where white hides).
+    const uint8_t flip = use.maskKind != kPdfSoftMask ? 255 : 0;
+    const PdfDibRows rows(*image, kept.bits);
+    std::optional<PdfDibRows> alphas;
+    bool opaque = true;
+    if (mask) {
+        alphas.emplace(*mask, kept.maskBits);
+        for (int64_t y = 0; y < height && opaque; ++y) {
+            const uint8_t* line = alphas->Line(y);
+            for (int64_t x = 0; x < width && opaque; ++x)
+                opaque = ((mask->bitCount == 24 ? line[3 * x + 2] : alphas->Colour(line[x])[0]) ^ flip) == 255;
+        }
+    }
+    // The rows as PdfRgbaToPng writes the RGBA rows PdfKeptImageRgba makes:
+    // RGB when opaque, else RGBA.
+    platform::PngRows out;
+    out.width = static_cast<uint32_t>(width);
+    out.height = static_cast<uint32_t>(height);
+    out.colourType = opaque ? 2 : 6;
+    out.dotsPerMetreX = out.dotsPerMetreY = kPdfPictureDotsPerMetre;
+    const bool wideImage = image->bitCount == 24;
+    const bool wideMask = mask && mask->bitCount == 24;
+    const PdfDibRows* maskRows = opaque ? nullptr : &*alphas;
+    out.source = [&rows, maskRows, wideImage, wideMask, width, flip](uint32_t y, uint8_t* row) {
+        const uint8_t* line = rows.Line(y);
+        const uint8_t* alpha = maskRows ? maskRows->Line(y) : nullptr;
+        const size_t step = maskRows ? 4 : 3;
+        for (int64_t x = 0; x < width; ++x, row += step) {
+            if (wideImage) {
+                row[0] = line[3 * x + 2];
+                row[1] = line[3 * x + 1];
+                row[2] = line[3 * x];
+            } else {
+                std::memcpy(row, rows.Colour(line[x]), 3);
+            }
+            if (alpha)
+                row[3] = static_cast<uint8_t>((wideMask ? alpha[3 * x + 2] : maskRows->Colour(alpha[x])[0]) ^ flip);
+        }
+    };
+    return platform::WritePng(out, kPdfPictureLevel, *png);
+}
+
+bool PdfKeptImageRgba(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                      PdfRgbaImage* out)
+{
+    if (!out || !PdfKeptImageServes(kept, use.maskKind, maxPixels))
+        return false;
+    const PdfDibHeader* image = kept.header;
+    const PdfDibHeader* mask = PdfRecordWantsMask(use.maskKind) ? kept.maskHeader : nullptr;
+    const bool whiteHides = use.maskKind != kPdfSoftMask;
+    const bool joined = mask && PdfUsableDib(mask, kept.maskBits, maxPixels) && mask->width == image->width &&
+                        mask->height == image->height && (mask->bitCount == 8 || mask->bitCount == 24) &&
+                        (image->bitCount == 8 || image->bitCount == 24);
+    if (!joined) {
+        if (!PdfPixelsToRgba(image, kept.bits, maxPixels, out))
+            return false;
+        if (use.maskKind == kPdfStencilMask)
+            PdfStencilToAlpha(use.fill[0], use.fill[1], use.fill[2], out);
+        else if (mask)
+            PdfApplyMask(mask, kept.maskBits, maxPixels, whiteHides, out);
+        return true;
+    }
+    // One pass: each pixel's colour and its mask's red value as alpha.
+    out->width = image->width;
+    out->height = image->height < 0 ? -int64_t(image->height) : image->height;
+    try {
+        out->pixels.resize(static_cast<size_t>(out->width * out->height * 4));
+    } catch (...) {
+        return false;
+    }
+    const PdfDibRows rows(*image, kept.bits), alphas(*mask, kept.maskBits);
+    const uint8_t flip = whiteHides ? 255 : 0;
+    if (image->bitCount == 24)
+        mask->bitCount == 24 ? PdfJoinRows<true, true>(rows, alphas, flip, out)
+                             : PdfJoinRows<true, false>(rows, alphas, flip, out);
+    else
+        mask->bitCount == 24 ? PdfJoinRows<false, true>(rows, alphas, flip, out)
+                             : PdfJoinRows<false, false>(rows, alphas, flip, out);
+    return true;
 }
 
 bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,

@@ -8,6 +8,7 @@
 class CDLDoc;
 class CDLPage;
 struct HUL_DATA_IMAGE_OBJ;
+struct HULKeptPageImage;
 struct PdfDibHeader;
 
 struct PdfRgbaImage {
@@ -41,3 +42,26 @@ bool PdfRgbaToPng(const PdfRgbaImage& image, std::vector<uint8_t>* png);
 // than maxPixels).
 bool PdfImageRecordRgba(CDLDoc* document, CDLPage* page, const HUL_DATA_IMAGE_OBJ& image, int64_t maxPixels,
                         PdfRgbaImage* out);
+// What PdfKeptImageRgba makes of an image record from the bitmaps the page
+// data kept (HUL_GetKeptPageImage), decided on the page loop: the record's
+// mask kind and a stencil's fill colour.
+struct PdfKeptImageUse {
+    int32_t maskKind = 0;
+    uint8_t fill[3] = {0, 0, 0};
+};
+// Whether PdfKeptImageRgba makes the pixels PdfImageRecordRgba would of a
+// record of that mask kind: the kept image is usable within maxPixels, and
+// the mask, where the record asks for one, is answered by the kept entry.
+bool PdfKeptImageServes(const HULKeptPageImage& kept, int32_t maskKind, int64_t maxPixels);
+// The RGBA rows PdfImageRecordRgba gives, from the kept bitmaps: a palette
+// or 24-bit image and a mask of its size are joined in one pass, without the
+// page's widened copies. Safe on any thread while the kept entry lives.
+bool PdfKeptImageRgba(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                      PdfRgbaImage* out);
+// The PNG PdfRgbaToPng codes of the rows PdfKeptImageRgba makes, filtered
+// straight from the kept rows (no RGBA copy): for images of 24 bits or an
+// 8-bit palette with no mask or one of their size. False, with nothing
+// written, for the others or without libdeflate (the caller then goes
+// through PdfKeptImageRgba).
+bool PdfKeptImageToPng(const HULKeptPageImage& kept, const PdfKeptImageUse& use, int64_t maxPixels,
+                       std::vector<uint8_t>* png);

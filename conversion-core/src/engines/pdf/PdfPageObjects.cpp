@@ -2,6 +2,7 @@
 // output page in their order.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -155,7 +156,9 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     formsDrawn.clear();
     drawnPage = &data;
     PreparePage(data);
+    StartPagePictures(data.objects, 0);
     DrawObjects(data.objects, 0);
+    DropEarlyPictures();
     AddPageLinks(data, page);
     drawnPage = nullptr;
     currentPage = nullptr;
@@ -560,7 +563,7 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     const std::string key = PdfPictureKey(image, pagesRead);
     auto* object = key.empty() ? nullptr : static_cast<IQOBImage*>(builder->FindPicture(key, currentPage));
     if (!object) {
-        object = CodeImage(image, factory);
+        object = CodeImage(image, key, factory);
         if (!object)
             return;
         if (key.empty() || builder->KeepPicture(key, object, currentPage))
@@ -572,15 +575,113 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     Place(reference, object, nullptr, image.state, false);
 }
 
-IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObjectFactory* factory)
+void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t depth)
+{
+    if (depth > kPdfMaxNesting || !drawnPage)
+        return;
+    for (int32_t k = 0; k < objects.GetCount(); ++k) {
+        const HUL_DATA_OBJ* object = objects.GetAt(k);
+        if (object && object->kind == HUL_DATA_FORM) {
+            StartPagePictures(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1);
+            continue;
+        }
+        if (!object || object->kind != HUL_DATA_IMAGE)
+            continue;
+        // What CodeImage would code from the kept bitmaps the reader read.
+        const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
+        const auto kept = drawnPage->keptImages.find(image.objectNumber);
+        if (image.width <= 0 || image.height <= 0 || kept == drawnPage->keptImages.end() ||
+            !PdfKeptImageServes(kept->second, image.maskKind, kPdfMaxImagePixels))
+            continue;
+        const std::string key = PdfPictureKey(image, pagesRead);
+        if (key.empty() || earlyPictures.count(key) || builder->HoldsPicture(key))
+            continue;
+        // No more pixels wait than the page loop lets wait for the pool.
+        const size_t bytes = size_t(kept->second.header->width) * size_t(kept->second.header->height) * 4;
+        if (earlyBytes + bytes > kPdfPendingPixelBytes)
+            continue;
+        auto early = std::make_unique<PendingPicture>();
+        early->kept = kept->second;
+        early->use.maskKind = image.maskKind;
+        const int32_t* fill = image.state ? image.state->fill : nullptr;
+        for (int32_t c = 0; c < 3 && fill; ++c)
+            early->use.fill[c] = static_cast<uint8_t>(std::clamp(fill[c], 0, 255));
+        early->bytes = std::max<size_t>(bytes, 1);
+        if (!pictureCoders)
+            pictureCoders = std::make_unique<CPictureCoders>();
+        PendingPicture* picture = early.get();
+        earlyPictures.emplace(key, std::move(early));
+        earlyBytes += picture->bytes;
+        picture->ticket = pictureCoders->Submit([picture] { CodePicture(*picture); }, 3 * picture->bytes);
+    }
+}
+
+void CGLADocManager::CodePicture(PendingPicture& picture)
+{
+    // Kept bitmaps are filtered as they are where they can be, else joined
+    // into RGBA rows first.
+    try {
+        picture.coded = picture.kept.owner
+                            ? PdfKeptImageToPng(picture.kept, picture.use, kPdfMaxImagePixels, &picture.png) ||
+                                  (PdfKeptImageRgba(picture.kept, picture.use, kPdfMaxImagePixels, &picture.pixels) &&
+                                   PdfRgbaToPng(picture.pixels, &picture.png))
+                            : PdfRgbaToPng(picture.pixels, &picture.png);
+    } catch (const std::bad_alloc&) {
+        picture.coded = false;
+    }
+    picture.kept = HULKeptPageImage{};
+    std::vector<uint8_t>().swap(picture.pixels.pixels);
+}
+
+void CGLADocManager::DropEarlyPictures()
+{
+    for (auto& [key, picture] : earlyPictures)
+        pictureCoders->Wait(picture->ticket);
+    earlyPictures.clear();
+    earlyBytes = 0;
+}
+
+IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key,
+                                     IQOBObjectFactory* factory)
 {
     // Plain JPEG data passes through byte for byte; other images, and inline
     // ones, become PNG with the alpha of their masks, coded by the pool.
     std::unique_ptr<PendingPicture> pending;
+    if (const auto early = key.empty() ? earlyPictures.end() : earlyPictures.find(key); early != earlyPictures.end()) {
+        // Started when the page came: its object is made now, in drawing order.
+        pending = std::move(early->second);
+        earlyPictures.erase(early);
+        earlyBytes -= pending->bytes;
+        auto* object = static_cast<IQOBImage*>(factory->CreateObject(QOB_KIND_IMAGE));
+        if (!object) {
+            ++objectFailures;
+            pictureCoders->Wait(pending->ticket);
+            return nullptr;
+        }
+        object->SetWidth(image.width);
+        object->SetHeight(image.height);
+        pending->object = object;
+        pendingBytes += pending->bytes;
+        pendingPictures.push_back(std::move(pending));
+        StorePendingPictures(kPdfPendingPixelBytes);
+        return object;
+    }
     auto kernel = LockKernel();
     if (image.objectNumber <= 0 || !HUL_GetJpegImageBytes(document, image.objectNumber, kPdfMaxJpegBytes, &jpegBytes)) {
         pending = std::make_unique<PendingPicture>();
-        const bool decoded = PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pending->pixels);
+        // The bitmaps the page data kept are joined with their mask on the
+        // pool; others are decoded here.
+        if (image.objectNumber > 0 && HUL_GetKeptPageImage(document, image.objectNumber, &pending->kept) &&
+            PdfKeptImageServes(pending->kept, image.maskKind, kPdfMaxImagePixels)) {
+            pending->use.maskKind = image.maskKind;
+            const int32_t* fill = image.state ? image.state->fill : nullptr;
+            for (int32_t k = 0; k < 3 && fill; ++k)
+                pending->use.fill[k] = static_cast<uint8_t>(std::clamp(fill[k], 0, 255));
+        } else {
+            pending->kept = HULKeptPageImage{};
+        }
+        const bool decoded = pending->kept.owner ||
+                             PdfImageRecordRgba(document, currentSource, image, kPdfMaxImagePixels, &pending->pixels);
         if (kernel.owns_lock())
             kernel.unlock();
         if (!decoded) {
@@ -609,21 +710,15 @@ IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, IQOBObject
         pictureCoders = std::make_unique<CPictureCoders>();
     PendingPicture* picture = pending.get();
     picture->object = object;
-    picture->bytes = std::max<size_t>(picture->pixels.pixels.size(), 1);
+    const size_t keptPixels = picture->kept.owner ? size_t(picture->kept.header->width) *
+                                                        size_t(std::abs(int64_t(picture->kept.header->height))) * 4
+                                                  : 0;
+    picture->bytes = std::max<size_t>(std::max(picture->pixels.pixels.size(), keptPixels), 1);
     pendingPictures.push_back(std::move(pending));
     pendingBytes += picture->bytes;
     // While it is coded a picture holds about three times its pixels: they,
     // the filtered rows gathered for libdeflate and its output.
-    picture->ticket = pictureCoders->Submit(
-        [picture] {
-            try {
-                picture->coded = PdfRgbaToPng(picture->pixels, &picture->png);
-            } catch (const std::bad_alloc&) {
-                picture->coded = false;
-            }
-            std::vector<uint8_t>().swap(picture->pixels.pixels);
-        },
-        3 * picture->bytes);
+    picture->ticket = pictureCoders->Submit([picture] { CodePicture(*picture); }, 3 * picture->bytes);
     // At most 4 MiB of decoded pixels wait: the page loop goes on while a
     // few pictures are coded, without holding more than it did before.
     StorePendingPictures(kPdfPendingPixelBytes);

@@ -60,6 +60,38 @@ void CPdfPageReader::Release(CDLPage* page)
     ReleaseNow({page});
 }
 
+namespace {
+
+// The kept bitmaps of the image objects among the records (those of forms
+// too) that are not passed through as JPEG, under the kernel lock.
+void ReadKeptImages(CDLDoc* document, const CHULDataObjs& objects, int32_t depth,
+                    std::map<int32_t, HULKeptPageImage>& kept)
+{
+    constexpr int32_t kMaxFormNesting = 32;
+    if (depth > kMaxFormNesting)
+        return;
+    for (int32_t k = 0; k < objects.GetCount(); ++k) {
+        const HUL_DATA_OBJ* object = objects.GetAt(k);
+        if (object && object->kind == HUL_DATA_FORM) {
+            ReadKeptImages(document, static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1, kept);
+            continue;
+        }
+        if (!object || object->kind != HUL_DATA_IMAGE)
+            continue;
+        // A masked image (soft, colour-key and explicit masks: 2 to 4) is
+        // never passed through as JPEG; others when they cannot be.
+        const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
+        if (image.objectNumber <= 0 || kept.count(image.objectNumber) ||
+            ((image.maskKind < 2 || image.maskKind > 4) && HUL_MayPassJpegImage(document, image.objectNumber)))
+            continue;
+        HULKeptPageImage bitmaps;
+        if (HUL_GetKeptPageImage(document, image.objectNumber, &bitmaps))
+            kept.emplace(image.objectNumber, std::move(bitmaps));
+    }
+}
+
+}  // namespace
+
 PdfPageData CPdfPageReader::Read(int32_t number)
 {
     PdfPageData data;
@@ -69,6 +101,7 @@ PdfPageData CPdfPageReader::Read(int32_t number)
         IHULDoc* document = m_document;
         data.page = document->GetPage(number);
         data.parsed = data.page && HUL_GetPageData(data.page, &data.objects, &data.fonts, nullptr) != 0;
+        ReadKeptImages(m_document, data.objects, 0, data.keptImages);
         if (const auto* fonts = data.fonts.GetMap()) {
             for (const auto& [objectNumber, font] : *fonts)
                 if (objectNumber > 0)

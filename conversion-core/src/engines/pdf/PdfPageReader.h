@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "hul/HULDataObjs.h"
+#include "hul/HULKernel.h"
 
 class CDLDoc;
 class CDLPage;
@@ -65,6 +66,10 @@ struct PdfPageData {
         std::vector<HUL_DATA_FONT_GLYPH> glyphs;
     };
     std::map<int32_t, AddedGlyphs> addedGlyphs;
+    // ... and the bitmaps the page data kept of its image objects that are
+    // not passed through as JPEG (by object number), whose pictures then
+    // start on the pool when the page comes, without the kernel.
+    std::map<int32_t, HULKeptPageImage> keptImages;
 };
 
 class CPdfPageReader

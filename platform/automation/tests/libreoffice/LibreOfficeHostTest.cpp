@@ -1157,6 +1157,96 @@ TEST_F(LibreOfficeHostTest, ClosedDocumentsLeaveNoLockAndOpenAgain)
     EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
 }
 
+// A helper's first Open is loaded by the helper while the model starts
+// inside the office, and the model takes that document over: the office
+// loads it once (the helper's files in a folder of the test, counting the
+// office's loads), opened for editing its lock file goes when the caller
+// closes it, a second Open of the same file is a document of its own, and an
+// Open of a file that is not there is an error that the next Open outlives.
+TEST_F(LibreOfficeHostTest, TheFirstOpenIsLoadedBesideTheModelsStartAndTakenOver)
+{
+    std::error_code ec;
+    const std::string own = platform::CreateTempFolder("", "lofirst", ec);
+    ASSERT_FALSE(own.empty());
+    const std::string helper = platform::automation::LibreOfficeHelperPath();
+    const std::string helperFolder = fs::path(helper).parent_path().string();
+    fs::create_directory(own + "/helper");
+    fs::copy_file(helperFolder + "/dravo_lo_office.py", own + "/helper/dravo_lo_office.py");
+    fs::copy_file(helper, own + "/helper/dravo-lo-host.py");
+    const std::string loads = own + "/loads.txt";
+    std::ofstream(own + "/helper/dravo_lo_model.py")
+        << ReadAll(helperFolder + "/dravo_lo_model.py") << R"(
+
+class _CountingDesktop:
+    def __init__(self, desktop):
+        self.desktop = desktop
+
+    def loadComponentFromURL(self, *args):
+        with open(")" << loads << R"(", "a") as log:
+            log.write("inside\n" if SERVER.office.inside else "helper\n")
+        return self.desktop.loadComponentFromURL(*args)
+
+    def __getattr__(self, name):
+        return getattr(self.desktop, name)
+
+
+_office_desktop = Office.office_desktop
+Office.office_desktop = lambda self: _CountingDesktop(_office_desktop(self))
+)";
+    const std::string copy = own + "/columns.docx";
+    fs::copy_file(columnsDocx, copy);
+    const std::string lock = own + "/.~lock.columns.docx#";
+    auto open = [](const DispatchLite& documents, const std::string& path, bool readOnly) {
+        std::vector<AutoArg> args = {{AutoVariant(std::u16string(path.begin(), path.end())), false},
+                                     {AutoVariant(false), false},
+                                     {AutoVariant(readOnly), false}};
+        return documents.Wrap(documents.Call(19, "Open", args), "Open");
+    };
+    // The paragraphs of the document as the suite's host counts them.
+    DispatchLite reference = open(app.GetObject(6, "Documents"), columnsDocx, true);
+    const int32_t expected = reference.GetObject(16, "Paragraphs").Get(2, "Count").AsInt32("Count");
+    reference.Call(1105, "Close", {int16_t(0)});
+    reference = DispatchLite();
+    ASSERT_GT(expected, 0);
+    for (const bool missingFirst : {false, true}) {
+        fs::remove(loads, ec);
+        const std::string office = platform::CreateTempFolder("", "lofirst-office", ec);
+        ASSERT_FALSE(office.empty());
+        auto transport = std::make_unique<platform::automation::HelperTransport>(
+            std::vector<std::string>{"/usr/bin/python3", own + "/helper/dravo-lo-host.py", "--folder", office}, 120000);
+        const pid_t started = transport->Pid();
+        auto fresh = std::make_shared<platform::automation::ProtocolHost>(std::move(transport));
+        fresh->SetBatching(true);
+        {
+            const DispatchLite word(fresh, fresh->Create(u"Word.Application"));
+            const DispatchLite documents = word.GetObject(6, "Documents");
+            if (missingFirst) {
+                EXPECT_THROW(open(documents, own + "/missing.docx", false), AutomationError);
+            }
+            DispatchLite edited = open(documents, copy, false);
+            EXPECT_TRUE(fs::exists(lock)) << missingFirst;
+            EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), 1) << missingFirst;
+            EXPECT_EQ(edited.GetObject(16, "Paragraphs").Get(2, "Count").AsInt32("Count"), expected) << missingFirst;
+            EXPECT_EQ(ReadAll(loads), missingFirst ? "inside\n" : "helper\n");
+            DispatchLite again = open(documents, copy, true);
+            EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), 2) << missingFirst;
+            EXPECT_EQ(ReadAll(loads), missingFirst ? "inside\ninside\n" : "helper\ninside\n");
+            edited.Call(1105, "Close", {int16_t(0)});
+            edited = DispatchLite();
+            EXPECT_FALSE(fs::exists(lock)) << missingFirst;
+            EXPECT_EQ(documents.Get(2, "Count").AsInt32("Count"), 1) << missingFirst;
+            EXPECT_GT(again.GetObject(16, "Paragraphs").Get(2, "Count").AsInt32("Count"), 0) << missingFirst;
+            again.Call(1105, "Close", {int16_t(0)});
+        }
+        fresh.reset();
+        EXPECT_NE(::kill(started, 0), 0) << missingFirst;
+        EXPECT_TRUE(ProcessesNaming(office).empty()) << missingFirst;
+        fs::remove_all(office, ec);
+    }
+    EXPECT_EQ(ReadAll(copy), columnsBytes);
+    fs::remove_all(own, ec);
+}
+
 TEST_F(LibreOfficeHostTest, ZzReleaseEndsHelperAndOfficeAndTheDocumentIsUnchanged)
 {
     ASSERT_FALSE(ProcessesNaming(officeFolder).empty()) << "the office runs on the private profile";

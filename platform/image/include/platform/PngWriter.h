@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -28,6 +29,10 @@ struct PngRows {
     bool invert = false;
     const uint8_t* top = nullptr;  // the top row
     ptrdiff_t stride = 0;          // from one row to the one below (negative for bottom-up rows)
+    // Without `top`: writes row y (0 the top) in PNG's byte order, the row's
+    // bytes, into `out`; called for any row in any order, from several
+    // threads at once, so the picture need not be held in PNG's order.
+    std::function<void(uint32_t y, uint8_t* out)> source;
     std::vector<uint8_t> palette;  // R, G, B triples (colour type 3)
     uint32_t dotsPerMetreX = 0, dotsPerMetreY = 0;  // a pHYs chunk, always written
 };
