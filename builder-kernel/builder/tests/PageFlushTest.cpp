@@ -14,6 +14,7 @@
 
 #include "BuilderTestSupport.h"
 #include "dravo_test/ScopedEnv.h"
+#include "dravo_test/ThreadCount.h"
 #include "document/Document.h"
 #include "document/ObjectFactory.h"
 #include "kernel/PackageWriter.h"
@@ -357,30 +358,7 @@ TEST_P(PageFlushFailure, StopsWhereAFlushPageByPageStops)
 // for 100 ms (at most 3 s): a thread just joined can stay listed for a moment.
 size_t PageWriterThreads()
 {
-    auto count = [] {
-        size_t n = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            n += name == CPageWriters::kThreadName;
-        }
-        return n;
-    };
-    size_t last = count();
-    auto stillSince = std::chrono::steady_clock::now();
-    const auto end = stillSince + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const size_t now = count();
-        if (now != last) {
-            last = now;
-            stillSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
-            break;
-        }
-    }
-    return last;
+    return dravo_test::SettledThreadsNamed(CPageWriters::kThreadName);
 }
 
 // A flush beside the caller whose pages fail: a page among those it left to

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../CoreTestSupport.h"
+#include "dravo_test/ThreadCount.h"
 #include "../fonts/GlyphCoverage.h"
 #include "core/ConvertCallbacks.h"
 #include "engines/RasterBitmap.h"
@@ -634,30 +635,7 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
 // 100 ms (at most 3 s): a thread just joined can stay listed for a moment.
 size_t ThreadsNamed(const std::string& name)
 {
-    auto count = [&name] {
-        size_t n = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string line;
-            std::getline(comm, line);
-            n += line == name;
-        }
-        return n;
-    };
-    size_t last = count();
-    auto stillSince = std::chrono::steady_clock::now();
-    const auto end = stillSince + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const size_t now = count();
-        if (now != last) {
-            last = now;
-            stillSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
-            break;
-        }
-    }
-    return last;
+    return dravo_test::SettledThreadsNamed(name);
 }
 
 // The builder writes the last pages of each flush on its page writers while

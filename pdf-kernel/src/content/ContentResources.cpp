@@ -64,6 +64,32 @@ bool CopyDataBitmap(const CSLBitmap& bitmap, std::vector<uint8_t>* header, std::
     return true;
 }
 
+// Rows bottom row first, flipped straight from the source into a copy held
+// by the caller (its header with room for the palette); false, with both
+// cleared, when the rows cannot be held.
+bool FlipIntoCopy(const PdfDibHeader* source, const uint8_t* rows, std::vector<uint8_t>* header,
+                  std::vector<uint8_t>* bits)
+{
+    const int64_t stride = DibStride(source->width, source->bitCount);
+    const int64_t height = source->height < 0 ? -int64_t{source->height} : source->height;
+    if (stride <= 0 || stride * height > kMaxDibBytes)
+        return false;
+    try {
+        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
+        bits->resize(static_cast<size_t>(stride * height));
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    if (!DibFlipVerticalInto(source, rows, reinterpret_cast<PdfDibHeader*>(header->data()), bits->data())) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
+}
+
 // The image's rows bottom row first, as FlipImage makes them, copied for the
 // decoded-image store: rows of plain pixels are flipped straight into the
 // copy, without the image's own flipped bitmap in between.
@@ -81,25 +107,7 @@ bool CopyFlippedImage(CSLImage* image, std::vector<uint8_t>* header, std::vector
     bits->clear();
     if (image->m_pBmpInfo == nullptr || !image->LoadPendingPixels() || image->m_pData == nullptr)
         return false;
-    const PdfDibHeader* source = image->m_pBmpInfo;
-    const int64_t stride = DibStride(source->width, source->bitCount);
-    const int64_t rows = source->height < 0 ? -int64_t{source->height} : source->height;
-    if (stride <= 0 || stride * rows > kMaxDibBytes)
-        return false;
-    try {
-        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
-        bits->resize(static_cast<size_t>(stride * rows));
-    } catch (const std::bad_alloc&) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    if (!DibFlipVerticalInto(source, image->m_pData, reinterpret_cast<PdfDibHeader*>(header->data()), bits->data())) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    return true;
+    return FlipIntoCopy(image->m_pBmpInfo, image->m_pData, header, bits);
 }
 
 // The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
@@ -177,28 +185,9 @@ bool CopyFlippedMask(CSLImage* image, std::vector<uint8_t>* header, std::vector<
         return CopyDataBitmap(image->m_flippedMask, header, bits);
     header->clear();
     bits->clear();
-    const PdfDibHeader* source = image->m_pMaskHeader;
-    if (source == nullptr || image->m_pMaskBits == nullptr)
+    if (image->m_pMaskHeader == nullptr || image->m_pMaskBits == nullptr)
         return false;
-    const int64_t stride = DibStride(source->width, source->bitCount);
-    const int64_t rows = source->height < 0 ? -int64_t{source->height} : source->height;
-    if (stride <= 0 || stride * rows > kMaxDibBytes)
-        return false;
-    try {
-        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
-        bits->resize(static_cast<size_t>(stride * rows));
-    } catch (const std::bad_alloc&) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    if (!DibFlipVerticalInto(source, image->m_pMaskBits, reinterpret_cast<PdfDibHeader*>(header->data()),
-                             bits->data())) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    return true;
+    return FlipIntoCopy(image->m_pMaskHeader, image->m_pMaskBits, header, bits);
 }
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "EngineTestSupport.h"
 #include "platform/PictureCoders.h"
 #include "dravo_test/ScopedEnv.h"
+#include "dravo_test/ThreadCount.h"
 
 namespace {
 
@@ -181,30 +182,7 @@ namespace {
 // the kernel finishes its exit.
 size_t PoolThreadsOfProcess()
 {
-    auto count = [] {
-        size_t n = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string name;
-            std::getline(comm, name);
-            n += name == platform::CPictureCoders::kThreadName;
-        }
-        return n;
-    };
-    size_t last = count();
-    auto stillSince = std::chrono::steady_clock::now();
-    const auto end = stillSince + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const size_t now = count();
-        if (now != last) {
-            last = now;
-            stillSince = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - stillSince >= std::chrono::milliseconds(100)) {
-            break;
-        }
-    }
-    return last;
+    return dravo_test::SettledThreadsNamed(platform::CPictureCoders::kThreadName);
 }
 
 }  // namespace
