@@ -612,9 +612,11 @@ TEST(PdfImage, OneBitImagesWithOnePaletteEntryAreKeptWithinTheirHeader)
     ASSERT_TRUE(page->RunContent(0, &sink, nullptr));
     const PdfDibHeader* header = nullptr;
     const uint8_t* bits = nullptr;
-    for (const CSLDisplayItem& item : sink.items)
-        if (item.object->GetKind() == GRAPHIC_IMAGE)
+    for (const CSLDisplayItem& item : sink.items) {
+        if (item.object->GetKind() == GRAPHIC_IMAGE) {
             EXPECT_TRUE(page->DecodeImage(static_cast<CSLImage*>(item.object), false, &header, &bits));
+        }
+    }
 
     // A kept copy of such an image: its header and the one entry, no more.
     PdfDibHeader kept;
