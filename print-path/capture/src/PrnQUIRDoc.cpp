@@ -65,6 +65,10 @@ bool SameFaceName(const char16_t* a, const char16_t* b, size_t units)
     return true;
 }
 
+// The pages handed to the builder's page writers at a time while the next
+// ones are printed.
+constexpr size_t kPrintFlushBatch = 8;
+
 // Subset and version codes of the builder from the template's values.
 int32_t SubsetCode(int32_t fileType)
 {
@@ -146,6 +150,7 @@ void CPrnQUIRDoc::SetOutputPath(const char16_t* path)
 
 CPrnPage* CPrnQUIRDoc::NewPage(int32_t a, int32_t b, int32_t width, int32_t height)
 {
+    FlushBesidePages();
     auto* page = new CPrnQUIRPage(this, a, b, width, height);
     AddPage(page);
     return page;
@@ -428,6 +433,81 @@ void CPrnQUIRDoc::MapPages()
     }
 }
 
+bool CPrnQUIRDoc::PagesFinalOnceEnded() const
+{
+    return m_template && m_record && m_securityResult == 0 &&
+           m_template->GetNormalOptions()->DeleteBlankPage != 1 && !FlowWanted() && m_wordInfoFile.empty();
+}
+
+size_t CPrnQUIRDoc::WritablePagesEnd()
+{
+    size_t end = m_flushedPrinted;
+    while (end < m_pages.size()) {
+        const auto* page = dynamic_cast<const CPrnQUIRPage*>(m_pages[end]);
+        if (!page || !page->IsEnded())
+            break;
+        ++end;
+    }
+    // An image still in the resources of the page that first drew it moves
+    // to the public resources when another page draws it: that page and the
+    // ones after it wait for the save.
+    for (const auto& entry : m_imageDigests)
+        if (entry.second.firstPage > 0)
+            end = std::min(end, size_t(entry.second.firstPage - 1));
+    return std::max(end, m_flushedPrinted);
+}
+
+void CPrnQUIRDoc::FlushBesidePages()
+{
+    if (m_saveRefused || !m_file || !m_doc || m_pages.empty() || !PagesFinalOnceEnded())
+        return;
+    if (m_pages.size() % kPrintFlushBatch != 0) {
+        // The pages the last flush left to the builder go once written.
+        if (m_saveBegun) {
+            if (const int32_t code = m_doc->StoreWrittenPages()) {
+                m_flushFailure = code;
+                m_saveRefused = true;
+            }
+        }
+        return;
+    }
+    // The images coded beside the pages get their bytes first; a page whose
+    // image is still being coded is not written yet.
+    m_imageCodings.FinishDone();
+    if (!m_imageCodings.Empty())
+        return;
+    const size_t end = WritablePagesEnd();
+    int32_t builderPages = 0;
+    for (size_t k = m_flushedPrinted; k < end; ++k) {
+        const auto* page = dynamic_cast<const CPrnQUIRPage*>(m_pages[k]);
+        if (page && page->BuilderPage())
+            ++builderPages;
+    }
+    if (builderPages == 0) {
+        m_flushedPrinted = end;
+        return;
+    }
+    if (!m_saveBegun) {
+        auto book = std::make_unique<printcap::StagedBook>(printcap::FieldText(m_record->outputPath, kPrintTextUnits));
+        const NormalOptions& normal = *m_template->GetNormalOptions();
+        if (m_file->BeginSave(book->Path().c_str(), SubsetCode(QUIRFileType()), VersionCode(normal.QUIRVersion),
+                              nullptr) != 0) {
+            // The pages wait for the save at the end, as without a flush.
+            m_saveRefused = true;
+            return;
+        }
+        m_book = std::move(book);
+        m_saveBegun = true;
+    }
+    if (const int32_t code = m_doc->FlushPagesBeside(m_flushedBuilderPages + builderPages)) {
+        m_flushFailure = code;
+        m_saveRefused = true;
+        return;
+    }
+    m_flushedBuilderPages += builderPages;
+    m_flushedPrinted = end;
+}
+
 int32_t CPrnQUIRDoc::FinalSave()
 {
     // The images still being coded get their bytes before any page is mapped
@@ -447,6 +527,11 @@ int32_t CPrnQUIRDoc::FinalSave()
         m_log.Write("保存失败，错误ID：%d", int(m_securityResult));
         m_log.Close(true);
         return m_securityResult;
+    }
+    if (m_flushFailure != 0) {
+        m_log.Write("保存失败，错误ID：%d", int(m_flushFailure));
+        m_log.Close(true);
+        return m_flushFailure;
     }
     const NormalOptions& normal = *m_template->GetNormalOptions();
     if (normal.QUIRVersion == 2) {
@@ -476,9 +561,13 @@ int32_t CPrnQUIRDoc::FinalSave()
     const std::u16string output = printcap::FieldText(m_record->outputPath, kPrintTextUnits);
     // The book reaches the output only once it is final (its cover made):
     // whoever waits for the output may take it as soon as it is there.
-    printcap::StagedBook book(output);
-    int32_t result =
-        m_file->Save(book.Path().c_str(), SubsetCode(QUIRFileType()), VersionCode(normal.QUIRVersion), nullptr);
+    // A save begun beside the page loop writes the pages left and the rest.
+    if (!m_book)
+        m_book = std::make_unique<printcap::StagedBook>(output);
+    printcap::StagedBook& book = *m_book;
+    int32_t result = m_saveBegun ? m_file->EndSave()
+                                 : m_file->Save(book.Path().c_str(), SubsetCode(QUIRFileType()),
+                                                VersionCode(normal.QUIRVersion), nullptr);
     if (result == 0) {
         QOB_DeleteFile(m_file);
         m_file = nullptr;
@@ -502,6 +591,7 @@ int32_t CPrnQUIRDoc::FinalSave()
     m_log.Close(keep);
     if (!keep && !m_logPath.empty())
         ::unlink(m_logPath.c_str());
+    m_book.reset();
     return result;
 }
 

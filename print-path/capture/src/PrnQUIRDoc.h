@@ -13,6 +13,7 @@
 #include "JobLog.h"
 #include "PrintWatermark.h"
 #include "PrintedImages.h"
+#include "StagedBook.h"
 #include "WordInfoLibrary.h"
 #include "platform/InstalledFontTable.h"
 #include "printcapture/PrnInterfaces.h"
@@ -106,6 +107,16 @@ public:
 
 private:
     void MapPages();
+    // Hands the ended pages to the builder's page writers every few pages,
+    // so that the save writes only the last ones (FlushEndedPages); between
+    // those flushes, stores the pages the writers are through with.
+    void FlushBesidePages();
+    // True when nothing that FinalSave does before the save changes a page
+    // already drawn: no blank page removed, no flow structure, no Word links.
+    bool PagesFinalOnceEnded() const;
+    // The printed pages from m_flushedPrinted on that may be written now:
+    // ended, in a row, and holding no image a later page could make public.
+    size_t WritablePagesEnd();
     // Reads the job's security file and protects the builder document; the
     // result is kept for FinalSave.
     int32_t ApplyJobSecurity(const std::u16string& path);
@@ -137,6 +148,15 @@ private:
     std::chrono::steady_clock::time_point m_jobStart;
     std::string m_logPath;
     std::vector<int32_t> m_pageNumberMap;
+    // The book being saved while the pages are printed (made at the first
+    // flush beside the page loop), its save begun or refused, and the
+    // printed and builder pages handed to the builder so far.
+    std::unique_ptr<printcap::StagedBook> m_book;
+    bool m_saveBegun = false;
+    bool m_saveRefused = false;
+    int32_t m_flushFailure = 0;
+    size_t m_flushedPrinted = 0;
+    int32_t m_flushedBuilderPages = 0;
     std::unique_ptr<printcap::PrintFontTables> m_fontTables;
     printcap::ImageDigestMap m_imageDigests;
     std::unique_ptr<printcap::CWatermark> m_watermark;

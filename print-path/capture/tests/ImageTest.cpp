@@ -17,6 +17,7 @@
 #include "PrintedImages.h"
 #include "settings/ParaTPLX.h"
 #include "dravo_test/Shell.h"
+#include "qob/QOBDoc.h"
 
 namespace {
 
@@ -399,6 +400,47 @@ TEST_F(PrintImageTest, ImagesCodedBesideThePagesMakeTheBookOfImagesCodedInPlace)
     EXPECT_NE(listed[0].find("ITEM /Doc_1/Page_3/"), std::string::npos) << listed[0];
     for (const auto& owner : owners)
         EXPECT_TRUE(owner.expired());
+}
+
+// Twenty pages of images saved while printing make the book of the same job
+// saved at the end (a template removing blank pages, none here): image A on
+// every page but 7, 12 and 18 (public from page 2 on), B on pages 7 and 12
+// (in page 7's resources until page 12 draws it: pages 1-6 go at page 9,
+// pages 7-16 at page 17), C on page 18 alone, so pages 17-20 wait for the
+// save.
+TEST_F(PrintImageTest, ImagesOfPagesSavedWhilePrintingMakeTheBookSavedAtTheEnd)
+{
+    const std::u16string beside = Template("pagesbeside", "[GeneralInformation]\r\nQUIRFileType=1\r\n");
+    const std::u16string atEnd =
+        Template("pagesatend", "[GeneralInformation]\r\nQUIRFileType=1\r\n[AdvancedInfo]\r\nDeleteBlankPage=1\r\n");
+    const TestBitmap bitmaps[] = {MakeBitmap(300, 200, 24, 21), MakeBitmap(200, 300, 24, 22), MakeBitmap(120, 80, 24, 23)};
+    std::string listed[2];
+    for (const bool flushed : {true, false}) {
+        SCOPED_TRACE(flushed ? "saved while printing" : "saved at the end");
+        CPrnQUIRDoc* doc = Start(flushed ? "beside" : "atend", flushed ? beside : atEnd);
+        for (int number = 1; number <= 20; ++number) {
+            CPrnPage* page = doc->NewPage(0, 0, 2100, 2970);
+            ASSERT_EQ(page->StartPage(), 0);
+            const size_t image = number == 7 || number == 12 ? 1 : number == 18 ? 2 : 0;
+            ImageRecord r = MakeImage(bitmaps[image], 100, 100 + 10.0 * number, 400, 300 + 10.0 * number);
+            Digest(doc, r, bitmaps[image]);
+            page->AddImage(&r);
+            ASSERT_EQ(page->EndPage(), 0);
+        }
+        EXPECT_EQ(doc->BuilderDoc()->GetWrittenPageCount() >= 0, flushed);
+        ASSERT_EQ(doc->FinalSave(), 0);
+        int status = 0;
+        listed[flushed ? 0 : 1] = dravo_test::Shell("python3 '" DRAVO_TEST_DATA "/book_items.py' --reader '" DRAVO_SOURCE_DIR
+                                                    "/builder-kernel/package/tests/xda_reader.py' '" + m_book + "'",
+                                                    &status);
+        ASSERT_EQ(status, 0) << listed[flushed ? 0 : 1];
+        const std::string images = Images(&status);
+        ASSERT_EQ(status, 0) << images;
+        EXPECT_EQ(Count(images, "IMAGE "), 3u) << images;
+        EXPECT_EQ(Count(images, "REF "), 20u) << images;
+    }
+    EXPECT_EQ(listed[0], listed[1]);
+    EXPECT_NE(listed[0].find("ITEM /Doc_1/Page_20/"), std::string::npos) << listed[0];
 }
 
 // A job ended before its book is saved drops the codings still waiting: no
