@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -172,6 +173,27 @@ private:
   int m_fd = -1;
   uint64_t m_fileSize = 0;
 };
+
+// The value of one typed write (an integer, a real, a boolean), kept as it
+// was given until its schema node, and so the form of its table, is known.
+struct SxcTypedValue {
+  enum Kind : uint8_t { kNone, kInteger, kReal, kBool };
+  Kind kind = kNone;
+  bool flag = false;
+  int32_t integer = 0;
+  double real = 0;
+};
+
+// The text a writer gives the value: an integer's digits, a real with
+// `decimals` fraction digits as the XML writers write it, "true" or "false".
+std::string SxcTypedValueText(const SxcTypedValue& value, int32_t decimals);
+// Appends the bytes AppendSxcValue appends for the value's text: coded
+// straight where the table's type reads the text back exactly (an integer
+// into an int32 or double table, a real into a double table, a boolean into
+// a boolean one), else through the text. False, with nothing appended, when
+// the text is empty and the type is not a text type.
+bool AppendTypedSxcValue(ByteList& out, int32_t valueType, const SxcTypedValue& value, int32_t decimals,
+                         bool terminate);
 
 // Appends a value given as UTF-8 text in the form of `valueType`: a boolean
 // byte, an int32 or a double (little-endian), or the text itself followed by a

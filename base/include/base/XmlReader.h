@@ -35,6 +35,14 @@ struct SchemaFrame {
   SxcRecord* record = nullptr;
 };
 
+// An attribute as the coding writer hands it over: its name and its text, or
+// a typed value whose text was not written (typed.kind other than kNone).
+struct SxcAttribute {
+  std::string_view name;
+  std::string_view text;
+  SxcTypedValue typed;
+};
+
 // Receives the parser's events (names and text in UTF-8, as Expat gives them).
 // One handler and one parse per encoded document. Not owned: the pool, tree
 // and tables.
@@ -49,6 +57,11 @@ public:
   virtual void StartElement(const char* localName, const char* qualifiedName, const char** attributes);
   virtual void EndElement(const char* localName, const char* qualifiedName);
   virtual void StartDocument();
+  // StartElement with the attributes as the coding writer keeps them; a
+  // typed value codes as its text with `decimals` fraction digits would.
+  void StartElementWith(const char* name, const SxcAttribute* attributes, size_t count, int32_t decimals);
+  // Characters of one typed value, coded as its text would be.
+  void TypedCharacters(const SxcTypedValue& value, int32_t decimals);
   virtual void EndDocument() {}
 
   bool Stopped() const { return m_stop; }
@@ -65,7 +78,9 @@ private:
   bool Locate(std::string_view name);
   bool SearchFrame(size_t frame, std::string_view name);
   bool EnterLeadingGroups(const SchemaNode* node);
-  bool TakeAttributes(const SchemaNode* node, const char** attributes);
+  bool TakeAttributes(const SchemaNode* node, const SxcAttribute* attributes, size_t count, int32_t decimals);
+  // A typed value held for the text of the level: now as its text.
+  void PendingTypedAsText();
   void FlushPending(bool endOfElement);
   bool CloseGroup();
   void CountOccurrence(const SchemaNode* ended);
@@ -78,6 +93,9 @@ private:
   SxcValueTables& m_tables;
   std::vector<SchemaFrame> m_frames;
   std::string m_pending;
+  SxcTypedValue m_pendingTyped;  // the pending text when it is one typed value (m_hasPending set)
+  int32_t m_pendingDecimals = 3;
+  std::vector<SxcAttribute> m_attributeViews;  // StartElement's attributes, kept for reuse
   std::vector<bool> m_present;  // TakeAttributes' marks past 64 attributes, kept for reuse
   bool m_hasPending = false;
   int m_searchSteps = 0;

@@ -11,6 +11,8 @@
 
 #include "platform/TempNames.h"
 
+#include "XmlValueText.h"
+
 SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
   SxcRecord* record;
   if (!m_free.empty()) {
@@ -618,28 +620,37 @@ bool IsTrue(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+void AppendInt32Value(ByteList& out, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  const uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+  out.Append(le, 4);
+}
+
+void AppendRealValue(ByteList& out, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, 8);
+  uint8_t le[8];
+  for (int i = 0; i < 8; ++i)
+    le[i] = static_cast<uint8_t>(bits >> (8 * i));
+  out.Append(le, 8);
+}
+
+}  // namespace
+
 void AppendSxcValue(ByteList& out, int32_t valueType, std::string_view text, bool terminate) {
   switch (valueType) {
   case SCHEMA_VALUE_BOOL:
     out.AppendByte(IsTrue(text) ? 1 : 0);
     break;
-  case SCHEMA_VALUE_INT: {
-    uint32_t v = static_cast<uint32_t>(ParseInt(text));
-    uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    out.Append(le, 4);
+  case SCHEMA_VALUE_INT:
+    AppendInt32Value(out, ParseInt(text));
     break;
-  }
   case SCHEMA_VALUE_REAL:
-  case SCHEMA_VALUE_REAL2: {
-    double d = ParseReal(text);
-    uint64_t bits;
-    std::memcpy(&bits, &d, 8);
-    uint8_t le[8];
-    for (int i = 0; i < 8; ++i)
-      le[i] = static_cast<uint8_t>(bits >> (8 * i));
-    out.Append(le, 8);
+  case SCHEMA_VALUE_REAL2:
+    AppendRealValue(out, ParseReal(text));
     break;
-  }
   case SCHEMA_VALUE_TEXT:
   case SCHEMA_VALUE_TEXT2:
   case SCHEMA_VALUE_TEXT3:
@@ -650,4 +661,56 @@ void AppendSxcValue(ByteList& out, int32_t valueType, std::string_view text, boo
   default:
     break;
   }
+}
+
+std::string SxcTypedValueText(const SxcTypedValue& value, int32_t decimals) {
+  switch (value.kind) {
+  case SxcTypedValue::kInteger:
+    return xmltext::Integer(value.integer);
+  case SxcTypedValue::kReal:
+    return xmltext::Real(value.real, decimals);
+  case SxcTypedValue::kBool:
+    return value.flag ? "true" : "false";
+  default:
+    return {};
+  }
+}
+
+bool AppendTypedSxcValue(ByteList& out, int32_t valueType, const SxcTypedValue& value, int32_t decimals,
+                         bool terminate) {
+  switch (valueType) {
+  case SCHEMA_VALUE_BOOL:
+    if (value.kind == SxcTypedValue::kBool) {
+      out.AppendByte(value.flag ? 1 : 0);
+      return true;
+    }
+    break;
+  case SCHEMA_VALUE_INT:
+    if (value.kind == SxcTypedValue::kInteger) {
+      AppendInt32Value(out, value.integer);
+      return true;
+    }
+    break;
+  case SCHEMA_VALUE_REAL:
+  case SCHEMA_VALUE_REAL2: {
+    // An integer's digits read back as the integer; a real's text as RealReadBack tells.
+    double readBack = 0;
+    if (value.kind == SxcTypedValue::kInteger) {
+      AppendRealValue(out, static_cast<double>(value.integer));
+      return true;
+    }
+    if (value.kind == SxcTypedValue::kReal && xmltext::RealReadBack(value.real, decimals, readBack)) {
+      AppendRealValue(out, readBack);
+      return true;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  const std::string text = SxcTypedValueText(value, decimals);
+  if (text.empty() && !IsTextValueType(valueType))
+    return false;
+  AppendSxcValue(out, valueType, text, terminate);
+  return true;
 }

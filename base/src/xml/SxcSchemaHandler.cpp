@@ -41,6 +41,7 @@ void CSxcSchemaHandler::Reject(const char* what, const char* name) {
 void CSxcSchemaHandler::StartDocument() {
   m_frames.clear();
   m_pending.clear();
+  m_pendingTyped = SxcTypedValue();
   m_hasPending = false;
   m_messagePrinted = false;
   m_success = false;
@@ -131,8 +132,9 @@ bool CSxcSchemaHandler::Locate(std::string_view name) {
   }
 }
 
-bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attributes) {
-  if (node->attributes.empty() || !attributes)
+bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribute* attributes, size_t given,
+                                       int32_t decimals) {
+  if (node->attributes.empty())
     return true;
   // Marks of the attributes met: bits on the stack for the usual few.
   const size_t count = node->attributes.size();
@@ -141,9 +143,8 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attr
   if (wide)
     m_present.assign(count, false);
   size_t next = 0;
-  for (size_t i = 0; attributes[i]; i += 2) {
-    std::string_view name(attributes[i]);
-    const char* value = attributes[i + 1] ? attributes[i + 1] : "";
+  for (size_t i = 0; i < given; ++i) {
+    const std::string_view name = attributes[i].name;
     // Writers mostly follow the schema's order: look from the previous match on.
     size_t position = next, tried = 0;
     while (tried < count && std::string_view(node->attributes[position]->nameUtf8) != name) {
@@ -159,9 +160,15 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const char** attr
     else
       marks |= uint64_t(1) << position;
     m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
-    if (!*value && !IsTextValueType(attribute->valueType))
+    ByteList& values = m_tables.Get(attribute).values;
+    if (attributes[i].typed.kind != SxcTypedValue::kNone) {
+      if (!AppendTypedSxcValue(values, attribute->valueType, attributes[i].typed, decimals, true))
+        return false;
+      continue;
+    }
+    if (attributes[i].text.empty() && !IsTextValueType(attribute->valueType))
       return false;
-    AppendSxcValue(m_tables.Get(attribute).values, attribute->valueType, value, true);
+    AppendSxcValue(values, attribute->valueType, attributes[i].text, true);
   }
   // Every required attribute must be there: its value is read back unconditionally.
   for (size_t i = 0; i < count; ++i) {
@@ -187,11 +194,17 @@ void CSxcSchemaHandler::FlushPending(bool endOfElement) {
   const SchemaNode* owner = Top().owner;
   if (!owner) {
     m_pending.clear();
+    m_pendingTyped = SxcTypedValue();
     m_hasPending = false;
     return;
   }
   if (m_hasPending) {
-    AppendSxcValue(m_tables.Get(owner).values, owner->valueType, m_pending, false);
+    if (m_pendingTyped.kind != SxcTypedValue::kNone) {
+      AppendTypedSxcValue(m_tables.Get(owner).values, owner->valueType, m_pendingTyped, m_pendingDecimals, false);
+      m_pendingTyped = SxcTypedValue();
+    } else {
+      AppendSxcValue(m_tables.Get(owner).values, owner->valueType, m_pending, false);
+    }
     m_pending.clear();
     m_hasPending = false;
   }
@@ -215,23 +228,54 @@ void CSxcSchemaHandler::Characters(const char* text, int length) {
   const SchemaNode* owner = Top().owner;
   if (!owner || (!owner->textContent && !owner->children.empty()))
     return;
+  PendingTypedAsText();
   m_pending.append(text, static_cast<size_t>(length));
   m_hasPending = true;
 }
 
-void CSxcSchemaHandler::StartElement(const char* localName, const char* qualifiedName, const char** attributes) {
+void CSxcSchemaHandler::PendingTypedAsText() {
+  if (m_pendingTyped.kind == SxcTypedValue::kNone)
+    return;
+  m_pending = SxcTypedValueText(m_pendingTyped, m_pendingDecimals);
+  m_pendingTyped = SxcTypedValue();
+}
+
+void CSxcSchemaHandler::TypedCharacters(const SxcTypedValue& value, int32_t decimals) {
+  if (m_stop || !Top().node || m_hasPending) {
+    // A message names the text; text before it takes the value as text.
+    const std::string text = SxcTypedValueText(value, decimals);
+    Characters(text.data(), static_cast<int>(text.size()));
+    return;
+  }
+  const SchemaNode* owner = Top().owner;
+  if (!owner || (!owner->textContent && !owner->children.empty()))
+    return;
+  m_pendingTyped = value;
+  m_pendingDecimals = decimals;
+  m_hasPending = true;
+}
+
+void CSxcSchemaHandler::StartElement(const char* localName, const char*, const char** attributes) {
+  m_attributeViews.clear();
+  for (size_t i = 0; attributes && attributes[i]; i += 2)
+    m_attributeViews.push_back({attributes[i], attributes[i + 1] ? attributes[i + 1] : "", {}});
+  StartElementWith(localName, m_attributeViews.data(), m_attributeViews.size(), 3);
+}
+
+void CSxcSchemaHandler::StartElementWith(const char* name, const SxcAttribute* attributes, size_t count,
+                                         int32_t decimals) {
   if (m_stop) {
-    Message(kStartMessage, localName);
+    Message(kStartMessage, name);
     m_success = false;
     return;
   }
   FlushPending(false);
-  if (!Locate(localName)) {
+  if (!Locate(name)) {
     m_stop = true;
     return;
   }
   const SchemaNode* node = Top().node;
-  if (!TakeAttributes(node, attributes) || !EnterLeadingGroups(node))
+  if (!TakeAttributes(node, attributes, count, decimals) || !EnterLeadingGroups(node))
     m_stop = true;
 }
 

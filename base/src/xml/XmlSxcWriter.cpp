@@ -9,7 +9,6 @@
 #include "Utf8.h"
 #include "XmlValueText.h"
 
-#include <charconv>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,6 +22,7 @@ namespace {
 struct CodedAttribute {
   std::string name;
   std::string value;
+  SxcTypedValue typed;  // the value while it is one typed write, not yet as text
 };
 
 // True when the zero-terminated name is `ascii`, whose bytes are all below 0x80.
@@ -60,9 +60,19 @@ public:
   }
   int32_t WritePoint(double x, double y) override { return WriteNarrowValue(xmltext::Point(x, y, m_decimals)); }
   int32_t WriteLong(int32_t value) override { return WriteInteger(value); }
-  int32_t WriteDouble(double value) override { return WriteNarrowValue(xmltext::Real(value, m_decimals)); }
+  int32_t WriteDouble(double value) override {
+    SxcTypedValue typed;
+    typed.kind = SxcTypedValue::kReal;
+    typed.real = value;
+    return WriteTyped(typed);
+  }
   int32_t WriteInt(int32_t value) override { return WriteInteger(value); }
-  int32_t WriteBool(bool value) override { return WriteNarrowValue(value ? "true" : "false"); }
+  int32_t WriteBool(bool value) override {
+    SxcTypedValue typed;
+    typed.kind = SxcTypedValue::kBool;
+    typed.flag = value;
+    return WriteTyped(typed);
+  }
   int32_t WriteString(const CWideString& text) override { return WriteText(text.GetText(), text.GetLength(), 0); }
   int32_t WriteAnsiText(const char* text, int32_t length) override;
   int32_t WriteText(const char16_t* text, int32_t length, int32_t mode) override;
@@ -88,8 +98,23 @@ private:
   void Put(std::string_view text);
   void PutChar(char c) { Put(std::string_view(&c, 1)); }
   bool InTagAttribute() const { return m_inAttribute && m_attributeInTag; }
-  // Where characters go: the open attribute's value, or the content.
-  std::string& Target() { return InTagAttribute() ? m_attributes[m_attributeCount - 1].value : m_text; }
+  // Where characters go: the open attribute's value, or the content (a
+  // typed value held there first becomes its text).
+  std::string& Target() {
+    if (InTagAttribute()) {
+      CodedAttribute& attribute = m_attributes[m_attributeCount - 1];
+      if (attribute.typed.kind != SxcTypedValue::kNone)
+        TypedAsText(attribute.typed, attribute.value);
+      return attribute.value;
+    }
+    if (m_contentTyped.kind != SxcTypedValue::kNone)
+      TypedAsText(m_contentTyped, m_text);
+    return m_text;
+  }
+  void TypedAsText(SxcTypedValue& typed, std::string& text) {
+    text = SxcTypedValueText(typed, m_decimals);
+    typed = SxcTypedValue();
+  }
   // Content ahead of markup: closes an open start tag outside an attribute.
   void BeginContent() {
     if (!m_inAttribute)
@@ -100,10 +125,14 @@ private:
   // A typed value's characters (plain: no line ends, nothing XML refuses).
   int32_t WriteNarrowValue(std::string_view text);
   int32_t WriteInteger(int32_t value) {
-    char digits[16];
-    return WriteNarrowValue(std::string_view(digits, static_cast<size_t>(
-                                                         std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    SxcTypedValue typed;
+    typed.kind = SxcTypedValue::kInteger;
+    typed.integer = value;
+    return WriteTyped(typed);
   }
+  // A typed value alone in an attribute value or a run of content is kept
+  // as it is, for the schema check to code straight; else it is its text.
+  int32_t WriteTyped(const SxcTypedValue& value);
   void Deliver() {
     if (m_handler->Finished())
       m_halted = true;
@@ -134,7 +163,8 @@ private:
   std::string m_tagName;
   std::vector<CodedAttribute> m_attributes;
   size_t m_attributeCount = 0;  // m_attributes in use (their strings are reused)
-  std::vector<const char*> m_attributeList;
+  std::vector<SxcAttribute> m_attributeList;
+  SxcTypedValue m_contentTyped;  // the content not yet handed over, while it is one typed write
   std::vector<std::string> m_open;  // names of the open elements
   size_t m_depth = 0;
   std::string m_text;  // content not yet handed to the check
@@ -230,6 +260,7 @@ int32_t CXmlSxcWriter::StartDocument(const XmlWriterOptions* options) {
   m_attributeCount = 0;
   m_depth = 0;
   m_text.clear();
+  m_contentTyped = SxcTypedValue();
   m_handler->StartDocument();
   Deliver();
   m_started = true;
@@ -247,6 +278,17 @@ int32_t CXmlSxcWriter::EndDocument() {
 
 void CXmlSxcWriter::FlushText() {
   m_afterCarriageReturn = false;
+  if (m_contentTyped.kind != SxcTypedValue::kNone) {
+    if (m_depth > 0 && !m_rootEnded) {
+      if (Live()) {
+        m_handler->TypedCharacters(m_contentTyped, m_decimals);
+        Deliver();
+      }
+      m_contentTyped = SxcTypedValue();
+      return;
+    }
+    TypedAsText(m_contentTyped, m_text);
+  }
   if (m_text.empty())
     return;
   if (m_rootEnded) {
@@ -279,13 +321,10 @@ void CXmlSxcWriter::CloseStartTag() {
   if (!Live())
     return;
   m_attributeList.clear();
-  for (size_t i = 0; i < m_attributeCount; ++i) {
-    m_attributeList.push_back(m_attributes[i].name.c_str());
-    m_attributeList.push_back(m_attributes[i].value.c_str());
-  }
-  m_attributeList.push_back(nullptr);
-  const char* name = m_open[m_depth - 1].c_str();
-  m_handler->StartElement(name, name, m_attributeList.data());
+  for (size_t i = 0; i < m_attributeCount; ++i)
+    m_attributeList.push_back({m_attributes[i].name, m_attributes[i].value, m_attributes[i].typed});
+  m_handler->StartElementWith(m_open[m_depth - 1].c_str(), m_attributeList.data(), m_attributeList.size(),
+                              m_decimals);
   Deliver();
 }
 
@@ -370,6 +409,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
     m_attributes.emplace_back();
   m_attributes[m_attributeCount].name.swap(m_utf8);
   m_attributes[m_attributeCount].value.clear();
+  m_attributes[m_attributeCount].typed = SxcTypedValue();
   ++m_attributeCount;
   return 0;
 }
@@ -387,6 +427,25 @@ int32_t CXmlSxcWriter::EndAttribute() {
   m_inAttribute = false;
   PutChar('"');
   return 0;
+}
+
+int32_t CXmlSxcWriter::WriteTyped(const SxcTypedValue& value) {
+  if (!m_started)
+    return 1;
+  BeginContent();
+  if (InTagAttribute()) {
+    CodedAttribute& attribute = m_attributes[m_attributeCount - 1];
+    if (attribute.typed.kind == SxcTypedValue::kNone && attribute.value.empty()) {
+      attribute.typed = value;
+      m_afterCarriageReturn = false;
+      return 0;
+    }
+  } else if (m_contentTyped.kind == SxcTypedValue::kNone && m_text.empty()) {
+    m_contentTyped = value;
+    m_afterCarriageReturn = false;
+    return 0;
+  }
+  return WriteNarrowValue(SxcTypedValueText(value, m_decimals));
 }
 
 int32_t CXmlSxcWriter::WriteNarrowValue(std::string_view text) {

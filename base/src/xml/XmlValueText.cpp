@@ -143,6 +143,19 @@ std::string Real(double value, int32_t decimals) {
   return FixedReal(value, digits);
 }
 
+bool RealReadBack(double value, int32_t decimals, double& readBack) {
+  static constexpr double kPowers[] = {1.0, 10.0, 100.0, 1000.0};
+  constexpr uint64_t kExactIntegers = uint64_t(1) << 53;
+  const int digits = DigitsOf(decimals);
+  uint64_t scaled = 0;
+  if (!ScaledExactly(value, digits, scaled) || scaled >= kExactIntegers)
+    return false;
+  // The text carries the sign even of a zero ("-0" reads as negative zero).
+  const double magnitude = static_cast<double>(scaled) / kPowers[digits];
+  readBack = std::signbit(value) ? -magnitude : magnitude;
+  return true;
+}
+
 std::string ColorARGB(int32_t alpha, int32_t red, int32_t green, int32_t blue) {
   return ColorText("[AR", {alpha, red, green, blue});
 }

@@ -21,6 +21,14 @@ std::string Rect(const CGeoRect& rect, int32_t decimals);  // left top width hei
 std::string Matrix(const float matrix[6], int32_t decimals);  // "[a b c d e f]"
 std::string Point(double x, double y, int32_t decimals);
 
+// The double that Real's text of `value` reads back as (a correctly rounded
+// decimal reading), told without writing the text: true for the values Real
+// writes from their scaled integer, below 2^53 (the quotient by a power of
+// ten is then the nearest double to the decimal, as reading it gives); false
+// for the rest (large or non-finite values, more than three decimals), whose
+// text is to be read instead.
+bool RealReadBack(double value, int32_t decimals, double& readBack);
+
 // What the writers put for a character of text written escaped (mode 1) or
 // not: a backslash escape, or a blank for a character XML cannot carry; null
 // when it stands as it is (a zero unit, which ends the text, included).
