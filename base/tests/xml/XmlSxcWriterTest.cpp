@@ -11,6 +11,7 @@
 #include "SxcFixture.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,8 +329,105 @@ const std::vector<Case>& Cases() {
          Tail(w);
          w.EndElement(u"doc");
        }},
+      {"typed values alone, beside text and in tables of other types, in attributes", true,
+       [](IXmlWriter& w) {
+         w.StartElement(u"doc");
+         Attribute(w, u"id", [&] { w.WriteDouble(2.75); });
+         Attribute(w, u"title", [&] {
+           w.WriteLong(5);
+           Text(w, u" x");
+           w.WriteDouble(-0.0);
+         });
+         Attribute(w, u"scale", [&] {
+           Text(w, u"");
+           w.WriteLong(-7);
+         });
+         Attribute(w, u"flag", [&] { w.WriteLong(1); });
+         w.StartElement(u"head");
+         w.WriteBool(false);
+         w.WriteInt(3);
+         w.EndElement(u"head");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"typed content: a real into an integer element, an integer into a real one, text after a value", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"p");
+         w.WriteInt(4);
+         w.StartElement(u"b");
+         w.WriteDouble(0.5);
+         w.EndElement(u"b");
+         w.WriteBool(true);
+         Text(w, u" tail");
+         w.EndElement(u"p");
+         w.StartElement(u"x");
+         w.WriteDouble(-3.5);
+         w.EndElement(u"x");
+         w.StartElement(u"y");
+         w.WriteInt(-9);
+         w.EndElement(u"y");
+         w.StartElement(u"fixed");
+         w.EndElement(u"fixed");
+         w.StartElement(u"fixed");
+         w.EndElement(u"fixed");
+         w.EndElement(u"doc");
+       }},
+      {"a typed value ahead of the document element", false,
+       [](IXmlWriter& w) {
+         w.WriteInt(1);
+         w.StartElement(u"alt");
+         w.EndElement(u"alt");
+       }},
+      {"a typed value after the document element", true,
+       [](IXmlWriter& w) {
+         w.StartElement(u"alt");
+         w.WriteDouble(1.5);
+         w.EndElement(u"alt");
+         w.WriteDouble(2.5);
+       }},
+      {"a typed value where the check has refused the document", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"unknown");
+         w.WriteLong(3);
+         w.EndElement(u"unknown");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"a typed value in an attribute written outside a start tag", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"head");
+         Text(w, u"h");
+         Attribute(w, u"n", [&] { w.WriteLong(12); });
+         w.EndElement(u"head");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
   };
-  return cases;
+  // Reals at their limits, in a real attribute and a real element.
+  static const std::vector<Case> all = [] {
+    std::vector<Case> joined = cases;
+    const double kInf = std::numeric_limits<double>::infinity();
+    for (double value : {0.0, -0.0, -0.0004, 0.0005, 0.0015, 5e-324, 9007199254740.991, 9007199254740.993,
+                         999999999999999.9, 1e15, 1e300, -1.7976931348623157e308, kInf, -kInf,
+                         std::numeric_limits<double>::quiet_NaN()})
+      joined.push_back({"a real at a limit", true, [value](IXmlWriter& w) {
+                          DocStart(w);
+                          Attribute(w, u"scale", [&] { w.WriteDouble(value); });
+                          w.StartElement(u"y");
+                          w.WriteDouble(value);
+                          w.EndElement(u"y");
+                          w.StartElement(u"fixed");
+                          w.EndElement(u"fixed");
+                          w.StartElement(u"fixed");
+                          w.EndElement(u"fixed");
+                          w.EndElement(u"doc");
+                        }});
+    return joined;
+  }();
+  return all;
 }
 
 class XmlSxcWriterTest : public SxcTest {};
@@ -459,6 +557,58 @@ TEST_F(XmlSxcWriterTest, DecimalsOptionShapesReals) {
   const Coded standard = Direct(schema, script);
   ASSERT_EQ(standard.result, SxcMemoryResult::Done);
   EXPECT_NE(shortBytes, standard.bytes);
+}
+
+// Typed values coded straight follow the decimals option as their text does.
+TEST_F(XmlSxcWriterTest, TypedValuesCodeAsTheirTextsUnderEveryDecimalsOption) {
+  const SchemaRef schema = Load(BookSchema());
+  ASSERT_NE(schema.schema, nullptr);
+  for (const int32_t decimals : {0, 1, 2, 3, 4, 10, 11, -1}) {
+    SCOPED_TRACE(decimals);
+    XmlWriterOptions options;
+    options.decimals = decimals;
+    const Script script = [](IXmlWriter& w) {
+      DocStart(w);
+      Attribute(w, u"scale", [&] { w.WriteDouble(1.23456789); });
+      w.StartElement(u"x");
+      w.WriteDouble(-7.55);
+      w.EndElement(u"x");
+      w.StartElement(u"y");
+      w.WriteDouble(2.0625);
+      w.EndElement(u"y");
+      w.StartElement(u"fixed");
+      w.EndElement(u"fixed");
+      w.StartElement(u"fixed");
+      w.EndElement(u"fixed");
+      w.EndElement(u"doc");
+    };
+    IEosStream* stream = nullptr;
+    ASSERT_EQ(CreateEosStream(EOS_KIND_DYNAMIC_MEMORY, nullptr, EOS_MODE_CLOSE, &stream), EOS_OK);
+    std::unique_ptr<IEosStream> owned(stream);
+    {
+      std::unique_ptr<IXmlWriter> writer(CreateXmlTextWriter(stream));
+      ASSERT_EQ(writer->StartDocument(&options), 0);
+      script(*writer);
+      writer->EndDocument();
+    }
+    ASSERT_EQ(stream->Open(EOS_MODE_READ), EOS_OK);
+    uint8_t* raw = nullptr;
+    int64_t size = 0;
+    ASSERT_EQ(ReadEosStreamAll(stream, &raw, &size), EOS_OK);
+    std::unique_ptr<uint8_t[]> text(raw);
+    std::vector<uint8_t> expected;
+    ASSERT_EQ(SxcEncodeMemory({{text.get(), static_cast<size_t>(size)}}, schema, expected, size_t(1) << 20),
+              SxcMemoryResult::Done);
+    for (const bool beside : {false, true}) {
+      std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(schema, beside));
+      ASSERT_EQ(writer->StartDocument(&options), 0);
+      script(*writer);
+      writer->EndDocument();
+      std::vector<uint8_t> bytes;
+      ASSERT_EQ(writer->Finish(bytes, size_t(1) << 20), SxcMemoryResult::Done) << beside;
+      EXPECT_EQ(bytes, expected) << beside;
+    }
+  }
 }
 
 }  // namespace
