@@ -5,6 +5,7 @@
 #include <base/Sxc.h>
 #include <base/XmlPlainWriter.h>
 #include <base/XmlReader.h>
+#include <base/XmlSxcWriter.h>
 #include <platform/CodePage.h>
 #include <platform/TempNames.h>
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -139,8 +141,72 @@ void BM_ExpatParsePlusDeflate(benchmark::State& state) {
   state.counters["deflate_bytes"] = double(packed);
 }
 
+// A text-heavy resource part as the page writers write it: per glyph a
+// transform naming it, then its code with the pen's position (an integer
+// and a real attribute, two short texts); 4,000 glyphs in 200 texts.
+bool WriteTextPage(IXmlSxcWriter& w, std::vector<uint8_t>& coded) {
+  auto attribute = [&](const char16_t* name, auto write) {
+    w.BeginAttribute(name);
+    write();
+    w.EndAttribute();
+  };
+  w.StartDocument(nullptr);
+  w.StartElement(u"Res");
+  attribute(u"BaseLoc", [&] { w.WriteText(u"Res", -1, 0); });
+  w.StartElement(u"Texts");
+  for (int text = 0; text < 200; ++text) {
+    w.StartElement(u"Text");
+    attribute(u"ID", [&] { w.WriteLong(600 + text); });
+    attribute(u"Font", [&] { w.WriteLong(text % 9 + 1); });
+    attribute(u"Size", [&] { w.WriteDouble(10.909); });
+    for (int glyph = 0; glyph < 20; ++glyph) {
+      char16_t glyphs[8] = u"[";
+      glyphs[1] = static_cast<char16_t>(u'1' + glyph % 9);
+      glyphs[2] = static_cast<char16_t>(u'0' + text % 10);
+      glyphs[3] = u']';
+      w.StartElement(u"CGTransform");
+      attribute(u"CodePosition", [&] { w.WriteLong(0); });
+      w.StartElement(u"Glyphs");
+      w.WriteText(glyphs, 4, 0);
+      w.EndElement(u"Glyphs");
+      w.EndElement(u"CGTransform");
+      w.StartElement(u"TextCode");
+      attribute(u"x", [&] { w.WriteDouble(317.5 + glyph * 19.051); });
+      if (glyph == 0)
+        attribute(u"y", [&] { w.WriteDouble(204.893 + text * 17.2); });
+      const char16_t code = static_cast<char16_t>(u'a' + glyph);
+      w.WriteText(&code, 1, 1);
+      w.EndElement(u"TextCode");
+    }
+    w.EndElement(u"Text");
+  }
+  w.EndElement(u"Texts");
+  w.EndElement(u"Res");
+  w.EndDocument();
+  return w.Finish(coded, size_t(1) << 26) == SxcMemoryResult::Done;
+}
+
+void BM_SxcWriterTextPage(benchmark::State& state) {
+  Fixture& f = Shared();
+  if (!f.ok) {
+    state.SkipWithError("schema or encoding failed");
+    return;
+  }
+  std::vector<uint8_t> coded;
+  for (auto _ : state) {
+    std::unique_ptr<IXmlSxcWriter> writer(CreateXmlSxcWriter(f.schema));
+    coded.clear();
+    if (!writer || !WriteTextPage(*writer, coded)) {
+      state.SkipWithError("the part was refused");
+      return;
+    }
+  }
+  state.counters["coded_bytes"] = double(coded.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_SxcWriterTextPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SxcEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SxcDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpatParse)->Unit(benchmark::kMillisecond);
