@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CFileStream;
@@ -57,6 +58,7 @@ struct SchemaNode {
   int32_t minOccurs = 1;           // for an attribute: 1 required, 0 optional
   bool textContent = false;
   int32_t index = 0;
+  int32_t nameId = -1;             // the name's place in the schema's names (-1: none there)
 
   // Optional in its parent: minimum below 1 (an attribute: not required).
   bool IsOptional() const { return minOccurs < 1; }
@@ -66,9 +68,25 @@ struct SchemaNode {
   int32_t ChildPosition(const SchemaNode* node) const;
 };
 
+// A distinct name of the schema's nodes, for writers that resolve a name
+// once instead of comparing its text at every node.
+struct SchemaName {
+  std::u16string name;
+  std::string nameUtf8;
+  int32_t id = 0;  // its place in BinarySchema::names
+};
+
 struct BinarySchema {
   std::vector<std::unique_ptr<SchemaNode>> nodes; // file order
   std::vector<SchemaNode*> roots;                 // sorted by name (UTF-16 units)
+  // The distinct names of the nodes, sorted (UTF-16 units), but those with
+  // a zero unit or without a UTF-8 form, which no zero-terminated name of a
+  // document can match; each such node's nameId is -1. Two nodes have the
+  // same nameId exactly when their names are the same.
+  std::vector<SchemaName> names;
+
+  // The entry of a zero-terminated name; null when no node has it.
+  const SchemaName* FindName(std::u16string_view name) const;
 
   const SchemaNode* FindRoot(const std::u16string& name) const;
   const SchemaNode* FindRootUtf8(const char* name) const;

@@ -41,6 +41,7 @@ struct SxcAttribute {
   std::string_view name;
   std::string_view text;
   SxcTypedValue typed;
+  int32_t nameId = -1;  // the name's SchemaName::id, when the writer resolved it (-1: compare the text)
 };
 
 // Receives the parser's events (names and text in UTF-8, as Expat gives them).
@@ -59,7 +60,10 @@ public:
   virtual void StartDocument();
   // StartElement with the attributes as the coding writer keeps them; a
   // typed value codes as its text with `decimals` fraction digits would.
-  void StartElementWith(const char* name, const SxcAttribute* attributes, size_t count, int32_t decimals);
+  // `nameId`: the name's SchemaName::id, or -1 for its text to be compared.
+  void StartElementWith(const char* name, int32_t nameId, const SxcAttribute* attributes, size_t count,
+                        int32_t decimals);
+  void EndElementWith(const char* name, int32_t nameId);
   // Characters of one typed value, coded as its text would be.
   void TypedCharacters(const SxcTypedValue& value, int32_t decimals);
   virtual void EndDocument() {}
@@ -75,8 +79,8 @@ private:
   bool PushFrame(const SchemaNode* node, int32_t position);
   // Pops a frame tried in a search and removes its record uncoded.
   void DropFrame();
-  bool Locate(std::string_view name);
-  bool SearchFrame(size_t frame, std::string_view name);
+  bool Locate(std::string_view name, int32_t nameId);
+  bool SearchFrame(size_t frame, std::string_view name, int32_t nameId);
   bool EnterLeadingGroups(const SchemaNode* node);
   bool TakeAttributes(const SchemaNode* node, const SxcAttribute* attributes, size_t count, int32_t decimals);
   // A typed value held for the text of the level: now as its text.

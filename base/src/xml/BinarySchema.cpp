@@ -208,6 +208,30 @@ const SchemaNode* BinarySchema::FindRootUtf8(const char* name) const {
   return nullptr;
 }
 
+const SchemaName* BinarySchema::FindName(std::u16string_view name) const {
+  auto it = std::lower_bound(names.begin(), names.end(), name,
+                             [](const SchemaName& entry, std::u16string_view key) { return entry.name < key; });
+  return it != names.end() && it->name == name ? &*it : nullptr;
+}
+
+namespace {
+
+// Gives each node with a name the place of that name among the schema's distinct names.
+void NameNodes(BinarySchema& schema) {
+  std::vector<SchemaNode*> named;
+  for (auto& node : schema.nodes)
+    if (node->hasName && !node->nameUtf8.empty() && node->name.find(u'\0') == std::u16string::npos)
+      named.push_back(node.get());
+  std::stable_sort(named.begin(), named.end(), [](const SchemaNode* a, const SchemaNode* b) { return a->name < b->name; });
+  for (SchemaNode* node : named) {
+    if (schema.names.empty() || schema.names.back().name != node->name)
+      schema.names.push_back({node->name, node->nameUtf8, static_cast<int32_t>(schema.names.size())});
+    node->nameId = schema.names.back().id;
+  }
+}
+
+}  // namespace
+
 int32_t BinarySchema::RootPosition(const SchemaNode* node) const {
   auto it = std::find(roots.begin(), roots.end(), node);
   return it == roots.end() ? -1 : static_cast<int32_t>(it - roots.begin());
@@ -248,6 +272,7 @@ std::unique_ptr<BinarySchema> ParseBinarySchema(const uint8_t* data, size_t size
                    [](const SchemaNode* a, const SchemaNode* b) { return a->name < b->name; });
   for (auto& node : schema->nodes)
     CountOptionals(*node);
+  NameNodes(*schema);
   return schema;
 }
 

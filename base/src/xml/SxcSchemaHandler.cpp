@@ -83,7 +83,7 @@ bool CSxcSchemaHandler::CloseGroup() {
   return CloseRecord(m_pool, record) && m_pool.Compact(Top().record, record);
 }
 
-bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name) {
+bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t nameId) {
   const SchemaNode* node = m_frames[frame].node;
   size_t start = (node->kind == SCHEMA_ELEMENT || node->kind == SCHEMA_SEQUENCE)
                      ? static_cast<size_t>(m_frames[frame].position) : 0;
@@ -97,14 +97,14 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name) {
   for (size_t i = start; i < node->children.size(); ++i) {
     const SchemaNode* child = node->children[i];
     if (child->kind == SCHEMA_ELEMENT) {
-      if (child->nameUtf8 != name)
+      if (nameId >= 0 ? child->nameId != nameId : child->nameUtf8 != name)
         continue;
       takePosition(i);
       return PushFrame(child, static_cast<int32_t>(i));
     }
     if (++m_searchSteps > kMaxSearchSteps || !PushFrame(child, static_cast<int32_t>(i)))
       return false;
-    if (SearchFrame(m_frames.size() - 1, name)) {
+    if (SearchFrame(m_frames.size() - 1, name, nameId)) {
       takePosition(i);
       return true;
     }
@@ -113,7 +113,7 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name) {
   return false;
 }
 
-bool CSxcSchemaHandler::Locate(std::string_view name) {
+bool CSxcSchemaHandler::Locate(std::string_view name, int32_t nameId) {
   if (!Top().node) {
     // `name` is the zero-terminated name StartElement was given.
     const SchemaNode* root = m_schema.schema->FindRootUtf8(name.data());
@@ -121,7 +121,7 @@ bool CSxcSchemaHandler::Locate(std::string_view name) {
   }
   m_searchSteps = 0;
   for (;;) {
-    if (SearchFrame(m_frames.size() - 1, name))
+    if (SearchFrame(m_frames.size() - 1, name, nameId))
       return true;
     if (!IsGroup(Top().node))
       return false;
@@ -145,9 +145,11 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
   size_t next = 0;
   for (size_t i = 0; i < given; ++i) {
     const std::string_view name = attributes[i].name;
+    const int32_t nameId = attributes[i].nameId;
     // Writers mostly follow the schema's order: look from the previous match on.
     size_t position = next, tried = 0;
-    while (tried < count && std::string_view(node->attributes[position]->nameUtf8) != name) {
+    while (tried < count && (nameId >= 0 ? node->attributes[position]->nameId != nameId
+                                         : std::string_view(node->attributes[position]->nameUtf8) != name)) {
       position = position + 1 == count ? 0 : position + 1;
       ++tried;
     }
@@ -259,18 +261,18 @@ void CSxcSchemaHandler::StartElement(const char* localName, const char*, const c
   m_attributeViews.clear();
   for (size_t i = 0; attributes && attributes[i]; i += 2)
     m_attributeViews.push_back({attributes[i], attributes[i + 1] ? attributes[i + 1] : "", {}});
-  StartElementWith(localName, m_attributeViews.data(), m_attributeViews.size(), 3);
+  StartElementWith(localName, -1, m_attributeViews.data(), m_attributeViews.size(), 3);
 }
 
-void CSxcSchemaHandler::StartElementWith(const char* name, const SxcAttribute* attributes, size_t count,
-                                         int32_t decimals) {
+void CSxcSchemaHandler::StartElementWith(const char* name, int32_t nameId, const SxcAttribute* attributes,
+                                         size_t count, int32_t decimals) {
   if (m_stop) {
     Message(kStartMessage, name);
     m_success = false;
     return;
   }
   FlushPending(false);
-  if (!Locate(name)) {
+  if (!Locate(name, nameId)) {
     m_stop = true;
     return;
   }
@@ -319,7 +321,11 @@ void CSxcSchemaHandler::CountOccurrence(const SchemaNode* ended) {
   }
 }
 
-void CSxcSchemaHandler::EndElement(const char* localName, const char* qualifiedName) {
+void CSxcSchemaHandler::EndElement(const char* localName, const char*) {
+  EndElementWith(localName, -1);
+}
+
+void CSxcSchemaHandler::EndElementWith(const char* localName, int32_t nameId) {
   if (m_stop || !Top().node) {
     Message(kEndMessage, localName);
     m_success = false;
@@ -338,9 +344,9 @@ void CSxcSchemaHandler::EndElement(const char* localName, const char* qualifiedN
     return;
   }
   const SchemaNode* node = Top().node;
-  if (node->nameUtf8 != localName) {
+  if (nameId >= 0 ? node->nameId != nameId : node->nameUtf8 != localName) {
     m_stop = true;
-    Message(kEndMessage, qualifiedName);
+    Message(kEndMessage, localName);
     return;
   }
   // A simple element of a number or boolean type needs its value: the decoder reads one.

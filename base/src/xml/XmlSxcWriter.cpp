@@ -19,8 +19,35 @@
 
 namespace {
 
+// A name as the writer keeps it: the schema's entry when a node has that
+// name, else its own UTF-8 text.
+struct CodedName {
+  const SchemaName* known = nullptr;
+  std::string own;
+
+  const std::string& Text() const { return known ? known->nameUtf8 : own; }
+  int32_t Id() const { return known ? known->id : -1; }
+  void Swap(CodedName& other) {
+    std::swap(known, other.known);
+    own.swap(other.own);
+  }
+  // Names known to the schema are its entries, one per text; the others are not its.
+  bool operator==(const CodedName& other) const {
+    return (known || other.known) ? known == other.known : own == other.own;
+  }
+};
+
+// True when the zero-terminated name has the units of `units`, which hold no zero.
+bool HasUnits(const char16_t* name, const std::u16string& units) {
+  size_t i = 0;
+  for (; i < units.size(); ++i)
+    if (name[i] != units[i])
+      return false;
+  return name[i] == 0;
+}
+
 struct CodedAttribute {
-  std::string name;
+  CodedName name;
   std::string value;
   SxcTypedValue typed;  // the value while it is one typed write, not yet as text
 };
@@ -88,6 +115,15 @@ public:
   }
 
 private:
+  // The schema's entry of a zero-terminated name, or null. Callers name
+  // elements mostly by the same few constant texts: the entry found last
+  // for a name's address is checked against the name and taken.
+  const SchemaName* Known(const char16_t* name);
+  // The name as the writer keeps it; false for a name without a UTF-8 form.
+  bool Resolve(const char16_t* name, CodedName& out) {
+    out.known = Known(name);
+    return out.known || NameToUtf8(name, out.own);
+  }
   // The UTF-8 form of a name or a run of text; false for text that has none.
   static bool ToUtf8(std::u16string_view text, std::string& out);
   // The same for a zero-terminated name.
@@ -160,16 +196,33 @@ private:
   bool m_inAttribute = false;
   bool m_attributeInTag = false;  // the open attribute belongs to the open start tag
   bool m_afterCarriageReturn = false;
-  std::string m_tagName;
+  struct RecentName {
+    const char16_t* address = nullptr;
+    const SchemaName* name = nullptr;
+  };
+  static constexpr size_t kRecentNames = 64;
+  RecentName m_recent[kRecentNames];
+  CodedName m_tagName;
+  CodedName m_attributeName;
   std::vector<CodedAttribute> m_attributes;
   size_t m_attributeCount = 0;  // m_attributes in use (their strings are reused)
   std::vector<SxcAttribute> m_attributeList;
   SxcTypedValue m_contentTyped;  // the content not yet handed over, while it is one typed write
-  std::vector<std::string> m_open;  // names of the open elements
+  std::vector<CodedName> m_open;  // names of the open elements
   size_t m_depth = 0;
   std::string m_text;  // content not yet handed to the check
   std::string m_utf8;
 };
+
+const SchemaName* CXmlSxcWriter::Known(const char16_t* name) {
+  const auto address = reinterpret_cast<uintptr_t>(name);
+  RecentName& recent = m_recent[((address >> 1) ^ (address >> 7)) % kRecentNames];
+  if (recent.address == name && recent.name && HasUnits(name, recent.name->name))
+    return recent.name;
+  const SchemaName* found = m_schema.schema->FindName(name);
+  recent = {name, found};
+  return found;
+}
 
 bool CXmlSxcWriter::NameToUtf8(const char16_t* name, std::string& out) {
   // Names are short and ASCII: narrowed in place, into the string's own room.
@@ -316,14 +369,16 @@ void CXmlSxcWriter::CloseStartTag() {
     return;
   if (m_open.size() <= m_depth)
     m_open.emplace_back();
-  m_open[m_depth].swap(m_tagName);
+  m_open[m_depth].Swap(m_tagName);
   ++m_depth;
   if (!Live())
     return;
   m_attributeList.clear();
   for (size_t i = 0; i < m_attributeCount; ++i)
-    m_attributeList.push_back({m_attributes[i].name, m_attributes[i].value, m_attributes[i].typed});
-  m_handler->StartElementWith(m_open[m_depth - 1].c_str(), m_attributeList.data(), m_attributeList.size(),
+    m_attributeList.push_back(
+        {m_attributes[i].name.Text(), m_attributes[i].value, m_attributes[i].typed, m_attributes[i].name.Id()});
+  const CodedName& name = m_open[m_depth - 1];
+  m_handler->StartElementWith(name.Text().c_str(), name.Id(), m_attributeList.data(), m_attributeList.size(),
                               m_decimals);
   Deliver();
 }
@@ -335,7 +390,7 @@ int32_t CXmlSxcWriter::StartElement(const char16_t* name) {
     Break();  // markup inside an attribute value
   CloseStartTag();
   FlushText();
-  if (!NameToUtf8(name, m_tagName)) {
+  if (!Resolve(name, m_tagName)) {
     Break();  // the text writer leaves a bare "<"
     return 1;
   }
@@ -352,16 +407,18 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
     Break();
   CloseStartTag();
   FlushText();
-  if (!m_rootEnded && m_depth > 0 && IsAsciiName(name, m_open[m_depth - 1])) {
-    // The usual end tag, of the element open: no conversion.
-    if (--m_depth == 0)
-      m_rootEnded = true;
-    if (Live()) {
-      const char* open = m_open[m_depth].c_str();
-      m_handler->EndElement(open, open);
-      Deliver();
+  if (!m_rootEnded && m_depth > 0) {
+    const CodedName& open = m_open[m_depth - 1];
+    if (open.known ? Known(name) == open.known : IsAsciiName(name, open.own)) {
+      // The usual end tag, of the element open: no conversion.
+      if (--m_depth == 0)
+        m_rootEnded = true;
+      if (Live()) {
+        m_handler->EndElementWith(open.Text().c_str(), open.Id());
+        Deliver();
+      }
+      return 0;
     }
-    return 0;
   }
   if (!NameToUtf8(name, m_utf8)) {
     Break();
@@ -369,7 +426,7 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   }
   if (m_rootEnded)
     return 0;
-  if (m_depth == 0 || m_open[m_depth - 1] != m_utf8) {
+  if (m_depth == 0 || m_open[m_depth - 1].Text() != m_utf8) {
     Break();  // an end tag that closes nothing open
     return 0;
   }
@@ -377,7 +434,7 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   if (m_depth == 0)
     m_rootEnded = true;
   if (Live()) {
-    m_handler->EndElement(m_utf8.c_str(), m_utf8.c_str());
+    m_handler->EndElementWith(m_utf8.c_str(), -1);
     Deliver();
   }
   return 0;
@@ -388,7 +445,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
     return 1;
   if (m_inAttribute && m_attributeInTag)
     Break();  // the new name would stand inside the open value
-  if (!NameToUtf8(name, m_utf8)) {
+  if (!Resolve(name, m_attributeName)) {
     Break();
     return 1;
   }
@@ -398,16 +455,16 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
   if (!m_attributeInTag) {
     // Outside a start tag the writer's text is content.
     PutChar(' ');
-    Put(m_utf8);
+    Put(m_attributeName.Text());
     Put("=\"");
     return 0;
   }
   for (size_t i = 0; i < m_attributeCount; ++i)
-    if (m_attributes[i].name == m_utf8)
+    if (m_attributes[i].name == m_attributeName)
       Break();  // a duplicate attribute
   if (m_attributes.size() <= m_attributeCount)
     m_attributes.emplace_back();
-  m_attributes[m_attributeCount].name.swap(m_utf8);
+  m_attributes[m_attributeCount].name.Swap(m_attributeName);
   m_attributes[m_attributeCount].value.clear();
   m_attributes[m_attributeCount].typed = SxcTypedValue();
   ++m_attributeCount;

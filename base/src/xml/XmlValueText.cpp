@@ -27,12 +27,15 @@ bool ScaledExactly(double value, int digits, uint64_t& scaled) {
   if (digits > 3 || !(std::fabs(value) < 1e15))
     return false;
   const long double product = std::fabs(static_cast<long double>(value)) * kScales[digits];
-  // Below 2^60 and not negative: the conversion truncates to the floor, and
-  // the difference is exact.
-  scaled = static_cast<uint64_t>(product);
-  const long double fraction = product - static_cast<long double>(scaled);
-  if (fraction > 0.5L || (fraction == 0.5L && (scaled & 1) != 0))
-    ++scaled;
+  // Below 2^60 and not negative: added to 2^63, where the units of the 64-bit
+  // significand are whole, it rounds to an integer, ties to even, and taking
+  // 2^63 off again is exact. (A conversion that truncates would switch the
+  // unit's rounding mode, which costs more than the rest.)
+  constexpr long double kWholeUnits = 9223372036854775808.0L;  // 2^63
+  constexpr long double kExactInDouble = 9007199254740992.0L;  // 2^53
+  const long double rounded = (product + kWholeUnits) - kWholeUnits;
+  scaled = rounded < kExactInDouble ? static_cast<uint64_t>(static_cast<double>(rounded))
+                                    : static_cast<uint64_t>(rounded);
   return true;
 }
 

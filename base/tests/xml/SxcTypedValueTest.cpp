@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -99,6 +100,29 @@ TEST(SxcTypedValue, TextIsTheWritersForm) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(SxcTypedValueText(c.value, c.decimals), c.text);
+}
+
+// Reals whose scaled value passes 2^53, and ties at every decimals option,
+// have the text the general fixed conversion gives.
+TEST(SxcTypedValue, LargeRealsAndTiesReadAsTheFixedConversion) {
+  std::vector<double> values;
+  for (double base : {9007199254740.0, 90071992547409.0, 900719925474099.0, 999999999999990.0})
+    for (int step = -40; step <= 40; ++step)
+      values.push_back(base + step * 0.0625);
+  for (int k = -4000; k <= 4000; ++k)
+    values.push_back(k / 2048.0);
+  for (double value : values)
+    for (int32_t decimals : {0, 1, 2, 3}) {
+      char buffer[400];
+      std::string expected(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                                 decimals).ptr);
+      if (expected.find('.') != std::string::npos) {
+        expected.erase(expected.find_last_not_of('0') + 1);
+        if (expected.back() == '.')
+          expected.pop_back();
+      }
+      ASSERT_EQ(SxcTypedValueText(Real(value), decimals), expected) << value << " with " << decimals;
+    }
 }
 
 // No value is taken straight into a table it does not read back into; the
