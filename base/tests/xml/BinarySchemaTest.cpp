@@ -5,7 +5,9 @@
 #include "BsgBuilder.h"
 #include "TestFiles.h"
 
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -46,6 +48,45 @@ TEST(BinarySchemaTest, ReadsNodesListsAndSortedRoots) {
   EXPECT_TRUE(schema->nodes[1]->textContent);
   EXPECT_EQ(schema->FindRootUtf8("b"), &bNode);
   EXPECT_EQ(schema->FindRoot(u"zz"), nullptr);
+}
+
+// Each distinct name once, sorted, with the place every node of that name
+// refers to; a name that no zero-terminated name can match is not listed.
+TEST(BinarySchemaTest, NamesAreListedOncePerTextWithTheNodesPlaces) {
+  BsgBuilder b;
+  int root = b.Element("doc", BsgBuilder::kNone);
+  int first = b.Element("a", BsgBuilder::kText);
+  int second = b.Element("a", BsgBuilder::kInt, 0, 1);
+  int idOfDoc = b.Attribute("id", BsgBuilder::kInt, true);
+  int idOfA = b.Attribute("id", BsgBuilder::kText, false);
+  int zero = b.Element(std::string("z\0x", 3), BsgBuilder::kText, 0, 1);
+  int latin = b.Element("\xE9t\xE9", BsgBuilder::kText, 0, 1);
+  int group = b.Group(BsgBuilder::kSequence);
+  b.Attr(root, idOfDoc).Attr(first, idOfA).Child(root, first).Child(root, group).Child(group, second);
+  b.Child(root, zero).Child(root, latin).Root(root);
+  auto bytes = b.Bytes();
+  auto schema = ParseBinarySchema(bytes.data(), bytes.size());
+  ASSERT_TRUE(schema);
+  std::vector<std::u16string> names;
+  for (size_t i = 0; i < schema->names.size(); ++i) {
+    names.push_back(schema->names[i].name);
+    EXPECT_EQ(schema->names[i].id, static_cast<int32_t>(i));
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"a", u"doc", u"id", u"\u00E9t\u00E9"}));
+  auto node = [&](int index) { return schema->nodes[static_cast<size_t>(index)].get(); };
+  EXPECT_EQ(node(first)->nameId, 0);
+  EXPECT_EQ(node(second)->nameId, 0);
+  EXPECT_EQ(node(root)->nameId, 1);
+  EXPECT_EQ(node(idOfDoc)->nameId, 2);
+  EXPECT_EQ(node(idOfA)->nameId, 2);
+  EXPECT_EQ(node(latin)->nameId, 3);
+  EXPECT_EQ(node(zero)->nameId, -1);
+  EXPECT_EQ(node(group)->nameId, -1);
+  ASSERT_NE(schema->FindName(u"\u00E9t\u00E9"), nullptr);
+  EXPECT_EQ(schema->FindName(u"\u00E9t\u00E9")->nameUtf8, "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(schema->FindName(u"id"), &schema->names[2]);
+  for (const char16_t* absent : {u"", u"i", u"idx", u"A", u"z", u"zz", u"\u00E9"})
+    EXPECT_EQ(schema->FindName(absent), nullptr);
 }
 
 TEST(BinarySchemaTest, ListIndexOutsideTheNodesIsIgnored) {

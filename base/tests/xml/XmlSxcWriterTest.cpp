@@ -405,6 +405,70 @@ const std::vector<Case>& Cases() {
          Tail(w);
          w.EndElement(u"doc");
        }},
+      {"names from buffers of their own, one buffer holding one name after another", true,
+       [](IXmlWriter& w) {
+         char16_t buffer[8] = {};
+         auto name = [&](const char16_t* text) {
+           std::char_traits<char16_t>::copy(buffer, text, std::char_traits<char16_t>::length(text) + 1);
+           return buffer;
+         };
+         w.StartElement(name(u"doc"));
+         Attribute(w, name(u"id"), [&] { w.WriteLong(1); });
+         Attribute(w, name(u"title"), [&] { Text(w, u"t"); });
+         for (int i = 0; i < 3; ++i) {
+           w.StartElement(name(u"p"));
+           Text(w, u"x");
+           w.StartElement(name(u"b"));
+           w.EndElement(name(u"b"));
+           w.EndElement(std::u16string(u"p").c_str());
+           w.StartElement(name(u"img"));
+           Attribute(w, name(u"src"), [&] { Text(w, u"s"); });
+           w.EndElement(u"img");
+         }
+         Tail(w);
+         w.EndElement(name(u"doc"));
+       }},
+      {"an attribute the schema does not have is passed over", true,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         Attribute(w, u"zz", [&] { w.WriteLong(2); });
+         Attribute(w, u"\u00e9", [&] { Text(w, u"v"); });
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an attribute the schema does not have, twice", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         Attribute(w, u"zz", [&] { w.WriteLong(2); });
+         Attribute(w, std::u16string(u"zz").c_str(), [&] { w.WriteLong(3); });
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an element named as an attribute", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"src");
+         w.EndElement(u"src");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an end tag that the schema does not have", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"head");
+         Text(w, u"h");
+         w.EndElement(u"heading");
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
+      {"an element the schema does not have, ended", false,
+       [](IXmlWriter& w) {
+         DocStart(w);
+         w.StartElement(u"zz");
+         w.EndElement(std::u16string(u"zz").c_str());
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
   };
   // Reals at their limits, in a real attribute and a real element.
   static const std::vector<Case> all = [] {
