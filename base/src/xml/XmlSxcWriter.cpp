@@ -200,8 +200,8 @@ private:
     const char16_t* address = nullptr;
     const SchemaName* name = nullptr;
   };
-  static constexpr size_t kRecentNames = 64;
-  RecentName m_recent[kRecentNames];
+  static constexpr int kRecentBits = 8;
+  RecentName m_recent[size_t(1) << kRecentBits];
   CodedName m_tagName;
   CodedName m_attributeName;
   std::vector<CodedAttribute> m_attributes;
@@ -215,8 +215,9 @@ private:
 };
 
 const SchemaName* CXmlSxcWriter::Known(const char16_t* name) {
-  const auto address = reinterpret_cast<uintptr_t>(name);
-  RecentName& recent = m_recent[((address >> 1) ^ (address >> 7)) % kRecentNames];
+  // The address's bits mixed (a multiplicative hash), so that neighbouring constants part.
+  const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+  RecentName& recent = m_recent[(address * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits)];
   if (recent.address == name && recent.name && HasUnits(name, recent.name->name))
     return recent.name;
   const SchemaName* found = m_schema.schema->FindName(name);
