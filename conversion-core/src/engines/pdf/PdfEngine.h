@@ -188,6 +188,9 @@ private:
     // The registry's glyphs of a font as they stood once the page being drawn
     // was parsed (under the kernel lock); false when none were registered.
     bool RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
+    // Drops the glyphs of the font's registry entry that pages after the one
+    // being drawn added; false when none is left.
+    bool KeepPageGlyphs(int32_t objectNumber, HULEmbedFont* font) const;
     // The fonts used, embedded in their order; the subsets of a few programs
     // at a time are built at once on several threads.
     void EmbedFonts();
