@@ -158,11 +158,14 @@ private:
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
     IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
     // Hands the pool, when a page comes, the pictures its records (and its
-    // forms') will code from the kept bitmaps the reader read with them:
-    // CodeImage takes them when drawing reaches them.
-    void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
-    // Lets go of the page's early pictures that drawing did not take.
-    void DropEarlyPictures();
+    // forms') will code from the kept bitmaps the reader read with them, and
+    // those of the next pages the reader has parsed while the pixels of
+    // early pictures stay within kPdfPendingPixelBytes: CodeImage takes them
+    // when drawing reaches them.
+    void StartPagePictures(const PdfPageData& page);
+    void StartPagePictures(const PdfPageData& page, const CHULDataObjs& objects, int32_t depth);
+    // Lets go of the early pictures of pages up to `page` that drawing did not take.
+    void DropEarlyPictures(int32_t page);
     struct PendingPicture;
     // The pool's job: the picture's PNG, from its kept bitmaps or its RGBA rows.
     static void CodePicture(PendingPicture& picture);
@@ -277,6 +280,7 @@ private:
         PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
+        int32_t page = 0;  // an early picture's: the source page it was started for
     };
     std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
     size_t pendingBytes = 0;

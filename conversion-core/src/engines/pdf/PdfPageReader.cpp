@@ -200,6 +200,19 @@ void CPdfPageReader::Run(int32_t first)
     }
 }
 
+std::vector<const PdfPageData*> CPdfPageReader::Ready(size_t count)
+{
+    std::vector<const PdfPageData*> ready;
+    if (!m_thread.joinable())
+        return ready;
+    // The thread only appends to the queue: the pages in it stay in place
+    // until Next takes them.
+    std::lock_guard guard(m_lock);
+    for (size_t i = 0; i < m_ready.size() && i < count; ++i)
+        ready.push_back(&m_ready[i]);
+    return ready;
+}
+
 bool CPdfPageReader::Next(PdfPageData& out)
 {
     if (!m_document || m_next > m_last)

@@ -108,6 +108,10 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
+    // The pages after it that are parsed already, at most `count`, in order,
+    // without waiting: valid, and the caller's to read only, until its next
+    // call of Next.
+    std::vector<const PdfPageData*> Ready(size_t count);
     // A page Next handed out is drawn: its data (null: none) is no longer
     // used, released now or by the thread before its next parse.
     void Release(CDLPage* page);
