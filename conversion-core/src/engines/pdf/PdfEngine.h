@@ -138,7 +138,8 @@ private:
     int32_t OpenDocument(ConvertContext* context);
     int32_t ConvertPages(ConvertContext* context);
     // Draws a page the reader parsed and releases its data.
-    int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
+    // Drawing takes what it needs once out of the data (a font's first use).
+    int32_t DrawPage(PdfPageData& data, CZulPageBuilder* page);
     // Takes the registry's glyphs the page added (read by the reader with
     // its records) into the places of the fonts with a usable program.
     void PreparePage(const PdfPageData& data);
@@ -265,7 +266,7 @@ private:
     std::vector<CGTransformRecord> textTransforms;
     std::vector<uint32_t> textGlyphIds;  // parallel to textTransforms
     // The page being drawn (its links' target pages were read with it).
-    const PdfPageData* drawnPage = nullptr;
+    PdfPageData* drawnPage = nullptr;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
     // A picture whose PNG the pool codes.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TrueTypeReader.h"
@@ -251,7 +252,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     // reader read them, the program and its face with the page that first
     // registered glyphs of the font: then the kernel is not asked again (it
     // would wait for the parse of a later page).
-    const PdfPageData::FirstFont* first = nullptr;
+    PdfPageData::FirstFont* first = nullptr;
     if (drawnPage && record.objectNumber > 0) {
         const auto found = drawnPage->firstFonts.find(record.objectNumber);
         if (found != drawnPage->firstFonts.end())
@@ -262,7 +263,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     if (first) {
         registered = first->found;
         if (registered) {
-            source = first->registry;
+            source = std::move(first->registry);
             registered = KeepPageGlyphs(record.objectNumber, &source);
         }
     } else if (record.objectNumber > 0) {

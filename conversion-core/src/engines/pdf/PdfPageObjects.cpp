@@ -139,7 +139,7 @@ void CGLADocManager::PreparePage(const PdfPageData& data)
     }
 }
 
-int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
+int32_t CGLADocManager::DrawPage(PdfPageData& data, CZulPageBuilder* page)
 {
     CDLPage* source = data.page;
     const double* box = source->HasCropBox() ? source->GetCropBox() : source->GetMediaBox();
