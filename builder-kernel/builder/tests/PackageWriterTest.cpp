@@ -1,7 +1,10 @@
 // The package writer: its current folder and the encodings it gives parts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "base/EosStream.h"
@@ -263,6 +266,90 @@ TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)
     const std::vector<XdaItemInfo> infos = StoredInOrder(order);
     for (size_t i = 0; i < infos.size(); i += 2)
         EXPECT_EQ(infos[i].contentSize, 1) << "a one-byte placeholder at " << i;
+}
+
+// Data items written behind coded parts of later pages, which the part
+// coder's threads finish, wait in their place instead of waiting for them:
+// each is stored in the place of its call, with the folder and key of that
+// moment and the bytes the caller gave (the caller's buffer is changed
+// right after the call). An item larger than the bytes that may wait, or one
+// that would pass them, is stored once the parts before it are, in the same
+// order.
+struct ItemsCase {
+    const char* name;
+    std::vector<size_t> sizes;
+};
+
+class DataItemsBehindParts : public CodedParts, public testing::WithParamInterface<ItemsCase>
+{
+};
+
+TEST_P(DataItemsBehindParts, KeepTheirPlaceFolderKeyAndBytes)
+{
+    FixedKey key;
+    const uint8_t keyBytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const XdaCipherKey cipher{keyBytes, 16, u"AES-128-CTR"};
+    std::vector<std::u16string> order;
+    std::vector<std::string> given;
+    const std::vector<size_t>& sizes = GetParam().sizes;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::u16string folder = u"Page_" + U16(std::to_string(i));
+        ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
+        ASSERT_EQ(writer.SetCurrentFolder(folder.c_str()), 0);
+        writer.SetKeySource(i % 2 ? &key : nullptr);
+        writer.SetCurrentPage(static_cast<int32_t>(i) + 2);
+        ASSERT_EQ(WriteCoded(u"Content.xml"), 0);
+        std::string bytes(sizes[i], '\0');
+        for (size_t k = 0; k < bytes.size(); ++k)
+            bytes[k] = static_cast<char>((k * 7 + i * 13 + k / 251) & 0xff);
+        given.push_back(bytes);
+        ASSERT_EQ(writer.WritePartBuffer(u"data.bin", bytes.data(), static_cast<int64_t>(bytes.size()), false), 0);
+        std::fill(bytes.begin(), bytes.end(), 'x');
+        order.push_back(u"/" + folder + u"/Content.xml");
+        order.push_back(u"/" + folder + u"/data.bin");
+    }
+    writer.SetKeySource(nullptr);
+    ASSERT_EQ(writer.SetCurrentFolder(nullptr), 0);
+    ASSERT_EQ(writer.SettleParts(), 0);
+    const std::vector<XdaItemInfo> infos = StoredInOrder(order);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const XdaItemInfo& info = infos[2 * i + 1];
+        EXPECT_EQ(std::vector<uint8_t>(info.ecsKinds, info.ecsKinds + info.ecsCount),
+                  i % 2 ? (std::vector<uint8_t>{2, 128}) : (std::vector<uint8_t>{2}));
+        std::string read(sizes[i] + 1, '\0');
+        int64_t size = static_cast<int64_t>(read.size());
+        XdaKeyInfo keyInfo{kXdaRawAll, &cipher};
+        ASSERT_EQ(package->ReadItem(order[2 * i + 1].c_str(), read.data(), &size, 0, &keyInfo), 0);
+        read.resize(static_cast<size_t>(size));
+        EXPECT_TRUE(read == given[i]) << "the item holds other bytes than the call gave";
+    }
+}
+
+constexpr size_t kMayWait = CPackageWriter::kWaitingItemBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, DataItemsBehindParts,
+    testing::Values(ItemsCase{"Small", {1, 100, 0, 4096}}, ItemsCase{"OneLargerThanMayWait", {kMayWait + 1, 10}},
+                    ItemsCase{"TogetherMoreThanMayWait", {kMayWait - 10, 64, kMayWait}}),
+    [](const testing::TestParamInfo<ItemsCase>& info) { return std::string(info.param.name); });
+
+// A data item behind a part whose bytes cannot be made is not stored; the
+// failure answers the write itself when the part is finished by then, else
+// the next operation on the package, and every write after it.
+TEST_F(CodedParts, DataItemBehindAFailedPartIsDropped)
+{
+    writer.SetCurrentPage(2);
+    std::unique_ptr<IXmlSxcWriter> unstarted(CreateXmlSxcWriter(*schema));
+    ASSERT_EQ(writer.WriteCodedPart(u"broken.xml", std::move(unstarted), false), 0);
+    const uint8_t byte = 1;
+    const int32_t behind = writer.WritePartBuffer(u"behind.bin", &byte, 1, true);
+    EXPECT_TRUE(behind == 0 || behind == EOS_E_ENCODE) << behind;
+    EXPECT_EQ(writer.SettleParts(), EOS_E_ENCODE);
+    EXPECT_EQ(writer.WritePartBuffer(u"later.bin", &byte, 1, true), EOS_E_ENCODE);
+    XdaItemInfo info;
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/behind.bin", 0), 0);
+    EXPECT_NE(package->GetItemInfoByPath(info, u"/later.bin", 0), 0);
 }
 
 // Parts coded beside the caller answer at once; their verdicts are kept in

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,11 +35,12 @@ namespace {
 
 // What a page holds beside its texts, paths and shadings.
 enum Trait : unsigned {
-    kPicture = 1,        // an image: written in place
+    kPicture = 1,        // an image of a bitmap (a save's cluster takes it): written in place
     kSwapped = 2,        // its container swapped out: written in place
     kTwoContainers = 4,  // a second page resource container
     kNoFont = 8,         // a text without font: 4210 while its resources are written
     kEmptyActions = 16,  // an action list without actions: 1 after its resources
+    kPictureFiles = 32,  // two images of picture files of their own: written alone, stored with the page
 };
 
 // Objects every page of a document refers to; the frame is held by the
@@ -141,6 +143,21 @@ void AddMixedPage(IQOBDoc* doc, const SharedObjects& shared, int32_t number, uns
         const uint8_t pixels[16] = {static_cast<uint8_t>(number)};
         auto* image = Make<IQOBImage>(doc, QOB_KIND_IMAGE);
         image->SetImageData(&info, pixels);
+        res->AddObject(image);
+        place(image, nullptr);
+    }
+    for (int32_t k = 0; k < 2 && (traits & kPictureFiles) != 0; ++k) {
+        std::vector<uint8_t> bytes(static_cast<size_t>(40 + 9 * number + k));
+        for (size_t b = 0; b < bytes.size(); ++b)
+            bytes[b] = static_cast<uint8_t>(b * 5 + static_cast<size_t>(number) + static_cast<size_t>(k));
+        QOBNamedBuffer file{};
+        std::u16string_view(k == 0 ? u"png" : u"jpg").copy(file.name, 3);
+        file.count = static_cast<uint32_t>(bytes.size());
+        file.data = bytes.data();
+        auto* image = Make<IQOBImage>(doc, QOB_KIND_IMAGE);
+        image->SetWidth(3 + k);
+        image->SetHeight(2);
+        image->SetImageData(&file);
         res->AddObject(image);
         place(image, nullptr);
     }
@@ -273,10 +290,11 @@ void ExpectSameItems(const std::vector<StoredItem>& got, const std::vector<Store
     }
 }
 
-// Pages 7 and 12 are written in place, the runs around them on the threads;
-// the frame and the public objects are shared by the pages of a run.
-const PageTraits kMixedPages = {0, 0, kTwoContainers, 0, 0, 0, kPicture, 0, 0, 0, 0, kSwapped,
-                                0, 0, kTwoContainers, 0, 0, 0, 0, 0};
+// Pages 7 and 12 are written in place, the runs around them on the threads,
+// with the pictures of pages 2, 9 and 15; the frame and the public objects
+// are shared by the pages of a run.
+const PageTraits kMixedPages = {0, kPictureFiles, kTwoContainers, 0, 0, 0, kPicture, 0, kPictureFiles, 0, 0, kSwapped,
+                                0, 0, kTwoContainers | kPictureFiles, 0, 0, 0, 0, 0};
 
 class PageFlushBytes : public PageFlush, public testing::WithParamInterface<FlushCase>
 {
@@ -418,6 +436,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"ContentOfAMiddlePage", 5, kEmptyActions, 1},
                     FailureCase{"FirstPage", 1, kNoFont, 4210}, FailureCase{"LastPage", 9, kEmptyActions, 1},
                     FailureCase{"PageWrittenInPlace", 4, kPicture | kNoFont, 4210},
+                    FailureCase{"PageWithPicturesAfterItsResources", 5, kPictureFiles | kEmptyActions, 1},
+                    FailureCase{"PageWithPicturesInItsResources", 3, kPictureFiles | kNoFont, 4210},
                     FailureCase{"PageInASecondContainer", 6, kTwoContainers | kEmptyActions, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -629,6 +630,58 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
             }
         }
     }
+}
+
+// The digests of the book's PNG items (book_listing.py's ITEM lines), each once.
+std::set<std::string> PngDigests(const std::string& listing)
+{
+    std::set<std::string> digests;
+    std::istringstream lines(listing);
+    std::string kind, size, digest, name;
+    while (lines >> kind >> size >> digest >> name)
+        if (kind == "ITEM" && name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+            digests.insert(digest);
+    return digests;
+}
+
+// The pictures of the next pages the page reader has parsed start on the
+// pool while the page before them is drawn (ahead.pdf: a soft-masked
+// picture of its own on every page, one drawn again after a flush, a
+// stencil in colours that change between pages): their PNG items are those
+// of each page converted alone (one or two pages have no reader thread, so
+// every picture starts with its own page), and the book is item for item
+// the book of one thread.
+TEST_F(PdfEngineTest, PicturesOfTheNextPagesStartedEarlyAreThoseOfTheirPages)
+{
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+        auto options = Subset(0, 2);
+        const std::string book = Path(std::string("ahead-") + threads + ".quir");
+        ASSERT_EQ(ConvertPath(Path("ahead.pdf"), book, options.get()), 0) << Messages();
+        int status = -1;
+        listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
+                                         " --stored-order", &status, false);
+        EXPECT_EQ(status, 0) << listings[threads];
+    }
+    EXPECT_EQ(listings["8"], listings["1"]);
+    std::set<std::string> alone;
+    for (int32_t page = 1; page <= 14; ++page) {
+        SCOPED_TRACE(page);
+        auto options = Subset(0, 2);
+        const std::string book = Path("ahead-page.quir");
+        std::remove(book.c_str());
+        ASSERT_EQ(ConvertPath(Path("ahead.pdf"), book, options.get(), page, page), 0) << Messages();
+        int status = -1;
+        const std::string listing =
+            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
+        EXPECT_EQ(status, 0) << listing;
+        const std::set<std::string> digests = PngDigests(listing);
+        EXPECT_EQ(digests.size(), page == 3 || page == 12 ? 3u : 2u) << listing;
+        alone.insert(digests.begin(), digests.end());
+    }
+    EXPECT_EQ(PngDigests(listings["8"]), alone) << listings["8"];
 }
 
 // The threads of this process named `name`, once their count holds still for

@@ -36,6 +36,9 @@ usage: make_pdf.py FOLDER
   shared.pdf     10 pages sharing image objects: a soft-masked RGB image on every page
                  (twice on page 2), a stencil blue on pages 1 and 3 and red on page 2, a grey
                  image on page 5 only, an RGB image on pages 1 and 10 (flushed in between)
+  ahead.pdf      14 pages whose pictures start on the pool before their page comes: a
+                 soft-masked picture of its own on every page, one more on pages 3 and 12,
+                 a stencil in a colour of the page's (the same on pages 5 to 7)
 """
 import io
 import os
@@ -229,6 +232,30 @@ def shared_pdf():
         if number in (1, 10):
             content += b"q 96 0 0 64 300 300 cm /X8 Do Q\n"
         pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % number)))
+    return document(pages, images)
+
+
+def ahead_pdf():
+    """Pictures of the next pages (see the usage)."""
+    images = []
+    for number in range(16):
+        rgb = b"".join(bytes(((x * (number + 5)) % 256, (y * 3 + number * 17) % 256, (x + y * number) % 256))
+                       for y in range(30) for x in range(40))
+        alpha = bytes(((x * 6 + y * number) % 256) for y in range(30) for x in range(40))
+        images.append(stream(b"/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceRGB "
+                             b"/BitsPerComponent 8 /SMask %d 0 R" % (5 + 2 * number), rgb))
+        images.append(stream(b"/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceGray "
+                             b"/BitsPerComponent 8", alpha))
+    images.append(stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bytes([0xC3, 0x3C]) * 16))
+    stencil = len(images) + 3
+    pages = []
+    for page in range(14):
+        content = b"q 160 0 0 120 72 500 cm /X%d Do Q\n" % (4 + 2 * page)
+        if page in (2, 11):
+            content += b"q 80 0 0 60 300 500 cm /X%d Do Q\n" % (4 + 2 * 15)
+        colour = (0, 0, 1) if page < 4 else (1, 0, 0) if page < 7 else (page / 14.0, 0.5, 0)
+        content += b"q %.3f %.3f %.3f rg 64 0 0 64 360 300 cm /X%d Do Q\n" % (colour + (stencil,))
+        pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % (page + 1))))
     return document(pages, images)
 
 
@@ -489,6 +516,7 @@ def main(folder):
     write("strokes.pdf", strokes_pdf())
     write("shared.pdf", shared_pdf())
     write("pictures.pdf", pictures_pdf())
+    write("ahead.pdf", ahead_pdf())
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

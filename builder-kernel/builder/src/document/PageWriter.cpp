@@ -109,11 +109,12 @@ int32_t WritePageResource(IXmlWriter* writer, CQOBResource* container, int32_t i
         return QOB_E_FAIL;
     if (deferred != nullptr) {
         try {
-            deferred->parts.push_back({name, std::make_unique<CXmlPart>()});
+            deferred->parts.push_back({name, std::make_unique<CXmlPart>(), {}});
         } catch (const std::bad_alloc&) {
             return QOB_E_NO_MEMORY;
         }
         DeferredPageParts::Part& kept = deferred->parts.back();
+        const DeferredItemsScope items(&kept.items);
         int32_t code = WritePageResourcePart(*kept.part, *container, deferred->schema, false, true, subset, version);
         if (code != QOB_OK)
             kept.part.reset();

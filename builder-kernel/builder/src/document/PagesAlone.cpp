@@ -35,6 +35,8 @@ int32_t StoreDeferredParts(DeferredPageParts& deferred, QOBDocumentKey key, int3
 {
     for (DeferredPageParts::Part& kept : deferred.parts) {
         int32_t code = ReserveItemForDocument(kept.name.GetText(), key);
+        if (code == QOB_OK)
+            code = StoreDeferredItems(kept.items, u"Res", key);
         if (code == QOB_OK && kept.part != nullptr)
             code = WriteDocumentPart(kept.name.GetText(), *kept.part, key, subset, true);
         if (code != QOB_OK)

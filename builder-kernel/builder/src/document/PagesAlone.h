@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/WideString.h"
+#include "kernel/ItemStore.h"
 #include "kernel/XmlPart.h"
 #include "qob/QOBTypes.h"
 
@@ -21,12 +22,16 @@ struct DeferredPageParts {
     struct Part {
         CWideString name;
         std::unique_ptr<CXmlPart> part;  // null: its writing failed after the name
+        // The data items (pictures) its objects stored while it was written,
+        // relative to its "Res" folder: stored before the part, as in place.
+        std::vector<DeferredItem> items;
     };
     std::vector<Part> parts;
 };
 
 // True when WritePage reads only the page and its objects and writes only to
-// its writers: every page resource container WritesAlone (no item stored, no
+// its writers and the deferred parts' items: every page resource container
+// WritesAlone (no item stored but pictures of their own bytes, no
 // swapped-out object, no object made for the write).
 bool PageWritesAlone(const CQOBPage& page);
 
@@ -37,6 +42,6 @@ int32_t WritePagePartAlone(CQOBPage* page, int32_t subset, int32_t version, CXml
                            DeferredPageParts& deferred);
 
 // On the package writer's thread, with the page's folder and number
-// current: reserves each part's name and stores the part, in order, as
-// WritePage would have. 0 or the first failure.
+// current: reserves each part's name, stores its items in its "Res" folder
+// and the part, in order, as WritePage would have. 0 or the first failure.
 int32_t StoreDeferredParts(DeferredPageParts& deferred, QOBDocumentKey key, int32_t subset);

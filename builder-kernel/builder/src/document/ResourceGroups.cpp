@@ -42,10 +42,9 @@ void AddImageClusterAndSpaces(CQOBResource& container, ObjectList& images, Objec
 {
     if (images.empty())
         return;
-    IQOBDoc* document = LookupDocument(container.GetDocumentKey());
-    if (document == nullptr)
-        return;
-    IQOBObjectFactory* factory = document->GetObjectFactory();
+    // The document is looked up for the first bitmap a cluster takes: a
+    // container of picture files alone is written without the registry.
+    IQOBObjectFactory* factory = nullptr;
     IQOBObject* cluster = nullptr;
     std::map<int32_t, IQOBObject*> spaces;
     ObjectList madeSpaces;
@@ -54,6 +53,12 @@ void AddImageClusterAndSpaces(CQOBResource& container, ObjectList& images, Objec
         int32_t depth = kernel != nullptr ? kernel->GetClusterBitDepth() : -1;
         if (depth < 0)
             continue;
+        if (factory == nullptr) {
+            IQOBDoc* document = LookupDocument(container.GetDocumentKey());
+            if (document == nullptr)
+                return;
+            factory = document->GetObjectFactory();
+        }
         if (cluster == nullptr) {
             cluster = factory != nullptr ? factory->CreateObject(QOB_KIND_IMAGE_PACKAGE) : nullptr;
             if (cluster == nullptr)

@@ -1,13 +1,55 @@
 #include "kernel/ItemStore.h"
 
+#include <new>
+
 #include "base/EosStream.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/XmlPart.h"
 #include "kernel/Registry.h"
 #include "qob/QOBReturnCodes.h"
 
+namespace {
+
+// The items of the DeferredItemsScope open on this thread (null: none).
+thread_local std::vector<DeferredItem>* t_deferredItems = nullptr;
+
+}  // namespace
+
+DeferredItemsScope::DeferredItemsScope(std::vector<DeferredItem>* items) : m_outer(t_deferredItems)
+{
+    t_deferredItems = items;
+}
+
+DeferredItemsScope::~DeferredItemsScope()
+{
+    t_deferredItems = m_outer;
+}
+
+int32_t StoreDeferredItems(const std::vector<DeferredItem>& items, const char16_t* folder, QOBDocumentKey key)
+{
+    if (items.empty())
+        return QOB_OK;
+    CPackageWriter* writer = LookupPackageWriter(key);
+    if (writer == nullptr)
+        return QOB_E_FAIL;
+    const CWideString current = writer->GetCurrentFolder();
+    int32_t code = writer->SetCurrentFolder(folder);
+    for (size_t i = 0; code == QOB_OK && i < items.size(); ++i)
+        code = writer->WritePartBuffer(items[i].name.GetText(), items[i].data, items[i].length, false);
+    writer->RestoreCurrentFolder(current);
+    return code;
+}
+
 int32_t StoreBufferForDocument(const char16_t* name, QOBDocumentKey key, const void* data, int64_t length)
 {
+    if (t_deferredItems != nullptr) {
+        try {
+            t_deferredItems->push_back({CWideString(name != nullptr ? name : u""), data, length});
+        } catch (const std::bad_alloc&) {
+            return QOB_E_NO_MEMORY;
+        }
+        return QOB_OK;
+    }
     CPackageWriter* writer = LookupPackageWriter(key);
     if (writer == nullptr)
         return QOB_E_FAIL;

@@ -22,6 +22,7 @@ CPackageWriter::~CPackageWriter()
     m_coder.reset();  // parts still waiting are dropped with the package
     m_waiting.clear();
     m_codedWaiting = 0;
+    m_itemBytesWaiting = 0;
     delete m_package;
 }
 
@@ -148,19 +149,57 @@ int32_t CPackageWriter::WritePartBuffer(const char16_t* name, const void* data, 
 {
     if (m_package == nullptr)
         return QOB_E_INVALID_INPUT;
-    if (int32_t settled = SettleParts())
-        return settled;
+    if (m_settleError != QOB_OK)
+        return m_settleError;
     CWideString path;
     int32_t code = ItemPath(name, path);
     if (code != QOB_OK)
         return code;
+    const bool ciphered = !plain && m_keySource != nullptr;
+    const uint8_t* key = nullptr;
+    int32_t keyLength = 0;
+    if (ciphered && !m_keySource->GetPartKey(m_currentPage, &key, &keyLength))
+        return QOB_E_FAIL;
+    if (int32_t settled = SettleFinished())
+        return settled;
+    // Behind waiting parts a copy of the bytes waits in their order: storing
+    // them now would wait for the parts' coding. What cannot be copied (too
+    // large, or not plain bytes and a key) waits for the parts before it.
+    const bool queued = data != nullptr && length >= 0 && static_cast<uint64_t>(length) <= kWaitingItemBytes &&
+                        (!ciphered || (keyLength >= 0 && (key != nullptr || keyLength == 0)));
+    const auto bytes = queued ? static_cast<size_t>(length) : size_t(0);
+    while (!m_waiting.empty() && (!queued || m_itemBytesWaiting + bytes > kWaitingItemBytes)) {
+        if (int32_t settled = SettleOldest())
+            return settled;
+    }
+    if (m_waiting.empty())
+        return StoreItem(path, data, length, ciphered, key, keyLength);
+    try {
+        WaitingPart part;
+        part.path = path;
+        part.item = true;
+        part.ciphered = ciphered;
+        if (ciphered && keyLength > 0)
+            part.key.assign(key, key + keyLength);
+        const auto* first = static_cast<const uint8_t*>(data);
+        part.bytes.assign(first, first + bytes);
+        m_waiting.push_back(std::move(part));
+    } catch (const std::bad_alloc&) {
+        return QOB_E_NO_MEMORY;
+    }
+    m_itemBytesWaiting += bytes;
+    return QOB_OK;
+}
 
+int32_t CPackageWriter::StoreItem(const CWideString& path, const void* data, int64_t length, bool ciphered,
+                                  const uint8_t* key, int32_t keyLength)
+{
     XdaEcsPair ecs[3] = {{XDA_ECS_DEFLATE, nullptr}, {XDA_ECS_END, nullptr}, {XDA_ECS_END, nullptr}};
     int32_t count = 2;
     XdaCipherKey cipher{};
-    if (!plain && m_keySource != nullptr) {
-        if (!m_keySource->GetPartKey(m_currentPage, &cipher.key, &cipher.keyLength))
-            return QOB_E_FAIL;
+    if (ciphered) {
+        cipher.key = key;
+        cipher.keyLength = keyLength;
         cipher.method = kCipherMethod;
         ecs[1] = {XDA_ECS_CIPHER, &cipher};
         count = 3;
@@ -211,6 +250,19 @@ int32_t CPackageWriter::SettleOldest()
 {
     WaitingPart part = std::move(m_waiting.front());
     m_waiting.pop_front();
+    if (part.item) {
+        m_itemBytesWaiting -= part.bytes.size();
+        if (m_settleError == QOB_OK) {
+            static const uint8_t kNoBytes = 0;
+            const int32_t code = StoreItem(part.path, part.bytes.empty() ? &kNoBytes : part.bytes.data(),
+                                           static_cast<int64_t>(part.bytes.size()), part.ciphered,
+                                           part.key.empty() ? nullptr : part.key.data(),
+                                           static_cast<int32_t>(part.key.size()));
+            if (code != QOB_OK)
+                m_settleError = code;
+        }
+        return m_settleError;
+    }
     if (!part.job) {
         if (m_settleError == QOB_OK) {
             if (const int32_t code = StorePlaceholder(part.path))
@@ -266,12 +318,21 @@ int32_t CPackageWriter::AwaitVerdicts(size_t* accepted)
     return code;
 }
 
+int32_t CPackageWriter::SettleFinished()
+{
+    while (!m_waiting.empty() && m_settleError == QOB_OK &&
+           (!m_waiting.front().job || (m_coder && m_coder->Done(*m_waiting.front().job))))
+        SettleOldest();
+    return m_settleError;
+}
+
 int32_t CPackageWriter::SettleParts()
 {
     while (!m_waiting.empty()) {
         if (m_package == nullptr) {
             m_waiting.clear();
             m_codedWaiting = 0;
+            m_itemBytesWaiting = 0;
             break;
         }
         SettleOldest();

@@ -11,8 +11,9 @@
 // first page, on the caller's: starting the threads cost more than they gave)
 // and stored, in the order given, before any later operation on the package
 // (at most kWaitingParts wait); a failure to store one is the answer of that
-// operation and of every later write. Placeholders (ReserveItem) queue behind
-// waiting parts instead of waiting for them.
+// operation and of every later write. Placeholders (ReserveItem) and data
+// items (WritePartBuffer, a copy of their bytes, at most kWaitingItemBytes
+// of them) queue behind waiting parts instead of waiting for them.
 //
 // Owned by its file object, which destroys it (and with it the package and
 // the package's temporary folder) last. One thread at a time.
@@ -58,6 +59,9 @@ public:
 
     // Coded parts that may wait for their bytes at once.
     static constexpr size_t kWaitingParts = 32;
+    // The bytes of the data items that may wait behind them (copies; a
+    // larger item waits for the parts before it and is stored at once).
+    static constexpr size_t kWaitingItemBytes = size_t(16) << 20;
 
     // Takes ownership of the package (null allowed).
     void SetPackage(IXdaPackage* package);
@@ -92,6 +96,8 @@ public:
     // kind: kSxc, kSxcCoded, kDeflate or kDeflated; plain parts are deflated
     // (kDeflated: as given) and never encrypted.
     int32_t WritePartStream(const char16_t* name, IEosStream* stream, int32_t kind, bool plain, bool replace);
+    // A data item; behind coded parts still waiting, a copy of its bytes waits
+    // in their order (a failure to store it then fails a later operation).
     int32_t WritePartBuffer(const char16_t* name, const void* data, int64_t length, bool plain);
     // A part coded against PartSchema(), stored as kSxcCoded once the part
     // coder has finished it; name, folder and key are taken now.
@@ -118,13 +124,21 @@ private:
         bool replace = false;
         bool ciphered = false;
         std::vector<uint8_t> key;
-        std::shared_ptr<CPartCoder::Job> job;  // null: a placeholder (ReserveItem)
+        std::shared_ptr<CPartCoder::Job> job;  // null: a placeholder (ReserveItem) or a data item
+        bool item = false;                     // a data item (WritePartBuffer) of `bytes`
+        std::vector<uint8_t> bytes;
     };
 
     int32_t ItemPath(const char16_t* name, CWideString& path) const;
     int32_t StorePlaceholder(const CWideString& path);
+    // Stores a data item at once: deflated, and ciphered with the key when `ciphered`.
+    int32_t StoreItem(const CWideString& path, const void* data, int64_t length, bool ciphered, const uint8_t* key,
+                      int32_t keyLength);
     // Stores the oldest waiting part once it is finished.
     int32_t SettleOldest();
+    // Stores the waiting parts up to the first not finished yet, without
+    // waiting: the first failure, kept.
+    int32_t SettleFinished();
 
     IXdaPackage* m_package = nullptr;
     int32_t m_currentPage = 0;
@@ -137,6 +151,7 @@ private:
     bool m_schemaLoaded = false;
     std::deque<WaitingPart> m_waiting;
     size_t m_codedWaiting = 0;  // of m_waiting, the coded parts (placeholders hold no bytes)
+    size_t m_itemBytesWaiting = 0;  // of m_waiting, the data items' bytes
     int32_t m_settleError = 0;
     std::unique_ptr<CPartCoder> m_coder;  // started with the first coded part
     bool m_secondPageSeen = false;         // the coder's threads take the parts from then on

@@ -61,6 +61,12 @@ void CPartCoder::Wait(const Job& job)
     m_changed.wait(guard, [&job] { return job.done; });
 }
 
+bool CPartCoder::Done(const Job& job)
+{
+    std::lock_guard guard(m_lock);
+    return job.done;
+}
+
 void CPartCoder::Run()
 {
     for (;;) {

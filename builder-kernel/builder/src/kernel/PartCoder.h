@@ -37,6 +37,8 @@ public:
     void Submit(const std::shared_ptr<Job>& job, bool beside = true);
     // Returns once the job is finished.
     void Wait(const Job& job);
+    // Whether the job is finished, without waiting.
+    bool Done(const Job& job);
 
 private:
     void Run();

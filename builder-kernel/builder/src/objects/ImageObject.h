@@ -32,6 +32,12 @@ public:
     void GetElementNames(CWideString& group, CWideString& element) override;
 
     int32_t WriteElement(IXmlWriter* writer, int32_t subset, int32_t version) override;
+    // A picture file of its own (no store item, no bitmap for a cluster):
+    // its write reads the image and stores that file's bytes only.
+    bool WritesAlone() override
+    {
+        return m_file && m_store == nullptr && m_bitmap == nullptr && !m_bound && PartWritesAlone();
+    }
     // 1, 8 or 24 for a bitmap the cluster of a save can take (black and
     // white, grey ramp or RGB, rows from the bottom, within the cluster's
     // limits); -1 otherwise.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "core/ConvertContext.h"
@@ -221,6 +222,8 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             if (progress)
                 progress->SetFraction(static_cast<float>(done) / static_cast<float>(total));
         }
+        // Pictures started for pages that were not drawn go with them.
+        DropEarlyPictures(std::numeric_limits<int32_t>::max());
     }
     // The reader's thread is through: the kernel is this thread's alone again.
     if (drawn == 0) {

@@ -138,7 +138,8 @@ private:
     int32_t OpenDocument(ConvertContext* context);
     int32_t ConvertPages(ConvertContext* context);
     // Draws a page the reader parsed and releases its data.
-    int32_t DrawPage(const PdfPageData& data, CZulPageBuilder* page);
+    // Drawing takes what it needs once out of the data (a font's first use).
+    int32_t DrawPage(PdfPageData& data, CZulPageBuilder* page);
     // Takes the registry's glyphs the page added (read by the reader with
     // its records) into the places of the fonts with a usable program.
     void PreparePage(const PdfPageData& data);
@@ -158,11 +159,14 @@ private:
     // its bytes by StorePendingPictures, before the pages holding it are flushed.
     IQOBImage* CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key, IQOBObjectFactory* factory);
     // Hands the pool, when a page comes, the pictures its records (and its
-    // forms') will code from the kept bitmaps the reader read with them:
-    // CodeImage takes them when drawing reaches them.
-    void StartPagePictures(const CHULDataObjs& objects, int32_t depth);
-    // Lets go of the page's early pictures that drawing did not take.
-    void DropEarlyPictures();
+    // forms') will code from the kept bitmaps the reader read with them, and
+    // those of the next pages the reader has parsed while the pixels of
+    // early pictures stay within kPdfPendingPixelBytes: CodeImage takes them
+    // when drawing reaches them.
+    void StartPagePictures(const PdfPageData& page);
+    void StartPagePictures(const PdfPageData& page, const CHULDataObjs& objects, int32_t depth);
+    // Lets go of the early pictures of pages up to `page` that drawing did not take.
+    void DropEarlyPictures(int32_t page);
     struct PendingPicture;
     // The pool's job: the picture's PNG, from its kept bitmaps or its RGBA rows.
     static void CodePicture(PendingPicture& picture);
@@ -188,6 +192,9 @@ private:
     // The registry's glyphs of a font as they stood once the page being drawn
     // was parsed (under the kernel lock); false when none were registered.
     bool RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBytes, HULEmbedFont* out);
+    // Drops the glyphs of the font's registry entry that pages after the one
+    // being drawn added; false when none is left.
+    bool KeepPageGlyphs(int32_t objectNumber, HULEmbedFont* font) const;
     // The fonts used, embedded in their order; the subsets of a few programs
     // at a time are built at once on several threads.
     void EmbedFonts();
@@ -259,7 +266,7 @@ private:
     std::vector<CGTransformRecord> textTransforms;
     std::vector<uint32_t> textGlyphIds;  // parallel to textTransforms
     // The page being drawn (its links' target pages were read with it).
-    const PdfPageData* drawnPage = nullptr;
+    PdfPageData* drawnPage = nullptr;
     int32_t objectFailures = 0;
     int32_t imageFailures = 0;
     // A picture whose PNG the pool codes.
@@ -274,6 +281,7 @@ private:
         PdfKeptImageUse use;
         std::vector<uint8_t> png;
         bool coded = false;
+        int32_t page = 0;  // an early picture's: the source page it was started for
     };
     std::deque<std::unique_ptr<PendingPicture>> pendingPictures;
     size_t pendingBytes = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TrueTypeReader.h"
@@ -16,6 +17,7 @@
 #include "core/CoreStreams.h"
 #include "core/FreeTypeHolders.h"
 #include "engines/pdf/PdfEngine.h"
+#include "engines/pdf/PdfPageReader.h"
 #include "fonts/FontProgramConverter.h"
 #include "fonts/FontSubsetEmbedder.h"
 #include "hul/HULKernel.h"
@@ -30,7 +32,6 @@ namespace {
 // Glyph ids 0 to 2 of a subset are .notdef, null and space.
 constexpr int32_t kPdfFirstSubsetGlyph = 3;
 constexpr size_t kPdfMaxSubsetGlyphs = 65535 - kPdfFirstSubsetGlyph;
-constexpr int64_t kPdfMaxProgramBytes = int64_t(64) << 20;
 
 // A temporary file of the private folder, removed with the object.
 struct PdfTempFile {
@@ -247,13 +248,33 @@ CGLADocManager::FontRecord* CGLADocManager::GetFont(int32_t objectNumber, const 
 
 void CGLADocManager::DecideProgram(FontRecord& record)
 {
-    // The registry already holds the glyphs of the page being drawn.
+    // The registry already holds the glyphs of the page being drawn. The
+    // reader read them, the program and its face with the page that first
+    // registered glyphs of the font: then the kernel is not asked again (it
+    // would wait for the parse of a later page).
+    PdfPageData::FirstFont* first = nullptr;
+    if (drawnPage && record.objectNumber > 0) {
+        const auto found = drawnPage->firstFonts.find(record.objectNumber);
+        if (found != drawnPage->firstFonts.end())
+            first = &found->second;
+    }
     HULEmbedFont source;
-    if (record.objectNumber <= 0 || !RegisteredGlyphs(record.objectNumber, kPdfMaxProgramBytes, &source) ||
-        source.programKind == 0 || source.glyphs.empty())
+    bool registered = false;
+    if (first) {
+        registered = first->found;
+        if (registered) {
+            source = std::move(first->registry);
+            registered = KeepPageGlyphs(record.objectNumber, &source);
+        }
+    } else if (record.objectNumber > 0) {
+        registered = RegisteredGlyphs(record.objectNumber, kPdfMaxProgramBytes, &source);
+    }
+    if (!registered || source.programKind == 0 || source.glyphs.empty())
         return;
     LimitSubsetGlyphs(source.glyphs);
-    {
+    if (first) {
+        record.face = first->face;
+    } else {
         const auto kernel = LockKernel();
         HUL_ShareFontFace(document, record.objectNumber, &record.face);
     }
@@ -290,13 +311,18 @@ bool CGLADocManager::RegisteredGlyphs(int32_t objectNumber, int64_t maxProgramBy
         if (!HUL_GetEmbedFont(document, objectNumber, maxProgramBytes, out))
             return false;
     }
+    return KeepPageGlyphs(objectNumber, out);
+}
+
+bool CGLADocManager::KeepPageGlyphs(int32_t objectNumber, HULEmbedFont* font) const
+{
     // Glyphs appended by the parse of a later page are not this page's yet.
     if (pageRegistered) {
         const auto found = pageRegistered->find(objectNumber);
-        if (found != pageRegistered->end() && found->second < out->glyphs.size())
-            out->glyphs.resize(found->second);
+        if (found != pageRegistered->end() && found->second < font->glyphs.size())
+            font->glyphs.resize(found->second);
     }
-    return !out->glyphs.empty();
+    return !font->glyphs.empty();
 }
 
 void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyphs)

@@ -65,6 +65,8 @@ constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
 constexpr int64_t kPdfMaxImagePixels = int64_t(1) << 26;
 // The decoded pixels of pictures waiting for the pool, at most.
 constexpr size_t kPdfPendingPixelBytes = size_t(4) << 20;
+// The pages after the one being drawn whose pictures may start early.
+constexpr size_t kPdfPicturePagesAhead = 2;
 // Unsupported-feature kinds of NoteUnsupportedFeature.
 constexpr int32_t kFeatureShadings = 0, kFeaturePatterns = 1, kFeatureRenderModes = 4;
 // HUL_DATA_FONT::fontType of fonts drawn by glyph procedures.
@@ -137,7 +139,7 @@ void CGLADocManager::PreparePage(const PdfPageData& data)
     }
 }
 
-int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
+int32_t CGLADocManager::DrawPage(PdfPageData& data, CZulPageBuilder* page)
 {
     CDLPage* source = data.page;
     const double* box = source->HasCropBox() ? source->GetCropBox() : source->GetMediaBox();
@@ -156,9 +158,9 @@ int32_t CGLADocManager::DrawPage(const PdfPageData& data, CZulPageBuilder* page)
     formsDrawn.clear();
     drawnPage = &data;
     PreparePage(data);
-    StartPagePictures(data.objects, 0);
+    StartPagePictures(data);
     DrawObjects(data.objects, 0);
-    DropEarlyPictures();
+    DropEarlyPictures(data.number);
     AddPageLinks(data, page);
     drawnPage = nullptr;
     currentPage = nullptr;
@@ -575,22 +577,32 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
     Place(reference, object, nullptr, image.state, false);
 }
 
-void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t depth)
+void CGLADocManager::StartPagePictures(const PdfPageData& page)
 {
-    if (depth > kPdfMaxNesting || !drawnPage)
+    StartPagePictures(page, page.objects, 0);
+    // The next pages' pictures start beside this page's drawing, in page
+    // order, within the same bound of pixels.
+    if (pageReader)
+        for (const PdfPageData* next : pageReader->Ready(kPdfPicturePagesAhead))
+            StartPagePictures(*next, next->objects, 0);
+}
+
+void CGLADocManager::StartPagePictures(const PdfPageData& page, const CHULDataObjs& objects, int32_t depth)
+{
+    if (depth > kPdfMaxNesting)
         return;
     for (int32_t k = 0; k < objects.GetCount(); ++k) {
         const HUL_DATA_OBJ* object = objects.GetAt(k);
         if (object && object->kind == HUL_DATA_FORM) {
-            StartPagePictures(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1);
+            StartPagePictures(page, static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, depth + 1);
             continue;
         }
         if (!object || object->kind != HUL_DATA_IMAGE)
             continue;
         // What CodeImage would code from the kept bitmaps the reader read.
         const auto& image = *static_cast<const HUL_DATA_IMAGE_OBJ*>(object);
-        const auto kept = drawnPage->keptImages.find(image.objectNumber);
-        if (image.width <= 0 || image.height <= 0 || kept == drawnPage->keptImages.end() ||
+        const auto kept = page.keptImages.find(image.objectNumber);
+        if (image.width <= 0 || image.height <= 0 || kept == page.keptImages.end() ||
             !PdfKeptImageServes(kept->second, image.maskKind, kPdfMaxImagePixels))
             continue;
         const std::string key = PdfPictureKey(image, pagesRead);
@@ -607,6 +619,7 @@ void CGLADocManager::StartPagePictures(const CHULDataObjs& objects, int32_t dept
         for (int32_t c = 0; c < 3 && fill; ++c)
             early->use.fill[c] = static_cast<uint8_t>(std::clamp(fill[c], 0, 255));
         early->bytes = std::max<size_t>(bytes, 1);
+        early->page = page.number;
         if (!pictureCoders)
             pictureCoders = std::make_unique<CPictureCoders>();
         PendingPicture* picture = early.get();
@@ -633,12 +646,17 @@ void CGLADocManager::CodePicture(PendingPicture& picture)
     std::vector<uint8_t>().swap(picture.pixels.pixels);
 }
 
-void CGLADocManager::DropEarlyPictures()
+void CGLADocManager::DropEarlyPictures(int32_t page)
 {
-    for (auto& [key, picture] : earlyPictures)
-        pictureCoders->Wait(picture->ticket);
-    earlyPictures.clear();
-    earlyBytes = 0;
+    for (auto early = earlyPictures.begin(); early != earlyPictures.end();) {
+        if (early->second->page > page) {
+            ++early;
+            continue;
+        }
+        pictureCoders->Wait(early->second->ticket);
+        earlyBytes -= early->second->bytes;
+        early = earlyPictures.erase(early);
+    }
 }
 
 IQOBImage* CGLADocManager::CodeImage(const HUL_DATA_IMAGE_OBJ& image, const std::string& key,

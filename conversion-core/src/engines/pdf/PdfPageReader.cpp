@@ -8,8 +8,8 @@
 #include "hul/HULKernel.h"
 #include "hul/PdfAnnot.h"
 
-CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last)
-    : m_document(document), m_first(first), m_next(first), m_last(last)
+CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes)
+    : m_document(document), m_first(first), m_next(first), m_last(last), m_firstFontBudget(firstFontBytes)
 {
     // A short range is parsed in Next: a thread costs more than the overlap
     // of so few pages gains.
@@ -107,11 +107,16 @@ PdfPageData CPdfPageReader::Read(int32_t number)
                 if (objectNumber > 0)
                     data.registered[objectNumber] = HUL_GetEmbedGlyphCount(m_document, objectNumber);
         }
-        // The glyphs each font's list gained with this page.
+        // The glyphs each font's list gained with this page; with a font's
+        // first glyphs, what its first use reads.
         for (const auto& [objectNumber, count] : data.registered) {
             size_t& read = m_glyphsRead[objectNumber];
             HULEmbedFont registry;
-            if (count <= read || !HUL_GetEmbedFont(m_document, objectNumber, 0, &registry))
+            if (count <= read)
+                continue;
+            if (read == 0 && ReadFirstFont(objectNumber, count, data))
+                registry.glyphs = data.firstFonts[objectNumber].registry.glyphs;
+            else if (!HUL_GetEmbedFont(m_document, objectNumber, 0, &registry))
                 continue;
             const size_t end = std::min(count, registry.glyphs.size());
             if (end > read) {
@@ -138,6 +143,24 @@ PdfPageData CPdfPageReader::Read(int32_t number)
         data.parsed = false;
     }
     return data;
+}
+
+bool CPdfPageReader::ReadFirstFont(int32_t objectNumber, size_t count, PdfPageData& data)
+{
+    PdfPageData::FirstFont first;
+    first.found = HUL_GetEmbedFont(m_document, objectNumber, kPdfMaxProgramBytes, &first.registry) != 0;
+    const size_t bytes = first.registry.program.size();
+    if (m_firstFontBytes.load(std::memory_order_relaxed) + bytes > m_firstFontBudget)
+        return false;
+    // The glyphs registered up to this page, as the first use sees them.
+    if (first.registry.glyphs.size() > count)
+        first.registry.glyphs.resize(count);
+    if (first.found && first.registry.programKind != 0 && !first.registry.glyphs.empty())
+        HUL_ShareFontFace(m_document, objectNumber, &first.face);
+    m_firstFontBytes.fetch_add(bytes, std::memory_order_relaxed);
+    data.firstFontBytes += bytes;
+    data.firstFonts[objectNumber] = std::move(first);
+    return data.firstFonts[objectNumber].found;
 }
 
 void CPdfPageReader::Run(int32_t first)
@@ -177,12 +200,26 @@ void CPdfPageReader::Run(int32_t first)
     }
 }
 
+std::vector<const PdfPageData*> CPdfPageReader::Ready(size_t count)
+{
+    std::vector<const PdfPageData*> ready;
+    if (!m_thread.joinable())
+        return ready;
+    // The thread only appends to the queue: the pages in it stay in place
+    // until Next takes them.
+    std::lock_guard guard(m_lock);
+    for (size_t i = 0; i < m_ready.size() && i < count; ++i)
+        ready.push_back(&m_ready[i]);
+    return ready;
+}
+
 bool CPdfPageReader::Next(PdfPageData& out)
 {
     if (!m_document || m_next > m_last)
         return false;
     if (!m_thread.joinable()) {
         out = Read(m_next++);
+        m_firstFontBytes.fetch_sub(out.firstFontBytes, std::memory_order_relaxed);
         return true;
     }
     {
@@ -191,6 +228,7 @@ bool CPdfPageReader::Next(PdfPageData& out)
         out = std::move(m_ready.front());
         m_ready.pop_front();
     }
+    m_firstFontBytes.fetch_sub(out.firstFontBytes, std::memory_order_relaxed);
     m_changed.notify_all();
     ++m_next;
     return true;

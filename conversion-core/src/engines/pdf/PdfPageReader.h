@@ -14,11 +14,13 @@
 // (Release) once drawn, and the thread releases its data
 // (HUL_ReleasePageData) before its next parse. Without a thread (it could
 // not be started) the pages are parsed in Next and released in Release.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -29,6 +31,10 @@
 class CDLDoc;
 class CDLPage;
 class CPdfAnnotEntry;
+class IHULFontFace;
+
+// A font program the engine reads of the kernel holds at most this many bytes.
+inline constexpr int64_t kPdfMaxProgramBytes = int64_t(64) << 20;
 
 // Maps user-space points of one page into book coordinates.
 struct PdfPageMap {
@@ -70,13 +76,31 @@ struct PdfPageData {
     // not passed through as JPEG (by object number), whose pictures then
     // start on the pool when the page comes, without the kernel.
     std::map<int32_t, HULKeptPageImage> keptImages;
+    // ... and per font whose glyphs the registry first listed with this page,
+    // what the font's first use reads of the kernel: its registry entry with
+    // the program (`found`: HUL_GetEmbedFont's answer) and the kernel's face
+    // of the program (null: none), so that the first use does not wait for
+    // the parse of a later page. Programs past the reader's budget waiting in
+    // parsed pages are not read: their first use reads the kernel itself.
+    struct FirstFont {
+        bool found = false;
+        HULEmbedFont registry;
+        std::shared_ptr<const IHULFontFace> face;
+    };
+    std::map<int32_t, FirstFont> firstFonts;
+    size_t firstFontBytes = 0;  // of their programs
 };
 
 class CPdfPageReader
 {
 public:
-    // Starts reading pages first..last (1-based) of `document`.
-    CPdfPageReader(CDLDoc* document, int32_t first, int32_t last);
+    // The bytes of font programs that parsed pages waiting for the caller
+    // hold in their firstFonts, at most.
+    static constexpr size_t kFirstFontBytes = size_t(8) << 20;
+
+    // Starts reading pages first..last (1-based) of `document`; the pages
+    // waiting hold at most `firstFontBytes` of font programs.
+    CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes = kFirstFontBytes);
     // Stops the thread and releases the data of pages parsed and not taken.
     ~CPdfPageReader();
     CPdfPageReader(const CPdfPageReader&) = delete;
@@ -84,6 +108,10 @@ public:
 
     // The next page of the range, waiting for its parse; false after the last.
     bool Next(PdfPageData& out);
+    // The pages after it that are parsed already, at most `count`, in order,
+    // without waiting: valid, and the caller's to read only, until its next
+    // call of Next.
+    std::vector<const PdfPageData*> Ready(size_t count);
     // A page Next handed out is drawn: its data (null: none) is no longer
     // used, released now or by the thread before its next parse.
     void Release(CDLPage* page);
@@ -93,6 +121,10 @@ private:
     void Run(int32_t first);
     // Parses page `number` under the kernel lock.
     PdfPageData Read(int32_t number);
+    // Reads into data.firstFonts what the first use of a font whose first
+    // `count` glyphs this page registered reads of the kernel, within
+    // the reader's budget; whether the registry holds the font.
+    bool ReadFirstFont(int32_t objectNumber, size_t count, PdfPageData& data);
     // Releases the data of `pages` under the kernel lock.
     void ReleaseNow(const std::vector<CDLPage*>& pages);
 
@@ -106,6 +138,10 @@ private:
     int32_t m_last;
     // Per font: the registry's glyphs handed out with the pages read so far (Read).
     std::map<int32_t, size_t> m_glyphsRead;
+    // Of the pages parsed and not handed out, the bytes of their firstFonts'
+    // programs, and the most they may hold.
+    std::atomic<size_t> m_firstFontBytes{0};
+    const size_t m_firstFontBudget;
     std::mutex m_kernel;
     std::mutex m_lock;  // guards m_ready, m_released, m_done and m_stop
     std::condition_variable m_changed;
