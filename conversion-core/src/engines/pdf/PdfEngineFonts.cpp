@@ -155,9 +155,13 @@ struct ProgramSubset {
     bool built = false;
 };
 
-// Programs read and waiting for their subsets at the end of a conversion, at
-// most (each may hold a program of up to kPdfMaxProgramBytes).
+// Programs read and waiting for their subsets at the end of a conversion: as
+// many as the pool runs at once, at least kSubsetsAtOnce, while those read
+// ahead hold less than kSubsetBytesAhead of program bytes together (each may
+// hold up to kPdfMaxProgramBytes), so that the subsets are built on every
+// thread of the pool at once.
 constexpr size_t kSubsetsAtOnce = 4;
+constexpr size_t kSubsetBytesAhead = size_t(16) << 20;
 
 // Builds a program's subset unless the subset of the font's first use serves.
 void BuildSubset(ProgramSubset& program) noexcept
@@ -405,6 +409,7 @@ void CGLADocManager::EmbedFonts()
     struct Ahead {
         ProgramSubset program;
         size_t ticket = 0;
+        size_t bytes = 0;  // of the program read
         bool queued = false;
     };
     std::deque<std::unique_ptr<Ahead>> ahead;
@@ -427,9 +432,12 @@ void CGLADocManager::EmbedFonts()
                     builders->Wait(waiting->ticket);
         }
     } aheadScope{ahead, builders};
+    const size_t mostAhead = std::max(kSubsetsAtOnce, builders != nullptr ? builders->Threads() : size_t(0));
+    size_t aheadBytes = 0;
     size_t read = 0;  // the next font whose program is read
     for (size_t first = 0; first < used.size(); ++first) {
-        for (; read < used.size() && ahead.size() < kSubsetsAtOnce; ++read) {
+        for (; read < used.size() && ahead.size() < mostAhead && (ahead.empty() || aheadBytes < kSubsetBytesAhead);
+             ++read) {
             if (!used[read]->program)
                 continue;
             auto next = std::make_unique<Ahead>();
@@ -447,6 +455,8 @@ void CGLADocManager::EmbedFonts()
             }
             std::vector<uint8_t>().swap(record.decidedSubset);
             ttf::ConvertedOutlines().glyphs.swap(record.decidedOutlines.glyphs);
+            next->bytes = program.source.program.size();
+            aheadBytes += next->bytes;
             Ahead* queued = next.get();
             ahead.push_back(std::move(next));
             if (builders != nullptr && program.read && !program.built) {
@@ -470,6 +480,7 @@ void CGLADocManager::EmbedFonts()
             // Its texts carry the subset's glyph ids: no other face may stand in.
             std::unique_ptr<Ahead> done = std::move(ahead.front());
             ahead.pop_front();
+            aheadBytes -= done->bytes;
             if (done->queued)
                 builders->Wait(done->ticket);
             else
