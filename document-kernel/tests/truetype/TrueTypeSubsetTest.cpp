@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -329,6 +331,87 @@ TEST_F(TrueTypeSubsetTest, BadFontsAndPathsFail)
             EXPECT_EQ(reader.WriteSubset(), 1);
         }
     }
+}
+
+// A font read in place from memory, its subset made in memory, answers as
+// the same bytes read from a file and subset into a file do: a plain font, a
+// collection member, a CFF font (nothing to subset), cut and empty fonts
+// (the reader stays inside the bytes, which an address sanitizer checks:
+// they lie in a buffer of exactly their size).
+TEST_F(TrueTypeSubsetTest, FontsInMemorySubsetAsTheirFilesDo)
+{
+    const std::vector<uint8_t> dejaVu = ReadFile(kDejaVu);
+    const std::vector<uint8_t> zenHei = ReadFile(kZenHei);
+    ASSERT_FALSE(dejaVu.empty());
+    ASSERT_FALSE(zenHei.empty());
+    const std::vector<uint8_t> otto = {'O', 'T', 'T', 'O', 0, 0, 0, 0, 0, 0, 0, 0};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t face;
+        std::u16string text;
+        int32_t omitCmap;
+    } cases[] = {
+        {"plain", dejaVu, 0, u"Subset ÄÉ%", 1},
+        {"plain with a character map", dejaVu, 0, u"Map", 0},
+        {"collection member", zenHei, 1, u"中文字体ABC", 0},
+        {"cff", otto, 0, u"A", 1},
+        {"cut in the directory", std::vector<uint8_t>(dejaVu.begin(), dejaVu.begin() + 100), 0, u"A", 1},
+        {"cut in the tables", std::vector<uint8_t>(dejaVu.begin(), dejaVu.begin() + dejaVu.size() / 3), 0, u"AB", 1},
+        {"cut by a byte", std::vector<uint8_t>(dejaVu.begin(), dejaVu.end() - 1), 0, u"AB", 1},
+        {"empty", {}, 0, u"A", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> codes(c.text.begin(), c.text.end());
+        const std::string source = Out("memory-source.ttf");
+        std::ofstream(source, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        ttf::CTTFReader fromFile;
+        fromFile.faceIndex = c.face;
+        fromFile.omitCmap = c.omitCmap;
+        const int opened = fromFile.OpenFont(Wide(source));
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[std::max<size_t>(c.bytes.size(), 1)]);
+        std::copy(c.bytes.begin(), c.bytes.end(), exact.get());
+        ttf::CTTFReader inMemory;
+        inMemory.faceIndex = c.face;
+        inMemory.omitCmap = c.omitCmap;
+        ASSERT_EQ(inMemory.OpenMemory(c.bytes.empty() ? nullptr : exact.get(), c.bytes.size()), opened);
+        if (opened != 0)
+            continue;
+        EXPECT_EQ(inMemory.Kind(), fromFile.Kind());
+        if (c.omitCmap) {
+            fromFile.AddCharCodes(codes.data(), codes.size());
+            inMemory.AddCharCodes(codes.data(), codes.size());
+        } else {
+            // Codes with their glyphs make the subset's character map.
+            std::vector<uint32_t> glyphs;
+            for (uint32_t code : codes) {
+                glyphs.push_back(fromFile.GlyphOfCode(code));
+                EXPECT_EQ(inMemory.GlyphOfCode(code), glyphs.back()) << code;
+            }
+            fromFile.AddGlyphs(codes.data(), glyphs.data(), codes.size());
+            inMemory.AddGlyphs(codes.data(), glyphs.data(), codes.size());
+        }
+        EXPECT_EQ(inMemory.Glyphs(), fromFile.Glyphs());
+        const std::string written = Out("memory-subset.ttf");
+        std::filesystem::remove(written);
+        fromFile.SetOutputPath(Wide(written));
+        std::vector<uint8_t> subset = {1, 2, 3};
+        const int made = inMemory.WriteSubset(subset);
+        EXPECT_EQ(made, fromFile.WriteSubset());
+        EXPECT_EQ(subset, made == 0 ? ReadFile(written) : std::vector<uint8_t>{});
+        if (made == 0 && c.omitCmap == 0) {
+            FreeTypeFace mapped(written, 0);
+            ASSERT_TRUE(mapped.Ok());
+            EXPECT_EQ(mapped.GlyphOf(codes[0]), 3u);
+        }
+    }
+    // A reader opens one font only.
+    ttf::CTTFReader twice;
+    ASSERT_EQ(twice.OpenMemory(dejaVu.data(), dejaVu.size()), 0);
+    EXPECT_EQ(twice.OpenMemory(dejaVu.data(), dejaVu.size()), 1);
+    EXPECT_EQ(twice.OpenFont(Wide(kDejaVu)), 1);
 }
 
 // Every prefix of a real font: the reader and writer stay inside the file.

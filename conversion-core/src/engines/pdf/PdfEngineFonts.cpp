@@ -4,9 +4,7 @@
 // in every subset; subset A books embed a subset of the substitute face of
 // each other font for the characters used.
 #include <algorithm>
-#include <cstdio>
 #include <deque>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,7 +12,6 @@
 
 #include "TrueTypeReader.h"
 #include "core/DocBuilder.h"
-#include "core/CoreStreams.h"
 #include "core/FreeTypeHolders.h"
 #include "engines/pdf/PdfEngine.h"
 #include "engines/pdf/PdfPageReader.h"
@@ -23,7 +20,6 @@
 #include "hul/HULKernel.h"
 #include "hul/SharedFontFace.h"
 #include "platform/CodePage.h"
-#include "platform/TempNames.h"
 #include "qob/objects/Font.h"
 #include "quircore/ConvertOptions.h"
 
@@ -33,44 +29,15 @@ namespace {
 constexpr int32_t kPdfFirstSubsetGlyph = 3;
 constexpr size_t kPdfMaxSubsetGlyphs = 65535 - kPdfFirstSubsetGlyph;
 
-// A temporary file of the private folder, removed with the object.
-struct PdfTempFile {
-    std::string path;
-    explicit PdfTempFile(std::string_view prefix)
-    {
-        std::error_code ec;
-        path = platform::CreateTempFile("", prefix, ec);
-    }
-    ~PdfTempFile()
-    {
-        std::error_code ec;
-        if (!path.empty())
-            std::filesystem::remove(path, ec);
-    }
-    PdfTempFile(const PdfTempFile&) = delete;
-    PdfTempFile& operator=(const PdfTempFile&) = delete;
-};
-
 // An embedded TrueType program subset by glyph id, the glyphs numbered from
-// 3 in the order given; the program and the subset pass through temporary
-// files that are removed before the call returns.
+// 3 in the order given; the program is read in place and the subset made in
+// memory (no file is written: on a disk that discards freed blocks each
+// removal waited for the device).
 bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program, const std::vector<HUL_DATA_FONT_GLYPH>& used,
                            std::vector<uint8_t>* out)
 {
-    PdfTempFile source("pdf-font-"), target("pdf-subset-");
-    if (source.path.empty() || target.path.empty())
-        return false;
-    if (std::FILE* file = std::fopen(source.path.c_str(), "wb")) {
-        const bool written = std::fwrite(program.data(), 1, program.size(), file) == program.size();
-        if (std::fclose(file) != 0 || !written)
-            return false;
-    } else {
-        return false;
-    }
     ttf::CTTFReader reader;
-    const std::u16string sourcePath = platform::Utf8ToUtf16(source.path).value_or(u"");
-    const std::u16string targetPath = platform::Utf8ToUtf16(target.path).value_or(u"");
-    if (sourcePath.empty() || targetPath.empty() || reader.OpenFont(sourcePath) != 0)
+    if (reader.OpenMemory(program.data(), program.size()) != 0)
         return false;
     std::vector<uint32_t> codes, glyphs;
     for (const auto& glyph : used) {
@@ -78,8 +45,10 @@ bool SubsetTrueTypeProgram(const std::vector<uint8_t>& program, const std::vecto
         glyphs.push_back(static_cast<uint32_t>(glyph.glyphId));
     }
     reader.AddGlyphs(codes.data(), glyphs.data(), codes.size());
-    reader.SetOutputPath(targetPath);
-    return reader.WriteSubset() == 0 && ReadWholeFile(targetPath.c_str(), *out, kPdfMaxProgramBytes) && !out->empty();
+    if (reader.WriteSubset(*out) == 0 && !out->empty() && static_cast<int64_t>(out->size()) <= kPdfMaxProgramBytes)
+        return true;
+    out->clear();
+    return false;
 }
 
 // The kernel's face of a program, held under its lock while a subset is built.

@@ -1,5 +1,6 @@
 #include "TrueTypeReader.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -54,6 +55,12 @@ struct CharMapper {
     void Open(const std::string& path)
     {
         if (library && !face && FT_New_Face(library, path.c_str(), 0, &face) != 0)
+            face = nullptr;
+    }
+    void OpenMemory(const uint8_t* data, size_t size)
+    {
+        if (library && !face && size <= size_t(LONG_MAX) &&
+            FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &face) != 0)
             face = nullptr;
     }
     uint32_t Lookup(uint32_t code) const
@@ -195,7 +202,7 @@ CTTFReader::CTTFReader(int32_t vertical) : m_mapper(std::make_unique<CharMapper>
 
 CTTFReader::~CTTFReader()
 {
-    if (m_view)
+    if (m_view && m_mapped)
         munmap(const_cast<uint8_t*>(m_view), m_viewSize);
 }
 
@@ -252,7 +259,22 @@ int CTTFReader::OpenFont(const std::u16string& path)
         return 1;
     m_view = static_cast<const uint8_t*>(view);
     m_viewSize = size_t(st.st_size);
+    m_mapped = true;
+    return ReadFont();
+}
 
+int CTTFReader::OpenMemory(const uint8_t* data, size_t size)
+{
+    if (data == nullptr || size == 0 || m_view)
+        return 1;
+    m_mapper->OpenMemory(data, size);
+    m_view = data;
+    m_viewSize = size;
+    return ReadFont();
+}
+
+int CTTFReader::ReadFont()
+{
     ByteView file{m_view, m_viewSize};
     size_t directory = 4;
     uint32_t first = file.U32(0);

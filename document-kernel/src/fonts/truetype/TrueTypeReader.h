@@ -13,7 +13,8 @@
 //   reader.SetOutputPath(tempPath);
 //   reader.WriteSubset();              // 0, or 1 without glyf / output file
 //
-// The font file is mapped read-only and stays mapped until destruction; the
+// The font file is mapped read-only and stays mapped until destruction (or
+// read in place from memory, OpenMemory; WriteSubset may fill a buffer); the
 // table readers point into the mapping and check every offset against the
 // table and file sizes, so a damaged font gives empty tables or empty glyphs,
 // never a read outside the file. One object per font and per output file;
@@ -134,6 +135,10 @@ public:
     // that cannot be mapped, a header or directory outside the file, or a
     // collection member index beyond the collection.
     int OpenFont(const std::u16string& path);
+    // The same over a font held in memory, read in place (the bytes must
+    // outlive the reader; the character maps of GlyphOfCode read them too):
+    // 0, or 1 for no bytes or a header or directory outside them.
+    int OpenMemory(const uint8_t* data, size_t size);
 
     // Source glyph of a character: the font's platform-3 character map, then
     // FreeType's character maps of face 0. 0 for none.
@@ -159,6 +164,9 @@ public:
     // 0 on success; 1 when the output cannot be created or written, or the
     // font has no glyf table (the output then stays empty).
     int WriteSubset();
+    // The same subset into `out` instead of the output file: 0 on success; 1
+    // (out empty) when no font was opened or it has no glyf table.
+    int WriteSubset(std::vector<uint8_t>& out);
     // A font of the given outlines on a reader that opened no font: glyph i
     // becomes glyph 3 + i; codes[i] (when given, parallel to glyphs) maps
     // to it in the font's cmap. The whole font goes to out. 0 on success; 1
@@ -179,6 +187,8 @@ public:
     static uint32_t Checksum(const uint8_t* data, size_t length);
 
 private:
+    // Reads the header and directory of the opened bytes (m_view): 0, or 1.
+    int ReadFont();
     bool ReadDirectory(size_t offset);
     void ReadTables();
     ByteView Table(uint32_t tag) const;
@@ -192,6 +202,7 @@ private:
     std::unique_ptr<CharMapper> m_mapper;
     const uint8_t* m_view = nullptr;
     size_t m_viewSize = 0;
+    bool m_mapped = false;  // m_view is the file's mapping (else the caller's bytes)
     FontKind m_kind = kPlain;
     uint32_t m_sfntVersion = 0;
     std::map<uint32_t, TableEntry> m_tables;

@@ -379,14 +379,24 @@ int CTTFReader::WriteSubset()
         return 1;
     }
 
-    SubsetState state;
-    BuildGlyphs(state);
-    std::vector<uint8_t> font = AssembleFont(state);
+    std::vector<uint8_t> font;
+    WriteSubset(font);
     file.Write(font.data(), font.size());
     if (!file.Close()) {
         std::remove(path.c_str());
         return 1;
     }
+    return 0;
+}
+
+int CTTFReader::WriteSubset(std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!m_view || !m_hasGlyf)
+        return 1;
+    SubsetState state;
+    BuildGlyphs(state);
+    out = AssembleFont(state);
     return 0;
 }
 
