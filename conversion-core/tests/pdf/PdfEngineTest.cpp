@@ -854,8 +854,10 @@ TEST_F(PdfEngineTest, EmbeddedProgramsGiveTheirTextsTheSubsetsGlyphIds)
         EXPECT_GE(compared, 40) << glyphs;
         EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
     }
-    // A TrueType subset on Identity-H, and Type 1 programs of TeX documentation.
+    // A TrueType subset on Identity-H, fonts first shown on later pages than
+    // the first that lists them, and Type 1 programs of TeX documentation.
     const std::pair<std::string, int32_t> more[] = {{Path("cjk_identity.pdf"), 1},
+                                                    {Path("first_fonts.pdf"), 5},
                                                     {std::string(kTexDocs) + "latex/base/lppl.pdf", 2}};
     for (const auto& [pdf, last] : more) {
         if (!FileExists(pdf))

@@ -485,6 +485,71 @@ def programs_pdf():
     return build(objects)
 
 
+def first_fonts_pdf():
+    """Five pages sharing one resource dictionary of three programs (Type 1,
+    TrueType, bare CFF), each font first shown on a later page: T1 on page 1;
+    page 2 selects L1 for an empty string only; L1 shows on page 3, C1 there
+    inside a form; page 4 shows C1 and T1 again; page 5 shows T1 and, inside
+    a form, S1, a font of the form's own resources alone (over T1's program)."""
+    from fontTools.ttLib import TTFont
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+
+    def add(body):
+        objects.append(body)
+        return len(objects)
+
+    def descriptor(name, flags, entry, program):
+        return add(b"<< /Type /FontDescriptor /FontName /" + name + b" /Flags %d /FontBBox [-200 -300 1200 1000] "
+                   b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" % flags + entry +
+                   b" %d 0 R >>" % program)
+
+    with open(os.path.join(FONT_DATA, "cmss9-subset.fontfile"), "rb") as f:
+        type1 = f.read()
+    clear = type1.find(b"eexec") + 6
+    type1_program = add(stream(b"/Length1 %d /Length2 %d /Length3 0" % (clear, len(type1) - clear), type1))
+    fonts = {b"T1": add(b"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMSS9 /FirstChar 97 /LastChar 112 "
+                        b"/Widths [" + b"520 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
+                        b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
+                        % descriptor(b"QWERTY+CMSS9", 4, b"FontFile", type1_program))}
+    with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
+        data = f.read()
+    program = add(stream(b"/Length1 %d" % len(data), data))
+    fonts[b"L1"] = add(b"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+                       b"/Widths [" + b"600 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                       % descriptor(b"LiberationSans", 32, b"FontFile2", program))
+    cff = TTFont("/usr/share/fonts/opentype/urw-base35/C059-Italic.otf").getTableData("CFF ")
+    program = add(stream(b"/Subtype /Type1C", cff))
+    fonts[b"C1"] = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /C059-Italic /FirstChar 32 /LastChar 126 /Widths [" +
+                       b"560 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                       % descriptor(b"C059-Italic", 96, b"FontFile3", program))
+    resources = b"/Font << " + b"".join(b"/%s %d 0 R " % item for item in fonts.items()) + b">>"
+
+    def show(font, y, string):
+        return b"BT /%s 24 Tf 40 %d Td (%s) Tj ET\n" % (font, y, string)
+    form = add(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Resources << " + resources + b" >>",
+                      show(b"C1", 10, b"Quiz")))
+    # A font of a form's own resources alone, over the Type 1 program.
+    own = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /ZXCVBN+CMSS9 /FirstChar 97 /LastChar 112 "
+              b"/Widths [" + b"500 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
+              b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
+              % descriptor(b"ZXCVBN+CMSS9", 4, b"FontFile", type1_program))
+    alone = add(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Resources << /Font << /S1 %d 0 R >> >>"
+                       % own, show(b"S1", 10, b"peace")))
+    contents = [show(b"T1", 560, b"cage"),
+                show(b"L1", 560, b"") + show(b"T1", 520, b"peak"),
+                show(b"L1", 560, b"Liberation") + b"q 1 0 0 1 40 400 cm /X1 Do Q\n",
+                show(b"C1", 560, b"Hello") + show(b"T1", 520, b"page"),
+                show(b"T1", 560, b"cap") + b"q 1 0 0 1 40 400 cm /X2 Do Q\n"]
+    kids = []
+    shared = add(b"<< " + resources + b" /XObject << /X1 %d 0 R /X2 %d 0 R >> >>" % (form, alone))
+    for content in contents:
+        number = add(stream(b"", content))
+        kids.append(add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /Resources %d 0 R "
+                        b"/Contents %d 0 R >>" % (shared, number)))
+    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % len(kids)
+    return build(objects)
+
+
 def outline_loop_pdf():
     """Items 5 -> 6 -> 5 by Next; 6's First is 7, whose First is 7 again."""
     objects = [b"<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /PageMode /UseOutlines >>",
@@ -550,6 +615,7 @@ def main(folder):
     write("cjk_cmap.pdf", cjk_cmap_pdf())
     write("outline_loop.pdf", outline_loop_pdf())
     write("programs.pdf", programs_pdf())
+    write("first_fonts.pdf", first_fonts_pdf())
     write("damaged.pdf", damaged_pdf(folder))
     if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
         cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
