@@ -16,6 +16,9 @@ namespace {
 struct CodePageName {
     unsigned number;
     const char* charset;
+    // Every seven-bit byte reads as the unit of the same value, both ways.
+    // JOHAB's 0x5C is the won sign.
+    bool sevenBitAsIs = true;
 };
 
 constexpr CodePageName kCodePages[] = {
@@ -23,7 +26,7 @@ constexpr CodePageName kCodePages[] = {
     {950, "CP950"},     {1250, "CP1250"},   {1251, "CP1251"},   {1252, "CP1252"},
     {1253, "CP1253"},   {1254, "CP1254"},   {1255, "CP1255"},   {1256, "CP1256"},
     {1257, "CP1257"},   {1258, "CP1258"},   {20127, "ASCII"},   {28591, "ISO-8859-1"},
-    {1361, "JOHAB"},    {54936, "GB18030"}, {65001, "UTF-8"},
+    {1361, "JOHAB", false}, {54936, "GB18030"}, {65001, "UTF-8"},
 };
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -36,6 +39,15 @@ const char* CharsetOf(unsigned number)
         if (entry.number == number)
             return entry.charset;
     return nullptr;
+}
+
+bool AnsiReadsSevenBitAsIs()
+{
+    const unsigned number = g_ansiCodePage.load(std::memory_order_relaxed);
+    for (const CodePageName& entry : kCodePages)
+        if (entry.number == number)
+            return entry.sevenBitAsIs;
+    return false;
 }
 
 const char* CharsetOf(CodePage page)
@@ -249,9 +261,10 @@ long Utf16ToMultiByte(CodePage page, std::u16string_view in, std::span<char> out
 
 namespace {
 
-// Text of seven-bit units only reads the same in UTF-8 and UTF-16: such text
-// (file names, keys, most metadata) is widened or narrowed unit by unit,
-// without opening a converter (which maps the charset modules on first use).
+// Text of seven-bit units only reads the same in UTF-8 and UTF-16, and in
+// every ANSI code page but JOHAB: such text (file names, keys, most metadata)
+// is widened or narrowed unit by unit, without opening a converter (which maps
+// the charset modules on first use).
 template <typename Unit>
 bool SevenBitOnly(std::basic_string_view<Unit> in)
 {
@@ -283,6 +296,8 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view in, OnInvalid onInval
 
 std::optional<std::u16string> AnsiToUtf16(std::string_view in, OnInvalid onInvalid)
 {
+    if (SevenBitOnly(in) && AnsiReadsSevenBitAsIs())
+        return std::u16string(in.begin(), in.end());
     return ConvertWhole<std::u16string>(in.size(), [&](std::span<char16_t> out) {
         return MultiByteToUtf16(CodePage::Ansi, in, out, onInvalid);
     });
@@ -359,6 +374,8 @@ std::optional<std::u16string> CharsetToUtf16(std::string_view charset, std::stri
 
 std::optional<std::string> Utf16ToAnsi(std::u16string_view in, OnInvalid onInvalid)
 {
+    if (SevenBitOnly(in) && AnsiReadsSevenBitAsIs())
+        return std::string(in.begin(), in.end());
     return ConvertWhole<std::string>(in.size(), [&](std::span<char> out) {
         return Utf16ToMultiByte(CodePage::Ansi, in, out, onInvalid);
     });

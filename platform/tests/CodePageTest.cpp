@@ -182,6 +182,41 @@ TEST_F(CodePageTest, SevenBitTextReadsAsTheConverterReadsIt)
     EXPECT_EQ(Utf16ToUtf8(u""), std::string());
 }
 
+// The ANSI helpers take the same short road for seven-bit text, but only in
+// the code pages that read every seven-bit byte as itself: each page's helpers
+// must give what its converter gives (JOHAB reads 0x5C as the won sign).
+TEST_F(CodePageTest, SevenBitAnsiTextReadsAsEachPagesConverterReadsIt)
+{
+    std::string bytes;
+    for (int c = 0; c < 0x80; ++c)
+        bytes.push_back(static_cast<char>(c));
+    const std::u16string units(bytes.begin(), bytes.end());
+    const unsigned pages[] = {874,  932,  936,  949,  950,   1250,  1251, 1252,  1253, 1254,
+                              1255, 1256, 1257, 1258, 20127, 28591, 1361, 54936, 65001};
+    for (const unsigned page : pages) {
+        ASSERT_TRUE(SetAnsiCodePage(page));
+        for (const OnInvalid mode : {OnInvalid::Replace, OnInvalid::Fail}) {
+            SCOPED_TRACE(testing::Message() << page << (mode == OnInvalid::Fail ? " fail" : " replace"));
+            std::u16string read(bytes.size() * 2, u'\0');
+            const long readUnits = MultiByteToUtf16(CodePage::Ansi, bytes, read, mode);
+            read.resize(readUnits < 0 ? 0 : static_cast<size_t>(readUnits));
+            EXPECT_EQ(AnsiToUtf16(bytes, mode), readUnits < 0 ? std::nullopt : std::optional(read));
+            std::string written(bytes.size() * 4, '\0');
+            const long writtenBytes = Utf16ToMultiByte(CodePage::Ansi, units, written, mode);
+            written.resize(writtenBytes < 0 ? 0 : static_cast<size_t>(writtenBytes));
+            EXPECT_EQ(Utf16ToAnsi(units, mode), writtenBytes < 0 ? std::nullopt : std::optional(written));
+        }
+    }
+    ASSERT_TRUE(SetAnsiCodePage(1361));
+    EXPECT_EQ(AnsiToUtf16("a\\b"), std::u16string(u"a\u20A9b"));
+    ASSERT_TRUE(SetAnsiCodePage(936));
+    EXPECT_EQ(Utf16ToAnsi(u"/tmp/\u4E2D.pdf"), std::string("/tmp/\xD6\xD0.pdf"));
+    EXPECT_EQ(AnsiToUtf16("/tmp/\xD6\xD0.pdf"), std::u16string(u"/tmp/\u4E2D.pdf"));
+    EXPECT_EQ(Utf16ToAnsi(u"x\U0001F600y", OnInvalid::Fail), std::nullopt);
+    EXPECT_EQ(Utf16ToAnsi(u""), std::string());
+    EXPECT_EQ(AnsiToUtf16(""), std::u16string());
+}
+
 TEST_F(CodePageTest, IncompleteGbkSequenceIsReplaced)
 {
     EXPECT_EQ(AnsiToUtf16("\xD6\xD0\xCE"), std::u16string(u"中\uFFFD"));
