@@ -3,7 +3,8 @@
 // (DocumentFlush.cpp): every writer, and the caller while it waits, takes
 // the next page nobody took. A run may outlive the flush that began it
 // (IQOBDoc::FlushPagesBeside): the document stores its pages at its next
-// flush, and stops and joins it before its pages go.
+// flush, and stops and joins it before its pages go. Its writers first
+// delete the objects of pages stored before (`released`).
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <new>
 
 #include "document/PagesAlone.h"
+#include "document/ReleasedObjects.h"
 #include "kernel/XmlPart.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -36,6 +38,18 @@ public:
     }
 
     RunPage& operator[](size_t index) { return m_pages[index]; }
+
+    // The objects of pages stored before, deleted by the writers before they
+    // take pages (given before the writers start, taken back once joined).
+    CReleasedObjects released;
+
+    // A writer's task: the released objects, then pages until none is left.
+    void Serve()
+    {
+        released.DeleteBatches();
+        while (WriteNext()) {
+        }
+    }
 
     // Writes the next page not taken; false when none is left.
     bool WriteNext()
@@ -78,8 +92,13 @@ public:
         m_written.wait(guard, [&] { return m_pages[index].written; });
     }
 
-    // No page is taken any more (one failed: those after it are not stored).
-    void Stop() { m_end.store(0, std::memory_order_relaxed); }
+    // No page is taken any more (one failed: those after it are not stored),
+    // nor a batch of released objects.
+    void Stop()
+    {
+        m_end.store(0, std::memory_order_relaxed);
+        released.Stop();
+    }
 
 private:
     std::unique_ptr<RunPage[]> m_pages;
