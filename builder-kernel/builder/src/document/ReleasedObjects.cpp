@@ -47,8 +47,17 @@ CReleasedObjects::~CReleasedObjects()
     DeleteAll();
 }
 
+void CReleasedObjects::Compact()
+{
+    const size_t deleted = std::min(m_next.load(std::memory_order_relaxed), m_objects.size());
+    m_objects.erase(m_objects.begin(), m_objects.begin() + static_cast<std::ptrdiff_t>(deleted));
+    m_next.store(0, std::memory_order_relaxed);
+    m_stopped.store(false, std::memory_order_relaxed);
+}
+
 bool CReleasedObjects::Add(IQOBObject* object)
 {
+    Compact();
     try {
         m_objects.push_back(object);
         return true;
@@ -65,25 +74,18 @@ size_t CReleasedObjects::Count() const
 
 void CReleasedObjects::TakeFrom(CReleasedObjects& other)
 {
-    // The objects writers deleted here go first.
-    const size_t deleted = std::min(m_next.load(std::memory_order_relaxed), m_objects.size());
-    m_objects.erase(m_objects.begin(), m_objects.begin() + static_cast<std::ptrdiff_t>(deleted));
-    m_next.store(0, std::memory_order_relaxed);
-    m_stopped.store(false, std::memory_order_relaxed);
-    const size_t from = std::min(other.m_next.load(std::memory_order_relaxed), other.m_objects.size());
-    if (m_objects.empty() && from == 0) {
+    Compact();
+    other.Compact();
+    if (m_objects.empty()) {
         m_objects.swap(other.m_objects);
     } else {
         try {
-            m_objects.insert(m_objects.end(), other.m_objects.begin() + static_cast<std::ptrdiff_t>(from),
-                             other.m_objects.end());
+            m_objects.insert(m_objects.end(), other.m_objects.begin(), other.m_objects.end());
         } catch (const std::bad_alloc&) {
             other.DeleteAll();
         }
     }
     other.m_objects.clear();
-    other.m_next.store(0, std::memory_order_relaxed);
-    other.m_stopped.store(false, std::memory_order_relaxed);
 }
 
 void CReleasedObjects::DeleteAll()

@@ -48,6 +48,9 @@ public:
     void Stop() { m_stopped.store(true, std::memory_order_relaxed); }
 
 private:
+    // Forgets the objects writers deleted; batches may be taken again.
+    void Compact();
+
     std::vector<IQOBObject*> m_objects;
     std::atomic<size_t> m_next{0};  // the first object no writer took
     std::atomic<bool> m_stopped{false};
