@@ -7,7 +7,7 @@
 // A flush beside the caller (FlushPagesBeside) leaves its last run to the
 // writers: its pages are stored, in the same steps, by the next flush. The
 // objects of stored pages that DeletesAlone wait in m_released for the
-// writers of the next run, which delete them before taking its pages.
+// writers of the next run, which delete them once its pages are taken.
 #include <memory>
 #include <new>
 

@@ -3,8 +3,9 @@
 // (DocumentFlush.cpp): every writer, and the caller while it waits, takes
 // the next page nobody took. A run may outlive the flush that began it
 // (IQOBDoc::FlushPagesBeside): the document stores its pages at its next
-// flush, and stops and joins it before its pages go. Its writers first
-// delete the objects of pages stored before (`released`).
+// flush, and stops and joins it before its pages go. Its writers, once no
+// page is left to take, delete the objects of pages stored before
+// (`released`) until the run stops.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -39,16 +40,17 @@ public:
 
     RunPage& operator[](size_t index) { return m_pages[index]; }
 
-    // The objects of pages stored before, deleted by the writers before they
-    // take pages (given before the writers start, taken back once joined).
+    // The objects of pages stored before, deleted by the writers once no
+    // page is left (given before the writers start, taken back once joined).
     CReleasedObjects released;
 
-    // A writer's task: the released objects, then pages until none is left.
+    // A writer's task: pages until none is left, then the released objects
+    // until none is left or the run stops (the pages never wait for them).
     void Serve()
     {
-        released.DeleteBatches();
         while (WriteNext()) {
         }
+        released.DeleteBatches();
     }
 
     // Writes the next page not taken; false when none is left.

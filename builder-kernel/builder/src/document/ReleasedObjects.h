@@ -4,9 +4,9 @@
 // leave the factory (CQOBObjectFactory::TakeObject) at once, in the order a
 // deletion in place takes them; those whose destruction touches only their
 // own memory (DeletesAlone) then wait here, and the writers of the next run
-// delete them before they take its pages. What a run's writers leave (the
-// run stopped, or no writer ran) goes back to the document, which gives it
-// to the next run or deletes it itself.
+// delete them once they find no page of it left to take. What a run's
+// writers leave (the run stopped first, or no writer ran) goes back to the
+// document, which gives it to the next run or deletes it itself.
 #include <atomic>
 #include <cstddef>
 #include <vector>
