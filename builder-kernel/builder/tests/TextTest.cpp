@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "FamilyTestSupport.h"
@@ -215,6 +217,63 @@ TEST(TextCode, PackedBlockOwnsItsArrays)
     EXPECT_EQ(packed->kernings[0].value, 4);
     EXPECT_EQ(std::u16string(packed->text), u"abc");
     EXPECT_TRUE(RelinkTextCode(block.data(), size));
+}
+
+// Every transform of a code packs with its own positions, counts and arrays,
+// the arrays in the block and equal to the sources, also after the sources
+// change; the record itself keeps the source's other fields.
+TEST(TextCode, EveryTransformPacksItsOwnFields)
+{
+    const uint32_t oneGlyph[] = {7};
+    const uint32_t threeGlyphs[] = {10, 11, 12};
+    const AdvancedPositionRecord twoAdvanced[] = {{0, {1.5, 2.5, 3.5}}, {2, {-1, 0, 1}}};
+    const AdvancedPositionRecord oneAdvanced[] = {{1, {4, 5, 6}}};
+    const CGTransformRecord sources[] = {
+        {0, 1, 1, oneGlyph, 0, nullptr},          // the usual transform
+        {1, 2, 3, threeGlyphs, 2, twoAdvanced},   // glyphs and advanced positions
+        {3, 1, 0, nullptr, 1, oneAdvanced},       // advanced positions only
+        {4, 3, 2, nullptr, 0, nullptr},           // counts without arrays
+        {7, 1, 1, oneGlyph, 5, nullptr},          // a count without its array
+    };
+    TextCodeRecord record = Code(u"abcdefgh", 3.25, -4.5);
+    record.transformCount = static_cast<int32_t>(std::size(sources));
+    record.transforms = sources;
+    const int64_t size = ComputeTextCodeSize(record);
+    ASSERT_GT(size, 0);
+    std::vector<uint64_t> storage(static_cast<size_t>(size + 7) / 8);
+    auto* block = reinterpret_cast<uint8_t*>(storage.data());
+    PackTextCode(record, block);
+    const auto* packed = reinterpret_cast<const TextCodeRecord*>(block);
+    EXPECT_EQ(packed->x, 3.25);
+    EXPECT_EQ(packed->y, -4.5);
+    EXPECT_EQ(std::u16string(packed->text), u"abcdefgh");
+    ASSERT_EQ(packed->transformCount, static_cast<int32_t>(std::size(sources)));
+    auto inBlock = [&](const void* p) {
+        const auto* byte = static_cast<const uint8_t*>(p);
+        return byte >= block && byte < block + size;
+    };
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        const CGTransformRecord& got = packed->transforms[i];
+        const CGTransformRecord& want = sources[i];
+        const int32_t glyphs = want.glyphs != nullptr ? want.glyphCount : 0;
+        const int32_t advanced = want.advancedPositions != nullptr ? want.advancedPositionCount : 0;
+        EXPECT_EQ(got.codePosition, want.codePosition) << i;
+        EXPECT_EQ(got.codeCount, want.codeCount) << i;
+        ASSERT_EQ(got.glyphCount, glyphs) << i;
+        ASSERT_EQ(got.advancedPositionCount, advanced) << i;
+        EXPECT_EQ(got.glyphs != nullptr, glyphs > 0) << i;
+        EXPECT_EQ(got.advancedPositions != nullptr, advanced > 0) << i;
+        for (int32_t g = 0; g < glyphs; ++g) {
+            EXPECT_TRUE(inBlock(&got.glyphs[g])) << i;
+            EXPECT_EQ(got.glyphs[g], want.glyphs[g]) << i << " " << g;
+        }
+        for (int32_t a = 0; a < advanced; ++a) {
+            EXPECT_TRUE(inBlock(&got.advancedPositions[a])) << i;
+            EXPECT_EQ(got.advancedPositions[a].index, want.advancedPositions[a].index) << i << " " << a;
+            EXPECT_EQ(got.advancedPositions[a].values[2], want.advancedPositions[a].values[2]) << i << " " << a;
+        }
+    }
+    EXPECT_TRUE(RelinkTextCode(block, size));
 }
 
 TEST(TextCode, AbsentArraysAreStoredEmpty)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/WideString.h"
+#include "document/ReleasedObjects.h"
 #include "document/SaveSettings.h"
 #include "qob/QOBDoc.h"
 
@@ -124,6 +125,9 @@ private:
     // After page `number` was stored: it counts as written.
     void PageStored(const CPackageWriter& package, int32_t number, FlushProgress& progress);
     // Lets a stored page's objects go and reports the progress.
+    // At most this many released objects wait for the page writers; past it
+    // a page's objects are deleted in place.
+    static constexpr size_t kReleasedObjectsWaiting = size_t(1) << 16;
     void ReleaseStoredPage(int32_t number, FlushProgress& progress);
     int32_t WritePagePart(CQOBPage* page, int32_t number, int32_t subset, int32_t version, CXmlPart& part);
     // Stores a page's content part under the page's own key.
@@ -175,6 +179,9 @@ private:
         int32_t first = 0;
         int32_t last = 0;
     } m_running;
+    // Objects of stored pages taken out of the factory, for the writers of
+    // the next run to delete (deleted here when the save stops or ends).
+    CReleasedObjects m_released;
 };
 
 // The document key as 32 upper-case hexadecimal digits, byte by byte.

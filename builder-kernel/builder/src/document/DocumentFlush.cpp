@@ -5,7 +5,9 @@
 // page resource parts (reserved, stored), the page part. A page counts as
 // written once stored; the objects of the stored pages go after the run.
 // A flush beside the caller (FlushPagesBeside) leaves its last run to the
-// writers: its pages are stored, in the same steps, by the next flush.
+// writers: its pages are stored, in the same steps, by the next flush. The
+// objects of stored pages that DeletesAlone wait in m_released for the
+// writers of the next run, which delete them once its pages are taken.
 #include <memory>
 #include <new>
 
@@ -57,11 +59,8 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
     }
     CPageRun* pages = run.get();
     CPageWriters* writers = m_save->pageWriters.get();
-    const size_t threads = writers != nullptr ? writers->Run([pages] {
-        while (pages->WriteNext()) {
-        }
-    })
-                                              : 0;
+    pages->released.TakeFrom(m_released);
+    const size_t threads = writers != nullptr ? writers->Run([pages] { pages->Serve(); }) : 0;
     if (leaveRunning && threads > 0) {
         // The writers go on alone; the next flush stores the pages.
         m_running.run = std::move(run);
@@ -107,6 +106,7 @@ int32_t CQOBDocument::StorePageRun(CPackageWriter& package, CPageRun& pages, int
     pages.Stop();
     if (m_save->pageWriters)
         m_save->pageWriters->Join();
+    m_released.TakeFrom(pages.released);
     for (int32_t number = first; number <= stored; ++number)
         ReleaseStoredPage(number, progress);
     return code;
@@ -122,6 +122,7 @@ int32_t CQOBDocument::StoreRunningPages(CPackageWriter& package, FlushProgress& 
 
 void CQOBDocument::StopRunningPages()
 {
+    m_released.DeleteAll();
     if (!m_running.run)
         return;
     m_running.run->Stop();

@@ -204,7 +204,11 @@ void CQOBDocument::PageStored(const CPackageWriter& package, int32_t number, Flu
 void CQOBDocument::ReleaseStoredPage(int32_t number, FlushProgress& progress)
 {
     PageSlot& slot = m_pages[number - 1];
-    RemovePageObjects(GetObjectFactory(), slot.page);
+    GetObjectFactory();
+    // With page writers their next run deletes the objects, up to a bound.
+    const bool beside = m_save->pageWriters != nullptr && m_save->pageWriters->Threads() > 0 &&
+                        m_released.Count() < kReleasedObjectsWaiting;
+    RemovePageObjects(m_factory.get(), slot.page, beside ? &m_released : nullptr);
     slot.page = nullptr;
     if (progress.report && m_save->progress != nullptr) {
         progress.fraction += progress.increment;

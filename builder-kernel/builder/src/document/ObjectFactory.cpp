@@ -86,18 +86,24 @@ IQOBObject* CQOBObjectFactory::CreateObject(int32_t kind)
 
 void CQOBObjectFactory::RemoveObject(IQOBObject* object)
 {
+    if (TakeObject(object))
+        delete object;
+}
+
+bool CQOBObjectFactory::TakeObject(IQOBObject* object)
+{
     if (object == nullptr || !IsFactoryKind(object->GetKind()))
-        return;
+        return false;
     IQOBKernelObject* kernel = KernelObjectOf(object);
     CQOBIdentityCore* core = kernel != nullptr ? kernel->GetIdentityCore() : nullptr;
     if (core == nullptr || core->GetReferenceCount() > 0)
-        return;
+        return false;
     auto found = Find(core->GetID());
     if (found == m_registry.end() || found->second != object)
-        return;
+        return false;
     found->second = nullptr;
     --m_live;
-    delete object;
     if (m_registry.size() >= kCompactFrom && m_registry.size() - m_live > m_live)
         std::erase_if(m_registry, [](const Entry& entry) { return entry.second == nullptr; });
+    return true;
 }

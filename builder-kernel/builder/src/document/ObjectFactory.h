@@ -24,6 +24,10 @@ public:
 
     IQOBObject* CreateObject(int32_t kind) override;
     void RemoveObject(IQOBObject* object) override;
+    // Takes the object out of the factory as RemoveObject would, without
+    // deleting it: true when the caller now owns it (and must delete it),
+    // false when RemoveObject would have kept it.
+    bool TakeObject(IQOBObject* object);
     void Reserved() override {}
 
     void SetDocumentKey(QOBDocumentKey key) { m_documentKey = key; }

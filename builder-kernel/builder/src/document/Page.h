@@ -10,6 +10,8 @@
 #include "document/Resource.h"
 #include "qob/QOBPage.h"
 
+class CQOBObjectFactory;
+class CReleasedObjects;
 class IQOBObjectFactory;
 struct DeferredPageParts;
 
@@ -110,3 +112,6 @@ int32_t WritePageSections(IXmlWriter* writer, const CQOBPageSections* sections, 
 // content go, hands their objects back to the factory (which destroys
 // those no other container holds) and destroys the page.
 void RemovePageObjects(IQOBObjectFactory* factory, CQOBPage* page);
+// The same with the document's own factory; with `beside`, the objects that
+// DeletesAlone are taken out of the factory and left there to delete.
+void RemovePageObjects(CQOBObjectFactory* factory, CQOBPage* page, CReleasedObjects* beside);

@@ -3,7 +3,9 @@
 // (DocumentFlush.cpp): every writer, and the caller while it waits, takes
 // the next page nobody took. A run may outlive the flush that began it
 // (IQOBDoc::FlushPagesBeside): the document stores its pages at its next
-// flush, and stops and joins it before its pages go.
+// flush, and stops and joins it before its pages go. Its writers, once no
+// page is left to take, delete the objects of pages stored before
+// (`released`) until the run stops.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <new>
 
 #include "document/PagesAlone.h"
+#include "document/ReleasedObjects.h"
 #include "kernel/XmlPart.h"
 #include "qob/QOBReturnCodes.h"
 
@@ -36,6 +39,19 @@ public:
     }
 
     RunPage& operator[](size_t index) { return m_pages[index]; }
+
+    // The objects of pages stored before, deleted by the writers once no
+    // page is left (given before the writers start, taken back once joined).
+    CReleasedObjects released;
+
+    // A writer's task: pages until none is left, then the released objects
+    // until none is left or the run stops (the pages never wait for them).
+    void Serve()
+    {
+        while (WriteNext()) {
+        }
+        released.DeleteBatches();
+    }
 
     // Writes the next page not taken; false when none is left.
     bool WriteNext()
@@ -78,8 +94,13 @@ public:
         m_written.wait(guard, [&] { return m_pages[index].written; });
     }
 
-    // No page is taken any more (one failed: those after it are not stored).
-    void Stop() { m_end.store(0, std::memory_order_relaxed); }
+    // No page is taken any more (one failed: those after it are not stored),
+    // nor a batch of released objects.
+    void Stop()
+    {
+        m_end.store(0, std::memory_order_relaxed);
+        released.Stop();
+    }
 
 private:
     std::unique_ptr<RunPage[]> m_pages;

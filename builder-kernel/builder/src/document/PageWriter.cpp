@@ -7,7 +7,9 @@
 #include "base/TextFormat.h"
 #include "base/XmlWriter.h"
 #include "document/Page.h"
+#include "document/ObjectFactory.h"
 #include "document/PagesAlone.h"
+#include "document/ReleasedObjects.h"
 #include "document/Resource.h"
 #include "kernel/FamilyHooks.h"
 #include "kernel/ItemStore.h"
@@ -281,10 +283,12 @@ int32_t WritePageSections(IXmlWriter* writer, const CQOBPageSections* sections, 
     return QOB_OK;
 }
 
-void RemovePageObjects(IQOBObjectFactory* factory, CQOBPage* page)
+namespace {
+
+// Lets the page's containers and content go and destroys the page: the
+// objects they held, each once, in address order.
+std::vector<IQOBObject*> ReleasePageObjects(CQOBPage* page)
 {
-    if (page == nullptr)
-        return;
     std::vector<IQOBObject*> objects;
     for (const auto& container : page->GetPageResources()) {
         std::vector<IQOBObject*> released = container->ReleaseAll();
@@ -293,10 +297,36 @@ void RemovePageObjects(IQOBObjectFactory* factory, CQOBPage* page)
     if (page->GetContentIfAny() != nullptr)
         CollectLayerListObjects(page->GetContentIfAny(), objects);
     delete page;
-    if (factory == nullptr)
-        return;
     std::sort(objects.begin(), objects.end());
     objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+    return objects;
+}
+
+}  // namespace
+
+void RemovePageObjects(IQOBObjectFactory* factory, CQOBPage* page)
+{
+    if (page == nullptr)
+        return;
+    const std::vector<IQOBObject*> objects = ReleasePageObjects(page);
+    if (factory == nullptr)
+        return;
     for (IQOBObject* object : objects)
         factory->RemoveObject(object);
+}
+
+void RemovePageObjects(CQOBObjectFactory* factory, CQOBPage* page, CReleasedObjects* beside)
+{
+    if (beside == nullptr || factory == nullptr) {
+        RemovePageObjects(static_cast<IQOBObjectFactory*>(factory), page);
+        return;
+    }
+    if (page == nullptr)
+        return;
+    for (IQOBObject* object : ReleasePageObjects(page)) {
+        if (!DeletesAlone(object))
+            factory->RemoveObject(object);
+        else if (factory->TakeObject(object))
+            beside->Add(object);
+    }
 }

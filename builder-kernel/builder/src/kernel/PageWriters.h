@@ -33,6 +33,8 @@ public:
     // Starts `task` on every thread, making them on first use; the number
     // running it (0 when none could be made: the caller does the work).
     size_t Run(std::function<void()> task);
+    // The threads it makes at most (0: the caller does all the work).
+    size_t Threads() const { return m_count; }
     // Waits until every thread has returned from the task of the last Run.
     void Join();
 

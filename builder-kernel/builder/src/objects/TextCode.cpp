@@ -131,49 +131,51 @@ void PackTextCode(const TextCodeRecord& record, uint8_t* block)
     int32_t transforms = PresentCount(record.transformCount, record.transforms);
     Layout layout = BaseLayout(units, kernings, transforms);
 
-    TextCodeRecord copy = record;
+    // The block's record, made in place and then pointed into the block
+    // (a copy made first and then copied stalls: see the transforms below).
+    auto* copy = new (block) TextCodeRecord(record);
     int32_t textBytes = static_cast<int32_t>(2 * (units + 1));
     std::memcpy(block + layout.textBytesOffset, &textBytes, sizeof(textBytes));
     auto* text = reinterpret_cast<char16_t*>(block + layout.textOffset);
     std::memcpy(text, record.text, static_cast<size_t>(textBytes));
-    copy.text = text;
+    copy->text = text;
 
-    copy.kerningCount = kernings;
-    copy.kernings = nullptr;
+    copy->kerningCount = kernings;
+    copy->kernings = nullptr;
     if (kernings > 0) {
         auto* target = reinterpret_cast<KerningRecord*>(block + layout.kerningOffset);
         std::memcpy(target, record.kernings, sizeof(KerningRecord) * static_cast<size_t>(kernings));
-        copy.kernings = target;
+        copy->kernings = target;
     }
 
-    copy.transformCount = transforms;
-    copy.transforms = nullptr;
+    copy->transformCount = transforms;
+    copy->transforms = nullptr;
     auto* targets = reinterpret_cast<CGTransformRecord*>(block + layout.transformOffset);
     int64_t offset = layout.end;
     for (int32_t i = 0; i < transforms; ++i) {
-        CGTransformRecord t = record.transforms[i];
-        int32_t glyphs = PresentCount(t.glyphCount, t.glyphs);
-        int32_t advanced = PresentCount(t.advancedPositionCount, t.advancedPositions);
+        const CGTransformRecord& source = record.transforms[i];
+        const int32_t glyphs = PresentCount(source.glyphCount, source.glyphs);
+        const int32_t advanced = PresentCount(source.advancedPositionCount, source.advancedPositions);
         auto* glyphTarget = reinterpret_cast<uint32_t*>(block + offset);
         if (glyphs == 1)
-            std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
+            std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
         else if (glyphs > 1)
-            std::memcpy(glyphTarget, t.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
+            std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
         int64_t advancedOffset = Align8(offset + glyphs * int64_t{sizeof(uint32_t)});
         auto* advancedTarget = reinterpret_cast<AdvancedPositionRecord*>(block + advancedOffset);
         if (advanced > 0)
-            std::memcpy(advancedTarget, t.advancedPositions,
+            std::memcpy(advancedTarget, source.advancedPositions,
                         sizeof(AdvancedPositionRecord) * static_cast<size_t>(advanced));
-        t.glyphCount = glyphs;
-        t.glyphs = glyphs > 0 ? glyphTarget : nullptr;
-        t.advancedPositionCount = advanced;
-        t.advancedPositions = advanced > 0 ? advancedTarget : nullptr;
-        std::memcpy(&targets[i], &t, sizeof(t));
+        // Made in place from its fields: a copy made first and then copied
+        // stalled on every transform (the copy's wide reads could not take
+        // the narrow writes just made to it).
+        new (&targets[i]) CGTransformRecord{source.codePosition, source.codeCount, glyphs,
+                                            glyphs > 0 ? glyphTarget : nullptr, advanced,
+                                            advanced > 0 ? advancedTarget : nullptr};
         offset = ArraysEnd(offset, glyphs, advanced);
     }
     if (transforms > 0)
-        copy.transforms = targets;
-    std::memcpy(block, &copy, sizeof(copy));
+        copy->transforms = targets;
 }
 
 bool RelinkTextCode(uint8_t* block, int64_t size)

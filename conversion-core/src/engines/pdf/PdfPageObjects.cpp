@@ -59,6 +59,24 @@ std::string PdfPictureKey(const HUL_DATA_IMAGE_OBJ& image, int32_t page)
 
 // Nested forms and shading groups deeper than this are left out.
 constexpr int32_t kPdfMaxNesting = 32;
+// The page reader wrote the records on another core, so drawing asks for
+// them before it reaches them: the record kPdfRecordLookAhead on, the first
+// glyphs of the text kPdfTextLookAhead on, and while drawing a glyph the
+// one kPdfGlyphLookAhead on (a text's glyphs are an allocation of their own).
+constexpr int32_t kPdfRecordLookAhead = 2;
+constexpr int32_t kPdfTextLookAhead = 1;
+constexpr size_t kPdfGlyphLookAhead = 4;
+constexpr size_t kPdfFirstGlyphsAhead = 4;
+
+// Asks for the cache lines of `bytes` bytes at `start` (a hint only).
+void PdfPrefetch(const void* start, size_t bytes)
+{
+    const auto* first = static_cast<const char*>(start);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + bytes - 1);
+}
+
 // A JPEG image passed through holds at most this many bytes; a decoded one
 // at most this many pixels.
 constexpr int64_t kPdfMaxJpegBytes = int64_t(256) << 20;
@@ -181,6 +199,13 @@ void CGLADocManager::DrawObjects(const CHULDataObjs& objects, int32_t depth)
     // Text continues only text drawn just before it, at this level.
     lastText = {};
     for (int32_t k = 0; k < objects.GetCount(); ++k) {
+        if (const HUL_DATA_OBJ* ahead = objects.GetAt(k + kPdfRecordLookAhead))
+            PdfPrefetch(ahead, sizeof(HUL_DATA_TEXT_OBJ));
+        if (const HUL_DATA_OBJ* next = objects.GetAt(k + kPdfTextLookAhead); next && next->kind == HUL_DATA_TEXT) {
+            const auto& glyphs = static_cast<const HUL_DATA_TEXT_OBJ*>(next)->glyphs;
+            if (!glyphs.empty())
+                PdfPrefetch(glyphs.data(), std::min(glyphs.size(), kPdfFirstGlyphsAhead) * sizeof(HUL_DATA_GLYPH));
+        }
         const HUL_DATA_OBJ* object = objects.GetAt(k);
         if (!object)
             continue;
@@ -364,7 +389,11 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         transforms.clear();
         glyphIds.clear();
     };
-    for (const HUL_DATA_GLYPH& glyph : text.glyphs) {
+    const size_t glyphCount = text.glyphs.size();
+    for (size_t g = 0; g < glyphCount; ++g) {
+        const HUL_DATA_GLYPH& glyph = text.glyphs[g];
+        if (g + kPdfGlyphLookAhead < glyphCount)
+            PdfPrefetch(&text.glyphs[g + kPdfGlyphLookAhead], sizeof(HUL_DATA_GLYPH));
         // Two units at most per value of the glyph.
         char16_t units[2 * std::extent_v<decltype(HUL_DATA_GLYPH::unicode)>];
         char16_t* unitsEnd = units;
