@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
+#include "FixedRealText.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -113,14 +114,7 @@ TEST(SxcTypedValue, LargeRealsAndTiesReadAsTheFixedConversion) {
     values.push_back(k / 2048.0);
   for (double value : values)
     for (int32_t decimals : {0, 1, 2, 3}) {
-      char buffer[400];
-      std::string expected(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                                 decimals).ptr);
-      if (expected.find('.') != std::string::npos) {
-        expected.erase(expected.find_last_not_of('0') + 1);
-        if (expected.back() == '.')
-          expected.pop_back();
-      }
+      const std::string expected = FixedRealText(value, decimals);
       ASSERT_EQ(SxcTypedValueText(Real(value), decimals), expected) << value << " with " << decimals;
     }
 }

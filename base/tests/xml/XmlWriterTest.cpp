@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FixedRealText.h"
+
 #include "TestFiles.h"
 
-#include <charconv>
 #include <functional>
 #include <memory>
 
@@ -139,14 +140,7 @@ TEST(XmlWriterTest, RealsMatchFixedConversion) {
   for (int decimals : {0, 1, 2, 3, 5}) {
     for (int64_t k = -40000; k <= 40000; k += 7) {
       for (double value : {static_cast<double>(k) / 2000.0, static_cast<double>(k) / 1024.0, k * 0.0123456789}) {
-        char buffer[64];
-        std::string expected(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                                   decimals).ptr);
-        if (expected.find('.') != std::string::npos) {
-          expected.erase(expected.find_last_not_of('0') + 1);
-          if (expected.back() == '.')
-            expected.pop_back();
-        }
+        const std::string expected = FixedRealText(value, decimals);
         Output out;
         XmlWriterOptions options = Fragment();
         options.decimals = decimals;
