@@ -1,21 +1,29 @@
 // Line-list nodes.
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "hul/PdfLines.h"
 
+// A node and its doubles share one block: paths make and free many small
+// nodes, and one allocation each halves the allocator's work.
+namespace {
+
+constexpr size_t kLineNodeBytes = (sizeof(__HULLINE) + alignof(double) - 1) / alignof(double) * alignof(double);
+
+}  // namespace
+
 __HULLINE* __HULLINE::CreateHULLine(int32_t kind)
 {
-    auto* line = new (std::nothrow) __HULLINE;
-    if (line == nullptr)
+    const int32_t count = PointCount(kind);
+    void* block = ::operator new(kLineNodeBytes + sizeof(double) * static_cast<size_t>(count), std::nothrow);
+    if (block == nullptr)
         return nullptr;
+    auto* line = new (block) __HULLINE;
     line->kind = kind;
-    if (const int32_t count = PointCount(kind); count > 0) {
-        line->points = new (std::nothrow) double[count]();
-        if (line->points == nullptr) {
-            delete line;
-            return nullptr;
-        }
+    if (count > 0) {
+        line->points = reinterpret_cast<double*>(static_cast<unsigned char*>(block) + kLineNodeBytes);
+        std::fill_n(line->points, count, 0.0);
     }
     return line;
 }
@@ -34,8 +42,8 @@ void __HULLINE::DestroyHULLine(__HULLINE* line)
 {
     if (line == nullptr)
         return;
-    delete[] line->points;
-    delete line;
+    line->~__HULLINE();
+    ::operator delete(line);
 }
 
 void __HULLINE::DestroyHULLineList(__HULLINE* head)

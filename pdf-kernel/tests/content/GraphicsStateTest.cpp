@@ -1,6 +1,7 @@
 // The graphics state, its save chain and clip list, line nodes and save markers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -83,6 +84,44 @@ TEST(PdfHulLine, NodesCarryThePointsOfTheirKindAndCopiesAreUnlinked)
     __HULLINE::DestroyHULLine(copy);
     __HULLINE::DestroyHULLine(curve);
     __HULLINE::DestroyHULLineList(list);
+}
+
+// A node's doubles share its block: writing all of them leaves the node's own
+// fields and every other node's doubles as they were.
+TEST(PdfHulLine, PointsFilledInFullTouchNeitherTheirNodeNorItsNeighbours)
+{
+    const std::vector<int32_t> kinds = {2, 0, 5, 6, 1, 3, 4, 2, 7, 2};
+    std::vector<__HULLINE*> nodes;
+    for (int32_t kind : kinds)
+        nodes.push_back(__HULLINE::CreateHULLine(kind));
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        ASSERT_NE(nodes[n], nullptr);
+        if (n + 1 < nodes.size())
+            nodes[n]->next = nodes[n + 1];
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(nodes[n]->points) % alignof(double), 0u) << n;
+        for (int32_t i = 0; i < __HULLINE::PointCount(kinds[n]); ++i)
+            nodes[n]->points[i] = static_cast<double>(n * 10 + i);
+    }
+    for (size_t n = 0; n < nodes.size(); ++n) {
+        EXPECT_EQ(nodes[n]->kind, kinds[n]) << n;
+        EXPECT_EQ(nodes[n]->next, n + 1 < nodes.size() ? nodes[n + 1] : nullptr) << n;
+        for (int32_t i = 0; i < __HULLINE::PointCount(kinds[n]); ++i)
+            EXPECT_EQ(nodes[n]->points[i], static_cast<double>(n * 10 + i)) << n << " " << i;
+    }
+    __HULLINE* tail = nullptr;
+    __HULLINE* copy = __HULLINE::CopyHULLineList(nodes[0], &tail);
+    size_t n = 0;
+    for (const __HULLINE* line = copy; line != nullptr; line = line->next, ++n) {
+        ASSERT_LT(n, nodes.size());
+        if (line->points != nullptr) {
+            EXPECT_NE(line->points, nodes[n]->points) << n;
+        }
+        EXPECT_EQ(std::vector<double>(line->points, line->points + __HULLINE::PointCount(line->kind)),
+                  std::vector<double>(nodes[n]->points, nodes[n]->points + __HULLINE::PointCount(kinds[n])));
+    }
+    EXPECT_EQ(n, nodes.size());
+    __HULLINE::DestroyHULLineList(nodes[0]);
+    __HULLINE::DestroyHULLineList(copy);
 }
 
 TEST(PdfClipPathList, SaveAndRestoreDropOnlyWhatFollowedTheSave)
