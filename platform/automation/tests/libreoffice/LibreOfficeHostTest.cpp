@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "dravo_test/ScopedEnv.h"
 #include "platform/CodePage.h"
 #include "platform/Folders.h"
 #include "platform/PrintServer.h"
@@ -1303,6 +1305,36 @@ std::set<std::string> OfficeFolders()
     return found;
 }
 
+// A private temporary folder of the test's own for the scope: the hosts of
+// other test programs running at the same time start their office folders
+// (and take their print locks) in the shared one. Removed with the scope.
+class OwnPrivateTempFolder {
+public:
+    OwnPrivateTempFolder()
+    {
+        std::error_code ec;
+        std::string pattern = platform::PrivateTempFolder(ec) + "/own.XXXXXX";
+        if (!ec && ::mkdtemp(pattern.data()) != nullptr)
+            m_folder = pattern;
+        if (!m_folder.empty())
+            m_runtime.emplace("XDG_RUNTIME_DIR", m_folder);
+    }
+    ~OwnPrivateTempFolder()
+    {
+        m_runtime.reset();
+        std::error_code ec;
+        if (!m_folder.empty())
+            fs::remove_all(m_folder, ec);
+    }
+    OwnPrivateTempFolder(const OwnPrivateTempFolder&) = delete;
+    OwnPrivateTempFolder& operator=(const OwnPrivateTempFolder&) = delete;
+    bool Made() const { return !m_folder.empty(); }
+
+private:
+    std::string m_folder;
+    std::optional<dravo_test::ScopedEnv> m_runtime;
+};
+
 }  // namespace
 
 // A host started ahead of its first object is the one the next LibreOffice
@@ -1311,6 +1343,8 @@ std::set<std::string> OfficeFolders()
 TEST(LibreOfficePrestart, TheNextObjectTakesItAndAnUntakenOneEndsWithItsHold)
 {
     platform::automation::SetAutomationHostOverride("libreoffice");
+    const OwnPrivateTempFolder own;
+    ASSERT_TRUE(own.Made());
     const std::set<std::string> before = OfficeFolders();
     auto added = [&] {
         std::vector<std::string> folders;
