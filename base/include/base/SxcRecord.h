@@ -182,6 +182,25 @@ struct SxcTypedValue {
   bool flag = false;
   int32_t integer = 0;
   double real = 0;
+
+  static SxcTypedValue OfInteger(int32_t value) {
+    SxcTypedValue typed;
+    typed.kind = kInteger;
+    typed.integer = value;
+    return typed;
+  }
+  static SxcTypedValue OfReal(double value) {
+    SxcTypedValue typed;
+    typed.kind = kReal;
+    typed.real = value;
+    return typed;
+  }
+  static SxcTypedValue OfBool(bool value) {
+    SxcTypedValue typed;
+    typed.kind = kBool;
+    typed.flag = value;
+    return typed;
+  }
 };
 
 // The text a writer gives the value: an integer's digits, a real with

@@ -87,19 +87,9 @@ public:
   }
   int32_t WritePoint(double x, double y) override { return WriteNarrowValue(xmltext::Point(x, y, m_decimals)); }
   int32_t WriteLong(int32_t value) override { return WriteInteger(value); }
-  int32_t WriteDouble(double value) override {
-    SxcTypedValue typed;
-    typed.kind = SxcTypedValue::kReal;
-    typed.real = value;
-    return WriteTyped(typed);
-  }
+  int32_t WriteDouble(double value) override { return WriteTyped(SxcTypedValue::OfReal(value)); }
   int32_t WriteInt(int32_t value) override { return WriteInteger(value); }
-  int32_t WriteBool(bool value) override {
-    SxcTypedValue typed;
-    typed.kind = SxcTypedValue::kBool;
-    typed.flag = value;
-    return WriteTyped(typed);
-  }
+  int32_t WriteBool(bool value) override { return WriteTyped(SxcTypedValue::OfBool(value)); }
   int32_t WriteString(const CWideString& text) override { return WriteText(text.GetText(), text.GetLength(), 0); }
   int32_t WriteAnsiText(const char* text, int32_t length) override;
   int32_t WriteText(const char16_t* text, int32_t length, int32_t mode) override;
@@ -160,12 +150,7 @@ private:
   void FlushText();
   // A typed value's characters (plain: no line ends, nothing XML refuses).
   int32_t WriteNarrowValue(std::string_view text);
-  int32_t WriteInteger(int32_t value) {
-    SxcTypedValue typed;
-    typed.kind = SxcTypedValue::kInteger;
-    typed.integer = value;
-    return WriteTyped(typed);
-  }
+  int32_t WriteInteger(int32_t value) { return WriteTyped(SxcTypedValue::OfInteger(value)); }
   // A typed value alone in an attribute value or a run of content is kept
   // as it is, for the schema check to code straight; else it is its text.
   int32_t WriteTyped(const SxcTypedValue& value);

@@ -23,26 +23,9 @@ std::vector<uint8_t> Bytes(const ByteList& list) {
   return bytes;
 }
 
-SxcTypedValue Integer(int32_t value) {
-  SxcTypedValue typed;
-  typed.kind = SxcTypedValue::kInteger;
-  typed.integer = value;
-  return typed;
-}
-
-SxcTypedValue Real(double value) {
-  SxcTypedValue typed;
-  typed.kind = SxcTypedValue::kReal;
-  typed.real = value;
-  return typed;
-}
-
-SxcTypedValue Bool(bool value) {
-  SxcTypedValue typed;
-  typed.kind = SxcTypedValue::kBool;
-  typed.flag = value;
-  return typed;
-}
+SxcTypedValue Integer(int32_t value) { return SxcTypedValue::OfInteger(value); }
+SxcTypedValue Real(double value) { return SxcTypedValue::OfReal(value); }
+SxcTypedValue Bool(bool value) { return SxcTypedValue::OfBool(value); }
 
 std::vector<SxcTypedValue> Values() {
   std::vector<SxcTypedValue> values;
