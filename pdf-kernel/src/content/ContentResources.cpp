@@ -210,6 +210,10 @@ T* CPdfContentResources::Make()
 
 void CPdfContentResources::Clear()
 {
+    // Records that end inside their run (a form dropped) are left to no
+    // decode of the run.
+    if (CPdfPageImageDecodes* decodes = CPdfPageImageDecodes::Current())
+        decodes->Forget(this);
     for (auto& [image, number] : m_inlineImageNumbers)
         image->Release();
     m_inlineImageNumbers.clear();
@@ -494,7 +498,7 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
             }
             HUL_DATA_IMAGE_OBJ* record = AddDecodedImage(*made, number, state);
             const bool maskBeside = maskRows != nullptr;
-            decodes->Start(std::move(made), std::move(rows), std::move(maskRows), maskBeside ? record : nullptr,
+            decodes->Start(std::move(made), std::move(rows), std::move(maskRows), maskBeside ? record : nullptr, this,
                            store, number, generation);
             return;
         }

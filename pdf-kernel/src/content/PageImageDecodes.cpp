@@ -15,6 +15,7 @@ struct CPdfPageImageDecodes::Decode {
     std::shared_ptr<CPdfDecodedImage> entry;
     std::unique_ptr<CSLDeferredRows> image, mask;
     HUL_DATA_IMAGE_OBJ* record = nullptr;
+    const void* collector = nullptr;
     CPdfDecodedImages* store = nullptr;
     int32_t number = 0, generation = 0;
     size_t ticket = 0, maskTicket = 0;
@@ -87,7 +88,7 @@ void CPdfPageImageDecodes::SetThreads(size_t threads)
 
 void CPdfPageImageDecodes::Start(std::shared_ptr<CPdfDecodedImage> entry, std::unique_ptr<CSLDeferredRows> image,
                                  std::unique_ptr<CSLDeferredRows> mask, HUL_DATA_IMAGE_OBJ* record,
-                                 CPdfDecodedImages* store, int32_t number, int32_t generation)
+                                 const void* collector, CPdfDecodedImages* store, int32_t number, int32_t generation)
 {
     g_decodesStarted.fetch_add(1, std::memory_order_relaxed);
     auto decode = std::make_unique<Decode>();
@@ -95,6 +96,7 @@ void CPdfPageImageDecodes::Start(std::shared_ptr<CPdfDecodedImage> entry, std::u
     decode->image = std::move(image);
     decode->mask = std::move(mask);
     decode->record = record;
+    decode->collector = collector;
     decode->store = store;
     decode->number = number;
     decode->generation = generation;
@@ -137,6 +139,13 @@ void CPdfPageImageDecodes::Wait(Decode& decode, bool helpAll)
     decode.waited = true;
     decode.image.reset();
     decode.mask.reset();
+}
+
+void CPdfPageImageDecodes::Forget(const void* collector)
+{
+    for (auto& decode : m_decodes)
+        if (decode->collector == collector)
+            decode->record = nullptr;
 }
 
 std::shared_ptr<const CPdfDecodedImage> CPdfPageImageDecodes::Find(int32_t number, int32_t generation)

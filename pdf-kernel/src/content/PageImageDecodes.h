@@ -53,9 +53,13 @@ public:
     // Reads the image's rows (and its mask's, when given) into entry beside
     // the run. Once read, record (may be null) gets the entry's mask copy and
     // the store keeps the entry under (number, generation).
+    // A record's collector that ends before the run (a form dropped) calls
+    // Forget first.
     void Start(std::shared_ptr<CPdfDecodedImage> entry, std::unique_ptr<CSLDeferredRows> image,
-               std::unique_ptr<CSLDeferredRows> mask, HUL_DATA_IMAGE_OBJ* record, CPdfDecodedImages* store,
-               int32_t number, int32_t generation);
+               std::unique_ptr<CSLDeferredRows> mask, HUL_DATA_IMAGE_OBJ* record, const void* collector,
+               CPdfDecodedImages* store, int32_t number, int32_t generation);
+    // The records of a collector that ends get no mask copies.
+    void Forget(const void* collector);
     // The entry of an image this run started, its rows read; null when none.
     std::shared_ptr<const CPdfDecodedImage> Find(int32_t number, int32_t generation);
     // Waits for every decode, then hands records their mask copies and the

@@ -283,8 +283,8 @@ TEST(PageImageDecodes, DecodesDroppedUnwaitedEndTheirThreadsAndKeepNothing)
                 rows->packed = true;
                 rows->data.Reset(stream.GetDetachedStream(int64_t{1} << 20), false);
                 ASSERT_TRUE(rows->data);
-                decodes.Start(std::make_shared<CPdfDecodedImage>(), std::move(rows), nullptr, nullptr, &store, 40 + i,
-                              0);
+                decodes.Start(std::make_shared<CPdfDecodedImage>(), std::move(rows), nullptr, nullptr, nullptr, &store,
+                              40 + i, 0);
             }
             // Destroyed before Finish: the run failed.
         }
