@@ -114,7 +114,6 @@ public:
     int32_t GetBodyKind() const override { return PDFOBJ_STREAM; }
     int64_t WriteBody(IPdfOutput* output, IPdfRenumberMap* map) override;
     CPDFStream* GetStream();
-    CPDFStream* GetDetachedStream(int64_t maxCodedBytes);
 
     CHULObjectHandle m_dict;
     CPDFStream* m_streamObject = nullptr;

@@ -233,7 +233,6 @@ private:
 class CPDFBufferStream : public CPDFStream {
 public:
     CPDFBufferStream(const void* data, int64_t length);
-    explicit CPDFBufferStream(std::vector<uint8_t> data);
     bool Rewind() override;
     int64_t GetPos() const override { return m_cursor - m_data.data(); }
     bool Seek(int64_t position) override;

@@ -217,13 +217,6 @@ public:
     CHULObjectHandle GetStreamDict() const;
     // The decoded stream with one reference for the caller, or null.
     CPDFStream* GetStream() const;
-    // The same decoded data over a copy of the stream's coded bytes (at most
-    // maxCodedBytes), read and decrypted now: a stream that shares nothing
-    // with the document, so another thread may read it while the document is
-    // used. Null (the caller reads GetStream) for data made in memory, coded
-    // bytes past the bound, and filters other than the plain ones (Flate,
-    // LZW, RunLength, ASCIIHex, ASCII85), whose decoders read the document.
-    CPDFStream* GetDetachedStream(int64_t maxCodedBytes) const;
     CPDFMemoryStream* GetMemoryStream() const;
     int64_t GetStreamDataStart() const;
     int64_t GetStreamDataLength() const;

@@ -8,7 +8,6 @@
 
 #include "content/DecodedImages.h"
 #include "content/GraphicsState.h"
-#include "content/PageImageDecodes.h"
 #include "content/Image.h"
 #include "content/Shading.h"
 #include "content/TextRecordChunks.h"
@@ -65,6 +64,32 @@ bool CopyDataBitmap(const CSLBitmap& bitmap, std::vector<uint8_t>* header, std::
     return true;
 }
 
+// Rows bottom row first, flipped straight from the source into a copy held
+// by the caller (its header with room for the palette); false, with both
+// cleared, when the rows cannot be held.
+bool FlipIntoCopy(const PdfDibHeader* source, const uint8_t* rows, std::vector<uint8_t>* header,
+                  std::vector<uint8_t>* bits)
+{
+    const int64_t stride = DibStride(source->width, source->bitCount);
+    const int64_t height = source->height < 0 ? -int64_t{source->height} : source->height;
+    if (stride <= 0 || stride * height > kMaxDibBytes)
+        return false;
+    try {
+        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
+        bits->resize(static_cast<size_t>(stride * height));
+    } catch (const std::bad_alloc&) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    if (!DibFlipVerticalInto(source, rows, reinterpret_cast<PdfDibHeader*>(header->data()), bits->data())) {
+        header->clear();
+        bits->clear();
+        return false;
+    }
+    return true;
+}
+
 // The image's rows bottom row first, as FlipImage makes them, copied for the
 // decoded-image store: rows of plain pixels are flipped straight into the
 // copy, without the image's own flipped bitmap in between.
@@ -82,7 +107,7 @@ bool CopyFlippedImage(CSLImage* image, std::vector<uint8_t>* header, std::vector
     bits->clear();
     if (image->m_pBmpInfo == nullptr || !image->LoadPendingPixels() || image->m_pData == nullptr)
         return false;
-    return PdfFlipIntoCopy(image->m_pBmpInfo, image->m_pData, header, bits);
+    return FlipIntoCopy(image->m_pBmpInfo, image->m_pData, header, bits);
 }
 
 // The box of a rectangle under a matrix: smaller x, smaller y, larger x, larger y.
@@ -162,35 +187,9 @@ bool CopyFlippedMask(CSLImage* image, std::vector<uint8_t>* header, std::vector<
     bits->clear();
     if (image->m_pMaskHeader == nullptr || image->m_pMaskBits == nullptr)
         return false;
-    return PdfFlipIntoCopy(image->m_pMaskHeader, image->m_pMaskBits, header, bits);
+    return FlipIntoCopy(image->m_pMaskHeader, image->m_pMaskBits, header, bits);
 }
 }  // namespace
-
-// Rows bottom row first, flipped straight from the source into a copy held
-// by the caller (its header with room for the palette); false, with both
-// cleared, when the rows cannot be held.
-bool PdfFlipIntoCopy(const PdfDibHeader* source, const uint8_t* rows, std::vector<uint8_t>* header,
-                  std::vector<uint8_t>* bits)
-{
-    const int64_t stride = DibStride(source->width, source->bitCount);
-    const int64_t height = source->height < 0 ? -int64_t{source->height} : source->height;
-    if (stride <= 0 || stride * height > kMaxDibBytes)
-        return false;
-    try {
-        header->resize(sizeof(PdfDibHeader) + 4 * static_cast<size_t>(DibPaletteCount(source)));
-        bits->resize(static_cast<size_t>(stride * height));
-    } catch (const std::bad_alloc&) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    if (!DibFlipVerticalInto(source, rows, reinterpret_cast<PdfDibHeader*>(header->data()), bits->data())) {
-        header->clear();
-        bits->clear();
-        return false;
-    }
-    return true;
-}
 
 CPdfContentResources::CPdfContentResources() = default;
 
@@ -210,10 +209,6 @@ T* CPdfContentResources::Make()
 
 void CPdfContentResources::Clear()
 {
-    // Records that end inside their run (a form dropped) are left to no
-    // decode of the run.
-    if (CPdfPageImageDecodes* decodes = CPdfPageImageDecodes::Current())
-        decodes->Forget(this);
     for (auto& [image, number] : m_inlineImageNumbers)
         image->Release();
     m_inlineImageNumbers.clear();
@@ -452,7 +447,7 @@ void CPdfContentResources::FinishTextRecord(HUL_DATA_TEXT_OBJ* record, const CSL
 }
 
 void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded,
-                                    size_t maxDecodedBytes, CPdfDecodedImages* store, int32_t generation)
+                                    size_t maxDecodedBytes)
 {
     if (decoded != nullptr)
         decoded->reset();
@@ -469,13 +464,6 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
         if (stride < 0 || uint64_t(stride) * uint64_t(rows) > maxDecodedBytes)
             decoded = nullptr;
     }
-    // Rows that wait are read now, unless the page's decodes read them
-    // beside the run for the store.
-    CPdfPageImageDecodes* decodes = CPdfPageImageDecodes::Current();
-    const bool beside = decodes != nullptr && store != nullptr && decoded != nullptr && !m_imageBitmaps &&
-                        number > 0 && image->HasDeferredRows();
-    if (!beside)
-        image->LoadDeferredRows();
     if (number > 0 && (decoded != nullptr || (m_imageBitmaps && m_images.count(number) == 0))) {
         // The bitmaps as the page data gives them: the image, then its mask.
         auto made = std::make_shared<CPdfDecodedImage>();
@@ -484,24 +472,6 @@ void CPdfContentResources::AddImage(CSLImage* image, CSLState* state, std::share
         made->bitCount = image->GetBitsPerPixel();
         made->stencil = image->IsStencil();
         made->maskKind = image->GetMaskKind();
-        if (beside) {
-            std::unique_ptr<CSLDeferredRows> rows = image->TakeDeferredRows(), maskRows;
-            if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT) {
-                CSLImage* soft = image->GetSoftMask();
-                if (made->maskKind == IMAGE_MASK_SOFT && soft != nullptr && soft->HasDeferredRows()) {
-                    maskRows = soft->TakeDeferredRows();
-                } else {
-                    if (soft != nullptr)
-                        soft->LoadDeferredRows();
-                    CopyFlippedMask(image, &made->maskHeader, &made->maskBits);
-                }
-            }
-            HUL_DATA_IMAGE_OBJ* record = AddDecodedImage(*made, number, state);
-            const bool maskBeside = maskRows != nullptr;
-            decodes->Start(std::move(made), std::move(rows), std::move(maskRows), maskBeside ? record : nullptr, this,
-                           store, number, generation);
-            return;
-        }
         CopyFlippedImage(image, &made->header, &made->bits);
         if (made->maskKind == IMAGE_MASK_EXPLICIT || made->maskKind == IMAGE_MASK_SOFT)
             CopyFlippedMask(image, &made->maskHeader, &made->maskBits);
@@ -563,26 +533,10 @@ void CPdfContentResources::PlaceImageRecord(HUL_DATA_IMAGE_OBJ* record, CSLState
     record->origin[1] = record->box[1];
 }
 
-void CPdfContentResources::CopyRecordMask(HUL_DATA_IMAGE_OBJ* record, const CPdfDecodedImage& image)
-{
-    if (record->maskKind != IMAGE_MASK_EXPLICIT && record->maskKind != IMAGE_MASK_SOFT)
-        return;
-    try {
-        record->maskHeader = image.maskHeader;
-        record->maskBits = image.maskBits;
-    } catch (const std::bad_alloc&) {
-        record->maskHeader.clear();
-        record->maskBits.clear();
-    }
-    if (record->maskHeader.empty())
-        record->maskBits.clear();
-}
-
-HUL_DATA_IMAGE_OBJ* CPdfContentResources::AddDecodedImage(const CPdfDecodedImage& image, int32_t number,
-                                                          CSLState* state)
+void CPdfContentResources::AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state)
 {
     if (state == nullptr || number <= 0)
-        return nullptr;
+        return;
     auto* record = Make<HUL_DATA_IMAGE_OBJ>();
     PlaceImageRecord(record, state);
     record->width = image.width;
@@ -613,8 +567,17 @@ HUL_DATA_IMAGE_OBJ* CPdfContentResources::AddDecodedImage(const CPdfDecodedImage
     }
     m_objects.push_back(record);
     record->maskKind = image.maskKind;
-    CopyRecordMask(record, image);
-    return record;
+    if (record->maskKind == IMAGE_MASK_EXPLICIT || record->maskKind == IMAGE_MASK_SOFT) {
+        try {
+            record->maskHeader = image.maskHeader;
+            record->maskBits = image.maskBits;
+        } catch (const std::bad_alloc&) {
+            record->maskHeader.clear();
+            record->maskBits.clear();
+        }
+        if (record->maskHeader.empty())
+            record->maskBits.clear();
+    }
 }
 
 void CPdfContentResources::AddShading(CSLShading* shading, CSLState* state)

@@ -13,7 +13,6 @@
 
 #include "hul/HULDataObjs.h"
 
-class CPdfDecodedImages;
 class CPDFFont;
 struct CPdfDecodedImage;
 class CSLImage;
@@ -93,18 +92,10 @@ public:
     // object's facts and bitmaps are also made into *decoded (null when the
     // image is not parsed, or its rows are over maxDecodedBytes, more than
     // the store keeps), for the pages that draw the object again.
-    // With store, inside a data run whose page decodes read rows beside it
-    // (CPdfPageImageDecodes::Current), an image whose rows wait is handed to
-    // them instead: they fill its entry, give the record its mask copy and
-    // keep the entry in store under (its number, generation); *decoded
-    // stays null then.
     void AddImage(CSLImage* image, CSLState* state, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr,
-                  size_t maxDecodedBytes = SIZE_MAX, CPdfDecodedImages* store = nullptr, int32_t generation = 0);
+                  size_t maxDecodedBytes = SIZE_MAX);
     // The record of image object number from what was made of it before.
-    HUL_DATA_IMAGE_OBJ* AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state);
-    // An image record's copy of its explicit or soft mask from the entry
-    // (none when it cannot be held).
-    static void CopyRecordMask(HUL_DATA_IMAGE_OBJ* record, const CPdfDecodedImage& image);
+    void AddDecodedImage(const CPdfDecodedImage& image, int32_t number, CSLState* state);
     void AddShading(CSLShading* shading, CSLState* state);
     void AddForm(FormRequest request, CSLState* state);
     void AddFont(const CPDFFont* font);

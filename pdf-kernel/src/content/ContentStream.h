@@ -273,11 +273,9 @@ public:
     void DoImageXObject(const CHULObjectHandle& stream, const CHULObjectHandle& reference);
     // Records and emits an image object made for the current state.
     // Records and emits a parsed image; with decoded, what the record was
-    // made of (image objects) for the document's decoded images; with store,
-    // rows that wait are read by the page's decodes (AddImage).
+    // made of (image objects) for the document's decoded images.
     void DrawImageObject(CSLImage* image, std::shared_ptr<const CPdfDecodedImage>* decoded = nullptr,
-                         size_t maxDecodedBytes = SIZE_MAX, CPdfDecodedImages* store = nullptr,
-                         int32_t generation = 0);
+                         size_t maxDecodedBytes = SIZE_MAX);
     // The document's decoded images when this run may keep and take the
     // image object's (a data run, an image by reference whose colours do
     // not depend on the resources, an unedited document), else null.

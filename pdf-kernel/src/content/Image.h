@@ -11,14 +11,11 @@
 // image. Reference counted like every graphic object.
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "content/GraphicObject.h"
 #include "hul/PdfDib.h"
-#include "hul/PdfStream.h"
 #include "hul/PdfValue.h"
 #include "render/HULFaxStencil.h"
 
@@ -120,30 +117,6 @@ public:
     bool m_softMaskRows = false;
 };
 
-// The rows of an image's samples read after its parse: everything the parse
-// decided (the bitmap's header and palette, the rows' form, the byte of rows
-// the data does not reach) and the decoded data to read them from. With
-// data of GetDetachedStream the rows may be read on any thread.
-struct CSLDeferredRows {
-    std::vector<uint8_t> header;  // the bitmap's header and palette, first row first
-    int32_t width = 0, height = 0, components = 0, bits = 0;
-    int64_t stride = 0;
-    bool packed = false;  // the rows as the data packs them (palette rows); else blue, green, red
-    uint8_t fill = 0;
-    CPdfStreamRef data;
-};
-
-// Rows bottom row first, flipped straight from the source into a copy held
-// by the caller (its header with room for the palette); false, with both
-// cleared, when the rows cannot be held.
-bool PdfFlipIntoCopy(const PdfDibHeader* source, const uint8_t* rows, std::vector<uint8_t>* header,
-                     std::vector<uint8_t>* bits);
-
-// The deferred rows read and turned bottom row first, as the decoded-image
-// store keeps them (header and rows; both cleared when memory runs out):
-// the bytes a parse that read them at once would give.
-bool PdfReadDeferredRows(CSLDeferredRows& rows, std::vector<uint8_t>* header, std::vector<uint8_t>* bits);
-
 // The rows a CCITTFax stream read straight from its coded bytes hands out, at
 // most limit, counted from those bytes without making them; -1 for any other
 // stream (or coded bytes that cannot be read). *span (may be null) gets
@@ -209,19 +182,6 @@ public:
     bool DecodeToBitmap() override;
     void PrepareMask() override;
     bool LoadPendingPixels() override;
-    // Asks Parse to leave the rows of plain image data (and of its soft
-    // mask) for later (CSLDeferredRows), as a data run asks for images the
-    // decoded-image store will keep; the facts are decided as before.
-    void SetDeferRows(bool defer) { m_deferRows = defer; }
-    // Whether the image's own rows wait (its soft mask's may wait alone).
-    bool HasDeferredRows() const { return m_deferredRows != nullptr && m_deferredRows->data; }
-    // The waiting rows with their data, for the caller to read (the image
-    // reads its own again from the stream if ever asked for its pixels);
-    // null when none wait.
-    std::unique_ptr<CSLDeferredRows> TakeDeferredRows();
-    // The waiting rows of the image and its soft mask read now, as the
-    // parse would have read them; false when memory ran out.
-    bool LoadDeferredRows();
     // A stencil of fax data that decoded whole, handed as it is to a device
     // that passes it on (IHULFaxStencilTarget); false when the ordinary
     // drawing must run.
@@ -286,9 +246,6 @@ private:
     int32_t m_keyCount = 0;
     int32_t m_bits = 0;
     std::string m_inlineKey;
-    bool m_deferRows = false;
-    // Rows not read yet: with their data until taken, then their plan alone.
-    std::unique_ptr<CSLDeferredRows> m_deferredRows;
 };
 
 // JPEG 2000 data: components and bits of its "ihdr" box (a bare codestream
@@ -297,6 +254,4 @@ bool ProbeJPXHeader(CPDFStream* data, int32_t* components, int32_t* bits);
 
 // The image of a stream value: a new parsed image with one reference for the
 // caller, or null when the stream is not a usable image.
-// With deferRows, the rows of plain data wait (CSLImage::SetDeferRows).
-CSLImage* PdfCreateImage(const CHULObjectHandle& stream, const CHULObjectHandle& reference, CPdfContentContext* owner,
-                         bool deferRows = false);
+CSLImage* PdfCreateImage(const CHULObjectHandle& stream, const CHULObjectHandle& reference, CPdfContentContext* owner);

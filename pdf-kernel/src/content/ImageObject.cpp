@@ -239,7 +239,6 @@ bool CSLImage::DoImage(const CHULObjectHandle& stream, CPdfContentContext* owner
         image->m_isSoftMask = true;
         image->SetStream(softMask, CHULObjectHandle());
         image->SetOwner(owner);
-        image->SetDeferRows(m_deferRows);
         if (image->Parse(2) && image->m_pBmpInfo != nullptr) {
             m_softMask = image;
             m_pMaskHeader = image->m_pBmpInfo;
@@ -500,8 +499,7 @@ bool CSLImage::HitTest(const double point[2], const double matrix[6])
     return m_box[0] < point[0] && point[0] < m_box[2] && m_box[1] < point[1] && point[1] < m_box[3];
 }
 
-CSLImage* PdfCreateImage(const CHULObjectHandle& stream, const CHULObjectHandle& reference, CPdfContentContext* owner,
-                         bool deferRows)
+CSLImage* PdfCreateImage(const CHULObjectHandle& stream, const CHULObjectHandle& reference, CPdfContentContext* owner)
 {
     if (stream.GetType() != PDFOBJ_STREAM || owner == nullptr)
         return nullptr;
@@ -509,7 +507,6 @@ CSLImage* PdfCreateImage(const CHULObjectHandle& stream, const CHULObjectHandle&
     image->AddRef();
     image->SetStream(stream, reference);
     image->SetOwner(owner);
-    image->SetDeferRows(deferRows);
     if (!image->Parse(2)) {
         image->Release();
         return nullptr;

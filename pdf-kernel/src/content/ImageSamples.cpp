@@ -54,12 +54,6 @@ uint8_t ToByte(double value)
     return static_cast<uint8_t>(std::min(255.0, PdfClip01(value) * 255 + 1e-7));
 }
 
-// Coded bytes of one image copied at most to read its rows later.
-constexpr int64_t kMaxDeferredCodedBytes = int64_t{64} << 20;
-// Rows left for later from 512 KiB on (a picture of some 400 x 400 pixels):
-// smaller ones are read in less time than a helper thread takes to start.
-constexpr int64_t kMinDeferredRowsBytes = int64_t{512} << 10;
-
 // The encoded bytes under the reader's outermost decoder; 0 when none.
 int64_t ReadEncodedData(CPDFImageLineReader* reader, uint8_t** out, int64_t sizeHint)
 {
@@ -352,17 +346,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
                 m_encodedData = true;
             }
         }
-        // Rows of plain data asked to wait are read later from a copy of
-        // the coded bytes (the decoded-image store's decodes beside the run).
-        std::unique_ptr<CSLDeferredRows> deferred;
-        if (m_deferRows && !m_encodedData && imageSize >= kMinDeferredRowsBytes) {
-            CPDFStream* detached = m_stream.GetDetachedStream(kMaxDeferredCodedBytes);
-            if (detached != nullptr) {
-                deferred = std::make_unique<CSLDeferredRows>();
-                deferred->data.Reset(detached, false);
-            }
-        }
-        if (!m_encodedData && !deferred) {
+        if (!m_encodedData) {
             m_pData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(imageSize, 1))));
             if (m_pData == nullptr)
                 return false;
@@ -377,20 +361,7 @@ bool CSLImage::ReadSamples(CPDFStream* data, int32_t bits, int32_t width, int32_
                                 palette && !m_encodedData ? entries : 0);
         if (m_pBmpInfo != nullptr && palette && !m_encodedData)
             FillPalette(m_pBmpInfo);
-        if (m_pBmpInfo != nullptr && deferred) {
-            const auto* headerBytes = reinterpret_cast<const uint8_t*>(m_pBmpInfo);
-            deferred->header.assign(headerBytes,
-                                    headerBytes + sizeof(PdfDibHeader) + 4 * size_t(m_pBmpInfo->colorsUsed));
-            deferred->width = width;
-            deferred->height = height;
-            deferred->components = n;
-            deferred->bits = bits;
-            deferred->stride = stride;
-            deferred->packed = palette;
-            deferred->fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhitestEntry(m_pBmpInfo), bits) : 0xFF;
-            m_dataSize = static_cast<int32_t>(imageSize);
-            m_deferredRows = std::move(deferred);
-        } else if (m_pBmpInfo != nullptr && !m_encodedData && m_rowsRead < height) {
+        if (m_pBmpInfo != nullptr && !m_encodedData && m_rowsRead < height) {
             // Rows the data did not reach are white (a soft mask's zero).
             const uint8_t fill = m_isSoftMask ? 0 : palette ? RepeatIndex(WhitestEntry(m_pBmpInfo), bits) : 0xFF;
             std::memset(m_pData + int64_t(m_rowsRead) * stride, fill,
@@ -606,106 +577,8 @@ bool CSLImage::NoteFaxStencilRows(const CHULObjectHandle& stream, int32_t width,
     return true;
 }
 
-namespace {
-
-// The deferred rows read first row first into a new block (malloc), the rows
-// the data does not reach filled; the rows read, or -1 (no block) when
-// memory runs out.
-int32_t ReadDeferredBlock(CSLDeferredRows& rows, uint8_t** out)
-{
-    *out = nullptr;
-    const int64_t bytes = ImageBytes(rows.stride, rows.height);
-    if (bytes < 0 || !rows.data)
-        return -1;
-    CPDFImageLineReader reader(rows.data.Get(), rows.width, rows.components, rows.bits);
-    if (!reader.IsValid())
-        return -1;
-    auto* block = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(std::max<int64_t>(bytes, 1))));
-    if (block == nullptr)
-        return -1;
-    const int32_t row = ReadRows(reader, block, rows.stride, rows.width, rows.height, rows.components,
-                                 rows.packed ? RowForm::Packed : RowForm::BlueGreenRed);
-    if (row < 0) {
-        std::free(block);
-        return -1;
-    }
-    if (row < rows.height)
-        std::memset(block + int64_t(row) * rows.stride, rows.fill,
-                    static_cast<size_t>(int64_t(rows.height - row) * rows.stride));
-    *out = block;
-    return row;
-}
-
-}  // namespace
-
-bool PdfReadDeferredRows(CSLDeferredRows& rows, std::vector<uint8_t>* header, std::vector<uint8_t>* bits)
-{
-    header->clear();
-    bits->clear();
-    uint8_t* block = nullptr;
-    bool ok = false;
-    try {
-        ok = rows.header.size() >= sizeof(PdfDibHeader) && ReadDeferredBlock(rows, &block) >= 0 &&
-             PdfFlipIntoCopy(reinterpret_cast<const PdfDibHeader*>(rows.header.data()), block, header, bits);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    std::free(block);
-    rows.data.Reset();
-    if (!ok) {
-        header->clear();
-        bits->clear();
-    }
-    return ok;
-}
-
-std::unique_ptr<CSLDeferredRows> CSLImage::TakeDeferredRows()
-{
-    if (!HasDeferredRows())
-        return nullptr;
-    auto taken = std::make_unique<CSLDeferredRows>();
-    const CSLDeferredRows& plan = *m_deferredRows;
-    taken->header = plan.header;
-    taken->width = plan.width;
-    taken->height = plan.height;
-    taken->components = plan.components;
-    taken->bits = plan.bits;
-    taken->stride = plan.stride;
-    taken->packed = plan.packed;
-    taken->fill = plan.fill;
-    taken->data.Reset(plan.data.Get());
-    m_deferredRows->data.Reset();
-    return taken;
-}
-
-bool CSLImage::LoadDeferredRows()
-{
-    bool ok = true;
-    if (m_softMask != nullptr) {
-        ok = m_softMask->LoadDeferredRows();
-        if (m_maskShared)
-            m_pMaskBits = m_softMask->m_pData;
-    }
-    if (!m_deferredRows)
-        return ok;
-    // Rows handed to another reader are read again from the stream.
-    if (!m_deferredRows->data)
-        m_deferredRows->data.Reset(m_stream.GetStream(), false);
-    uint8_t* block = nullptr;
-    const int32_t row = ReadDeferredBlock(*m_deferredRows, &block);
-    m_deferredRows.reset();
-    if (row < 0)
-        return false;
-    std::free(m_pData);
-    m_pData = block;
-    m_rowsRead = row;
-    return ok;
-}
-
 bool CSLImage::LoadPendingPixels()
 {
-    if (m_deferredRows != nullptr || (m_softMask != nullptr && m_softMask->m_deferredRows != nullptr))
-        return LoadDeferredRows() && m_pData != nullptr;
     if (!m_pixelsPending.load(std::memory_order_acquire))
         return true;
     std::lock_guard guard(m_pixelsLock);

@@ -9,7 +9,6 @@
 #include "content/DocObjectCache.h"
 #include "content/GraphicsState.h"
 #include "content/Image.h"
-#include "content/PageImageDecodes.h"
 #include "hul/Document.h"
 #include "hul/PdfNames.h"
 
@@ -75,14 +74,8 @@ void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHUL
         return;
     CPdfDecodedImages* decodedImages = DecodedImagesFor(stream, reference);
     const int32_t number = reference.GetRefObjNum(), generation = reference.GetRefGenNum();
-    CPdfPageImageDecodes* decodes = decodedImages != nullptr ? CPdfPageImageDecodes::Current() : nullptr;
     if (decodedImages != nullptr) {
-        // Decoded on this page already (its rows perhaps still read beside
-        // the run), else on an earlier one.
-        std::shared_ptr<const CPdfDecodedImage> kept = decodes != nullptr ? decodes->Find(number, generation) : nullptr;
-        if (kept == nullptr)
-            kept = decodedImages->Find(number, generation);
-        if (kept != nullptr) {
+        if (const auto kept = decodedImages->Find(number, generation)) {
             // Drawn before: its record from what was decoded then, and an
             // image object of its stream in the run's list, as a parsed one.
             auto* image = new CSLImage;
@@ -94,28 +87,24 @@ void CSLContentStream::DoImageXObject(const CHULObjectHandle& stream, const CHUL
             return;
         }
     }
-    // An image the store will keep leaves its rows to the page's decodes.
-    CSLImage* image = PdfCreateImage(stream, reference, m_pSLResource, decodes != nullptr);
+    CSLImage* image = PdfCreateImage(stream, reference, m_pSLResource);
     if (image == nullptr)
         return;
     std::shared_ptr<const CPdfDecodedImage> decoded;
     DrawImageObject(image, decodedImages != nullptr ? &decoded : nullptr,
-                    decodedImages != nullptr ? decodedImages->MaxEntryBytes() : 0, decodes != nullptr ? decodedImages : nullptr,
-                    generation);
+                    decodedImages != nullptr ? decodedImages->MaxEntryBytes() : 0);
     image->Release();
     if (decodedImages != nullptr && decoded != nullptr)
         decodedImages->Keep(number, generation, std::move(decoded));
 }
 
 void CSLContentStream::DrawImageObject(CSLImage* image, std::shared_ptr<const CPdfDecodedImage>* decoded,
-                                       size_t maxDecodedBytes, CPdfDecodedImages* store, int32_t generation)
+                                       size_t maxDecodedBytes)
 {
     if (image == nullptr || m_pState == nullptr)
         return;
     image->SetOwner(nullptr);  // parsed: the context is not needed after the run
     if (m_pContentResources != nullptr)
-        m_pContentResources->AddImage(image, m_pState, decoded, maxDecodedBytes, store, generation);
-    else
-        image->LoadDeferredRows();
+        m_pContentResources->AddImage(image, m_pState, decoded, maxDecodedBytes);
     EmitObject(image, m_pState->Clone());
 }

@@ -1,10 +1,7 @@
 // The page's parse into data objects.
-#include <memory>
-
 #include "content/ContentResources.h"
 #include "content/ContentStream.h"
 #include "content/GraphicsState.h"
-#include "content/PageImageDecodes.h"
 #include "hul/Document.h"
 #include "writer/ContentResourceRef.h"
 
@@ -28,21 +25,7 @@ bool CDLPage::GetPageData(CHULDataObjs* objects, CHULFontResMap* fonts, CHULImag
     const CSLState base(m_rotate, m_hasCropBox ? m_cropBox : m_mediaBox);
     // A page without Contents is empty, not broken.
     const bool empty = contents.IsNone() || contents.IsNull();
-    bool ok = empty;
-    if (!empty) {
-        // The rows of images the store keeps are read beside the run; every
-        // one is read, and its record and entry complete, before the run's
-        // objects are looked at.
-        std::unique_ptr<CPdfPageImageDecodes> decodes;
-        if (images == nullptr && CPdfPageImageDecodes::Threads() > 1)
-            decodes = std::make_unique<CPdfPageImageDecodes>();
-        {
-            CPdfPageImageDecodes::Scope scope(decodes.get());
-            ok = m_content->RunContent(m_doc, contents, m_resources, base, RUN_DATA_OBJECTS, nullptr);
-        }
-        if (decodes)
-            decodes->Finish();
-    }
+    const bool ok = empty || m_content->RunContent(m_doc, contents, m_resources, base, RUN_DATA_OBJECTS, nullptr);
     m_content->SetGraphicList(nullptr);
     m_content->SetContentResources(nullptr);
     m_content->Reset();

@@ -1,8 +1,6 @@
 // The shared bodies of PDF values.
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "hul/PdfBodies.h"
 #include "hul/PdfPlatform.h"
@@ -77,67 +75,6 @@ CPDFStream* CHULStreamBody::GetStream()
         return raw->BuildDecodeChain(m_dict, m_objNum, m_genNum, 0);
     CPdfStreamRef data(GetOwner()->WrapDecryption(raw, m_dict, m_objNum, m_genNum), false);
     return PdfBuildDecodeChain(data.Get(), GetOwner(), m_dict, m_objNum, m_genNum, 0);
-}
-
-namespace {
-
-// Whether every filter of the dictionary decodes from its bytes alone.
-bool PlainFilters(const CHULObjectHandle& dict, CILXRefTable* document)
-{
-    CHULObjectHandle filters, params;
-    PdfStreamFilters(dict, filters, params);
-    auto plain = [document](const CHULObjectHandle& name) {
-        if (name.GetType() != PDFOBJ_NAME)
-            return false;
-        const int32_t kind = PdfGetFilterKind(document, name.GetName());
-        return kind == PDFFILTER_FLATE || kind == PDFFILTER_LZW || kind == PDFFILTER_RUNLENGTH ||
-               kind == PDFFILTER_ASCIIHEX || kind == PDFFILTER_ASCII85;
-    };
-    if (filters.IsNone() || filters.IsNull())
-        return true;
-    if (filters.GetType() == PDFOBJ_NAME)
-        return plain(filters);
-    if (filters.GetType() != PDFOBJ_ARRAY)
-        return false;
-    for (int32_t i = 0; i < filters.ArrayGetCount(); ++i)
-        if (!plain(filters.ArrayGetAt(i)))
-            return false;
-    return true;
-}
-
-}  // namespace
-
-CPDFStream* CHULStreamBody::GetDetachedStream(int64_t maxCodedBytes)
-{
-    if (m_streamObject || m_memory || !m_source || m_dataLength < 0 || m_dataLength > maxCodedBytes ||
-        !PlainFilters(m_dict, GetOwner()))
-        return nullptr;
-    COLStream* raw = m_source->CreateDataStream(m_dataStart, m_dataLength, m_dict);
-    if (!raw)
-        return nullptr;
-    raw->SetDocument(GetOwner());
-    CPdfStreamRef hold(raw);
-    CPdfStreamRef data(GetOwner() ? GetOwner()->WrapDecryption(raw, m_dict, m_objNum, m_genNum) : raw, false);
-    if (!GetOwner())
-        raw->AddRef();  // the reference the wrapper would have given
-    std::vector<uint8_t> coded;
-    try {
-        coded.reserve(static_cast<size_t>(m_dataLength));
-        uint8_t block[65536];
-        int64_t got = 0;
-        if (data->Rewind())
-            while (data->Read(block, sizeof block, &got) && got > 0) {
-                if (static_cast<int64_t>(coded.size()) + got > maxCodedBytes)
-                    return nullptr;
-                coded.insert(coded.end(), block, block + got);
-            }
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    CPdfStreamRef copy(new CPDFBufferStream(std::move(coded)));
-    // The filters' parameters are read into the decoders now: the chain
-    // keeps no value of the document.
-    return PdfBuildDecodeChain(copy.Get(), GetOwner(), m_dict, m_objNum, m_genNum, 0);
 }
 
 PdfDictEntries::const_iterator PdfDictEntries::lower(PdfNameAtom key) const

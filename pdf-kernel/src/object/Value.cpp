@@ -311,12 +311,6 @@ CPDFStream* CHULObjectHandle::GetStream() const
     return body ? body->GetStream() : nullptr;
 }
 
-CPDFStream* CHULObjectHandle::GetDetachedStream(int64_t maxCodedBytes) const
-{
-    auto* body = BodyAs<CHULStreamBody>();
-    return body ? body->GetDetachedStream(maxCodedBytes) : nullptr;
-}
-
 CPDFMemoryStream* CHULObjectHandle::GetMemoryStream() const
 {
     auto* body = BodyAs<CHULStreamBody>();

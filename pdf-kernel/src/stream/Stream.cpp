@@ -121,11 +121,6 @@ CPDFBufferStream::CPDFBufferStream(const void* data, int64_t length)
     SetBuffer(m_data.data(), m_data.data() + m_data.size());
 }
 
-CPDFBufferStream::CPDFBufferStream(std::vector<uint8_t> data) : m_data(std::move(data))
-{
-    SetBuffer(m_data.data(), m_data.data() + m_data.size());
-}
-
 bool CPDFBufferStream::Rewind()
 {
     SetBuffer(m_data.data(), m_data.data() + m_data.size());
