@@ -5,14 +5,14 @@
 // at its start, before /etc/malloc.conf and the MALLOC_CONF environment
 // variable, each of which overrides them setting by setting.
 //
-// One arena for every thread. A thread's first allocation otherwise takes an
-// arena of its own (four a processor), and when a pool's thread ends, the last
-// of its arena, its tcache's end returns every free page of that arena to the
-// system at once: ten to twenty madvise calls a thread, each flushing the
-// process's pages from every processor it ran on, and the next thread faults
-// fresh pages in again. With one arena the threads reuse each other's pages:
-// a small conversion makes 20 such calls instead of 190, and the peaks are
-// lower (docs/conversion-core.md, "The allocator's arenas").
+// One arena for every thread. Otherwise a thread's first allocation takes an
+// arena of its own (four a processor), and the end of an arena's last thread
+// purges every free page of that arena at once: ten to twenty madvise calls
+// for each pool thread that ends, each one flushing the process's pages from
+// every processor it ran on, and the next thread faults new pages in. With
+// one arena the main thread always holds it, the threads reuse each other's
+// freed pages, a small conversion makes about 20 such calls instead of 190,
+// and the peaks are lower (docs/conversion-core.md, "The allocator's arenas").
 
 namespace platform {
 
