@@ -138,9 +138,13 @@ endfunction()
 
 # dravo_fast_allocator(<target>)
 #   Links jemalloc into a program (when found, outside the sanitizer builds);
-#   it takes the place of malloc for every library the program loads.
+#   it takes the place of malloc for every library the program loads. The
+#   program carries the allocator settings of platform/FastAllocatorSettings.h
+#   (MALLOC_CONF still overrides them).
 function(dravo_fast_allocator target)
   if(DRAVO_JEMALLOC)
     target_link_libraries(${target} PRIVATE ${DRAVO_JEMALLOC})
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/allocator/FastAllocatorSettings.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/include)
   endif()
 endfunction()
