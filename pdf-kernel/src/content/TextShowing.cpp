@@ -67,6 +67,23 @@ int32_t ColorInt(double value)
     return static_cast<int32_t>(std::clamp(value, 0.0, 1.0) * 255);
 }
 
+// Glyphs ahead of the one being made whose storage is asked for: a record's
+// glyph list keeps the storage of a page released pages before, which is no
+// longer in the cache when its entries are written again.
+constexpr size_t kGlyphStorageAhead = 4;
+
+// Asks for the storage of glyph list entry `index` for writing, when the
+// list's capacity holds it.
+void PrefetchGlyphStorage(const std::vector<HUL_DATA_GLYPH>& list, size_t index)
+{
+    if (index >= list.capacity())
+        return;
+    const char* entry = reinterpret_cast<const char*>(list.data() + index);
+    for (size_t line = 0; line < sizeof(HUL_DATA_GLYPH); line += 64)
+        __builtin_prefetch(entry + line, 1);
+    __builtin_prefetch(entry + sizeof(HUL_DATA_GLYPH) - 1, 1);
+}
+
 }  // namespace
 
 void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
@@ -163,17 +180,24 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const bool legacy = font.HasLegacyGbkName();
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
     const bool codeTable = font.HasCodeTable();
-    // The glyphs are made in the data record's own list (its elements'
-    // storage reused), else in the kept scratch list.
+    // The glyphs are made in the data record's own list (its elements
+    // written over whole, their names' storage reused), else in the kept
+    // scratch list.
     HUL_DATA_TEXT_OBJ* target = m_pContentResources != nullptr ? m_pContentResources->BeginText() : nullptr;
     std::vector<HUL_DATA_GLYPH>& scratch = target != nullptr ? target->glyphs : m_glyphScratch;
-    // A code has one byte at least: the glyph list grows once.
-    if (scratch.capacity() < static_cast<size_t>(length))
+    // A code has one byte at least: the glyph list grows once (without
+    // moving the entries of a record before, which are written over).
+    if (scratch.capacity() < static_cast<size_t>(length)) {
+        scratch.clear();
         scratch.reserve(static_cast<size_t>(length));
+    }
     size_t made = 0;
     uint32_t lastCode = 0;
+    for (size_t ahead = 0; ahead < kGlyphStorageAhead; ++ahead)
+        PrefetchGlyphStorage(scratch, ahead);
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
+        PrefetchGlyphStorage(scratch, made + kGlyphStorageAhead);
         char32_t legacyValue = 0;
         const bool swapped = legacy && glyph.decoded.unicodeCount == 0;
         if (swapped)
