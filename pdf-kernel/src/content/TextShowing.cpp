@@ -74,14 +74,26 @@ constexpr size_t kGlyphStorageAhead = 4;
 
 // Asks for the storage of glyph list entry `index` for writing, when the
 // list's capacity holds it.
+// A line asked for to be written: owned by this core once it comes, so the
+// writes wait for no other core's copy (the drawing read these entries on
+// another one). x86-64 processors without the instruction take it as a no-op.
+void PrefetchForWriting(const char* line)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*line));
+#else
+    __builtin_prefetch(line, 1);
+#endif
+}
+
 void PrefetchGlyphStorage(const std::vector<HUL_DATA_GLYPH>& list, size_t index)
 {
     if (index >= list.capacity())
         return;
     const char* entry = reinterpret_cast<const char*>(list.data() + index);
     for (size_t line = 0; line < sizeof(HUL_DATA_GLYPH); line += 64)
-        __builtin_prefetch(entry + line, 1);
-    __builtin_prefetch(entry + sizeof(HUL_DATA_GLYPH) - 1, 1);
+        PrefetchForWriting(entry + line);
+    PrefetchForWriting(entry + sizeof(HUL_DATA_GLYPH) - 1);
 }
 
 }  // namespace
