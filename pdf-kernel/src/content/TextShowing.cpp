@@ -239,29 +239,39 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
         double placedBox[4];
         PdfMatrixTransformRect(PdfMatrix{turn.a, turn.b, turn.c, turn.d, x, y}, scaled, placedBox);
-        if (made == scratch.size())
-            scratch.emplace_back();
-        HUL_DATA_GLYPH& out = scratch[made++];
         const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
-        for (int32_t i = 0; i < 8; ++i)
-            out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
-        if (swapped)
-            out.unicode[2] = 0;
-        out.code = out.unicode[0];
-        out.glyphId = glyph.decoded.glyphId;
-        if (codeTable)
-            out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
-        else if (const char* name = glyph.decoded.glyphName)
-            out.name.assign(name, name + std::strlen(name));
-        else
-            out.name.clear();
-        out.x = x;
-        out.y = y;
-        std::copy_n(placedBox, 4, out.box);
-        out.wx = PdfClampToInt(glyph.wx * 1000);
-        out.wy = PdfClampToInt(glyph.wy * 1000);
-        out.vx = PdfClampToInt(glyph.vx * 1000);
-        out.vy = PdfClampToInt(glyph.vy * 1000);
+        // Every field of the entry is written: a kept entry of a record
+        // before is written over, a new one is made on the stack and moved
+        // in (its cold line written once, not cleared first).
+        auto write = [&](HUL_DATA_GLYPH& out) {
+            for (int32_t i = 0; i < 8; ++i)
+                out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
+            if (swapped)
+                out.unicode[2] = 0;
+            out.code = out.unicode[0];
+            out.glyphId = glyph.decoded.glyphId;
+            if (codeTable)
+                out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
+            else if (const char* name = glyph.decoded.glyphName)
+                out.name.assign(name, name + std::strlen(name));
+            else
+                out.name.clear();
+            out.x = x;
+            out.y = y;
+            std::copy_n(placedBox, 4, out.box);
+            out.wx = PdfClampToInt(glyph.wx * 1000);
+            out.wy = PdfClampToInt(glyph.wy * 1000);
+            out.vx = PdfClampToInt(glyph.vx * 1000);
+            out.vy = PdfClampToInt(glyph.vy * 1000);
+        };
+        if (made < scratch.size()) {
+            write(scratch[made]);
+        } else {
+            HUL_DATA_GLYPH fresh;
+            write(fresh);
+            scratch.push_back(std::move(fresh));
+        }
+        ++made;
         // The first glyph starts the run box: device y is negative on a
         // page, so a box started at (9999, 0, 0, 9999) would keep 0.
         if (made == 1)
