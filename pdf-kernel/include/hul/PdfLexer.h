@@ -1,7 +1,7 @@
 #pragma once
 // Turns PDF bytes into tokens, each a PDF value. The lexer is itself a stream
-// over a 128-byte input buffer, so callers mix tokens with raw bytes (stream
-// data after "stream"). Over an array of content streams it reads them one
+// that reads its source's own buffer in place (no copy), so callers mix
+// tokens with raw bytes (stream data after "stream"). Over an array of content streams it reads them one
 // after another as one text. Never fails: bad input gives a lexer-error
 // token or a shortened token; the end gives end of input on every call.
 #include "hul/PdfStream.h"
@@ -37,6 +37,9 @@ protected:
 private:
     bool NextSource();
     void ReadNumber(int c, CHULObjectHandle* out);
+    // A number whose bytes all lie in the buffer, read by pointer: false
+    // (nothing read) when it may run past the buffer's end.
+    bool ReadBufferedNumber(int c, CHULObjectHandle* out);
     void ReadLiteralString(CHULObjectHandle* out);
     void ReadHexString(CHULObjectHandle* out);
     // The string's first count bytes of m_token make it, later ones are appended.
@@ -48,5 +51,4 @@ private:
     int32_t m_index = 0;
     CPdfNameTable* m_names;
     char m_token[129];
-    uint8_t m_input[128];
 };

@@ -104,6 +104,17 @@ public:
     // Moves the read position to the start of the buffer and consumes n bytes.
     virtual void SetPos(int64_t n);
     int64_t Buffered() const { return m_end - m_cursor; }
+    // The bytes buffered next (the buffer filled when empty), consumed as
+    // they are handed out: they stay valid until the stream's next fill,
+    // seek, rewind or close. False at the end.
+    bool TakeBuffered(const uint8_t** begin, const uint8_t** end) {
+        if (m_cursor >= m_end && !(Fill() && m_cursor < m_end))
+            return false;
+        *begin = m_cursor;
+        *end = m_end;
+        m_cursor = m_end;
+        return true;
+    }
 
     // The names the decode filters' callers use for the same operations.
     bool Reset() { return Rewind(); }

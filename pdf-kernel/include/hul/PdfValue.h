@@ -1,6 +1,7 @@
 #pragma once
 // The PDF value: a kind tag and one payload, either the inline value or a
-// pointer to a shared, reference-counted body. Copying a handle shares the
+// pointer to a shared, reference-counted body. Integers and reals are kept
+// inline; an indirect one has a body of its own. Copying a handle shares the
 // body; dictionaries and arrays change for every handle that shares them.
 // Reference counts are plain integers: values that share a body are used by
 // one thread at a time. Lookups never fail: a miss gives the null value.
@@ -86,7 +87,7 @@ using PdfDictEnumProc = bool (*)(PdfNameAtom key, const CHULObjectHandle& value,
 class CHULObjectHandle {
 public:
     CHULObjectHandle() = default;
-    explicit CHULObjectHandle(double real);  // a real in a new body
+    explicit CHULObjectHandle(double real);  // a real, kept inline
     // Copies and moves are inline: values without a body cost no call.
     CHULObjectHandle(const CHULObjectHandle& other) : m_tag(other.m_tag), m_payload(other.m_payload)
     {
@@ -139,7 +140,12 @@ public:
         m_tag = PDFOBJ_INTEGER;
         m_payload.integer = value;
     }
-    void InitReal(double value);
+    void InitReal(double value)
+    {
+        Clear();
+        m_tag = PDFOBJ_REAL;
+        m_payload.real = value;
+    }
     void InitBool(bool value);
     void InitName(PdfNameAtom atom)
     {
@@ -196,7 +202,7 @@ public:
 
     // Accessors; each is defined for the kind it names.
     int32_t GetInteger() const { return m_tag == PDFOBJ_INTEGER ? m_payload.integer : GetBodyInteger(); }
-    double GetReal() const;
+    double GetReal() const { return m_tag == PDFOBJ_REAL ? m_payload.real : GetBodyReal(); }
     double GetNumber() const;  // an integer or a real as a double; 0 otherwise
     bool GetBool() const;
     PdfNameAtom GetName() const { return m_tag == PDFOBJ_NAME ? m_payload.atom : GetBodyName(); }
@@ -282,6 +288,7 @@ private:
     // The out-of-line parts of the accessors above.
     bool HasOperatorText(const char* text) const;
     int32_t GetBodyInteger() const;
+    double GetBodyReal() const;
     PdfNameAtom GetBodyName() const;
     void Adopt(int32_t tag, CHULObjectBody* body);
     template <class Body>
@@ -290,6 +297,7 @@ private:
     int32_t m_tag = 0;
     union Payload {
         int32_t integer;
+        double real;
         uint8_t boolean;
         PdfNameAtom atom;
         CHULObjectBody* body;

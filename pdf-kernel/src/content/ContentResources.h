@@ -74,8 +74,10 @@ public:
     void AddPath(const PdfPaintedPath* path, int32_t patternMode, CSLState* state);
     // fontNumber: the object number of the font dictionary.
     void AddText(const CSLTextRunRecord& run, int32_t fontNumber, CSLState* state);
-    // A text record whose glyphs the caller makes in place (a record given
-    // back by CancelText may keep elements: the caller sizes the list), then
+    // A text record whose glyphs the caller makes in place (its list may
+    // keep the elements of a record given back by CancelText or of a page
+    // released before: the caller writes each element it keeps whole and
+    // sizes the list), then
     // hands to EndText with the run's values (run.glyphs, run.text and
     // run.fontName are not read), or to CancelText when the run shows no
     // glyph. One run at a time; null when memory runs out.

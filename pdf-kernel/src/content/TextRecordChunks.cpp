@@ -39,12 +39,13 @@ void CPdfTextRecordChunks::Give(Chunk chunk)
 {
     if (!chunk)
         return;
+    // Glyph entries stay as they are (their names' storage too): clearing
+    // them would read every glyph the drawing read on another core, and the
+    // run that takes the record again writes them anyway.
     for (size_t i = 0; i < kChunk; ++i) {
         std::vector<HUL_DATA_GLYPH>& glyphs = chunk[i].glyphs;
         if (glyphs.capacity() > kKeptGlyphs)
             std::vector<HUL_DATA_GLYPH>().swap(glyphs);
-        else
-            glyphs.clear();  // the glyph names go now
     }
     const size_t bytes = BytesOf(chunk.get());
     std::unique_lock guard(m_lock);
@@ -85,8 +86,9 @@ size_t CPdfTextRecordChunks::KeptBytes() const
 
 void CPdfTextRecordChunks::Reset(HUL_DATA_TEXT_OBJ& record)
 {
-    // Every value is a new record's, the lists' and texts' storage kept (the
-    // sizes below fail the build when a field is added unseen here).
+    // Every value is a new record's but the glyph list, whose entries of the
+    // page before stay for the run to write over (the sizes below fail the
+    // build when a field is added unseen here).
     static_assert(sizeof(HUL_DATA_OBJ) == 136 && sizeof(HUL_DATA_TEXT_OBJ) == 296,
                   "a text record field not reset for reuse");
     record.kind = HUL_DATA_TEXT;
@@ -98,7 +100,6 @@ void CPdfTextRecordChunks::Reset(HUL_DATA_TEXT_OBJ& record)
     record.strokePattern = nullptr;
     record.text.clear();
     record.faceName.clear();
-    record.glyphs.clear();
     record.fontObjectNumber = -1;
     std::fill(std::begin(record.fill), std::end(record.fill), 0);
     std::fill(std::begin(record.stroke), std::end(record.stroke), 0);

@@ -39,8 +39,9 @@ public:
     size_t KeptChunks() const;
     size_t KeptBytes() const;
 
-    // Gives a record the values of a new one; its glyph list and texts keep
-    // their storage.
+    // Gives a record the values of a new one, its texts' storage kept; its
+    // glyph list keeps the entries of the page before, which whoever fills
+    // the record writes over whole or cuts (resize, clear).
     static void Reset(HUL_DATA_TEXT_OBJ& record);
 
 private:

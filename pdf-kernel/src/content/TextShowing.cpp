@@ -67,6 +67,35 @@ int32_t ColorInt(double value)
     return static_cast<int32_t>(std::clamp(value, 0.0, 1.0) * 255);
 }
 
+// Glyphs ahead of the one being made whose storage is asked for: a record's
+// glyph list keeps the storage of a page released pages before, which is no
+// longer in the cache when its entries are written again.
+constexpr size_t kGlyphStorageAhead = 4;
+
+// Asks for the storage of glyph list entry `index` for writing, when the
+// list's capacity holds it.
+// A line asked for to be written: owned by this core once it comes, so the
+// writes wait for no other core's copy (the drawing read these entries on
+// another one). x86-64 processors without the instruction take it as a no-op.
+void PrefetchForWriting(const char* line)
+{
+#if defined(__x86_64__)
+    asm volatile("prefetchw %0" : : "m"(*line));
+#else
+    __builtin_prefetch(line, 1);
+#endif
+}
+
+void PrefetchGlyphStorage(const std::vector<HUL_DATA_GLYPH>& list, size_t index)
+{
+    if (index >= list.capacity())
+        return;
+    const char* entry = reinterpret_cast<const char*>(list.data() + index);
+    for (size_t line = 0; line < sizeof(HUL_DATA_GLYPH); line += 64)
+        PrefetchForWriting(entry + line);
+    PrefetchForWriting(entry + sizeof(HUL_DATA_GLYPH) - 1);
+}
+
 }  // namespace
 
 void CSLContentStream::ShowTextToCollector(const uint8_t* bytes, int32_t length)
@@ -163,17 +192,24 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const bool legacy = font.HasLegacyGbkName();
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
     const bool codeTable = font.HasCodeTable();
-    // The glyphs are made in the data record's own list (its elements'
-    // storage reused), else in the kept scratch list.
+    // The glyphs are made in the data record's own list (its elements
+    // written over whole, their names' storage reused), else in the kept
+    // scratch list.
     HUL_DATA_TEXT_OBJ* target = m_pContentResources != nullptr ? m_pContentResources->BeginText() : nullptr;
     std::vector<HUL_DATA_GLYPH>& scratch = target != nullptr ? target->glyphs : m_glyphScratch;
-    // A code has one byte at least: the glyph list grows once.
-    if (scratch.capacity() < static_cast<size_t>(length))
+    // A code has one byte at least: the glyph list grows once (without
+    // moving the entries of a record before, which are written over).
+    if (scratch.capacity() < static_cast<size_t>(length)) {
+        scratch.clear();
         scratch.reserve(static_cast<size_t>(length));
+    }
     size_t made = 0;
     uint32_t lastCode = 0;
+    for (size_t ahead = 0; ahead < kGlyphStorageAhead; ++ahead)
+        PrefetchGlyphStorage(scratch, ahead);
     text->WalkGlyphs(bytes, length, [&](CSLPlacedGlyph& glyph) {
         lastCode = glyph.decoded.code;
+        PrefetchGlyphStorage(scratch, made + kGlyphStorageAhead);
         char32_t legacyValue = 0;
         const bool swapped = legacy && glyph.decoded.unicodeCount == 0;
         if (swapped)
@@ -203,29 +239,39 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         const double scaled[4] = {box[0] * sizeX, box[1] * sizeY, box[2] * sizeX, box[3] * sizeY};
         double placedBox[4];
         PdfMatrixTransformRect(PdfMatrix{turn.a, turn.b, turn.c, turn.d, x, y}, scaled, placedBox);
-        if (made == scratch.size())
-            scratch.emplace_back();
-        HUL_DATA_GLYPH& out = scratch[made++];
         const int32_t count = std::clamp(glyph.decoded.unicodeCount, 0, 8);
-        for (int32_t i = 0; i < 8; ++i)
-            out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
-        if (swapped)
-            out.unicode[2] = 0;
-        out.code = out.unicode[0];
-        out.glyphId = glyph.decoded.glyphId;
-        if (codeTable)
-            out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
-        else if (const char* name = glyph.decoded.glyphName)
-            out.name.assign(name, name + std::strlen(name));
-        else
-            out.name.clear();
-        out.x = x;
-        out.y = y;
-        std::copy_n(placedBox, 4, out.box);
-        out.wx = PdfClampToInt(glyph.wx * 1000);
-        out.wy = PdfClampToInt(glyph.wy * 1000);
-        out.vx = PdfClampToInt(glyph.vx * 1000);
-        out.vy = PdfClampToInt(glyph.vy * 1000);
+        // Every field of the entry is written: a kept entry of a record
+        // before is written over, a new one is made on the stack and moved
+        // in (its cold line written once, not cleared first).
+        auto write = [&](HUL_DATA_GLYPH& out) {
+            for (int32_t i = 0; i < 8; ++i)
+                out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
+            if (swapped)
+                out.unicode[2] = 0;
+            out.code = out.unicode[0];
+            out.glyphId = glyph.decoded.glyphId;
+            if (codeTable)
+                out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
+            else if (const char* name = glyph.decoded.glyphName)
+                out.name.assign(name, name + std::strlen(name));
+            else
+                out.name.clear();
+            out.x = x;
+            out.y = y;
+            std::copy_n(placedBox, 4, out.box);
+            out.wx = PdfClampToInt(glyph.wx * 1000);
+            out.wy = PdfClampToInt(glyph.wy * 1000);
+            out.vx = PdfClampToInt(glyph.vx * 1000);
+            out.vy = PdfClampToInt(glyph.vy * 1000);
+        };
+        if (made < scratch.size()) {
+            write(scratch[made]);
+        } else {
+            HUL_DATA_GLYPH fresh;
+            write(fresh);
+            scratch.push_back(std::move(fresh));
+        }
+        ++made;
         // The first glyph starts the run box: device y is negative on a
         // page, so a box started at (9999, 0, 0, 9999) would keep 0.
         if (made == 1)

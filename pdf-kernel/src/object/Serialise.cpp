@@ -94,6 +94,8 @@ int64_t CHULObjectHandle::WriteTo(IPdfOutput* output, IPdfRenumberMap* map) cons
         const int n = std::snprintf(buffer, sizeof(buffer), "%d ", m_payload.integer);
         return Put(output, std::string_view(buffer, n));
     }
+    case PDFOBJ_REAL:
+        return Put(output, PdfFormatShortestReal(m_payload.real) + " ");
     case PDFOBJ_BOOLEAN:
         return Put(output, m_payload.boolean ? "true " : "false ");
     case PDFOBJ_NAME:

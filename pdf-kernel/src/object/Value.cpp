@@ -62,11 +62,6 @@ void CHULObjectHandle::InitEmpty(int)
     Clear();
 }
 
-void CHULObjectHandle::InitReal(double value)
-{
-    Adopt(PDFOBJ_REAL + 1, new CHULRealBody(nullptr, false, -1, 0, value));
-}
-
 void CHULObjectHandle::InitBool(bool value)
 {
     Clear();
@@ -203,6 +198,8 @@ bool CHULObjectHandle::IsSame(const CHULObjectHandle& other) const
     case PDFOBJ_INTEGER:
     case PDFOBJ_MARKER:
         return m_payload.integer == other.m_payload.integer;
+    case PDFOBJ_REAL:
+        return std::memcmp(&m_payload.real, &other.m_payload.real, sizeof(double)) == 0;
     case PDFOBJ_BOOLEAN:
         return m_payload.boolean == other.m_payload.boolean;
     case PDFOBJ_NAME:
@@ -225,7 +222,7 @@ int32_t CHULObjectHandle::GetBodyInteger() const
     return body ? body->m_value : 0;
 }
 
-double CHULObjectHandle::GetReal() const
+double CHULObjectHandle::GetBodyReal() const
 {
     auto* body = BodyAs<CHULRealBody>();
     return body ? body->m_value : 0.0;
@@ -561,6 +558,9 @@ void CHULObjectHandle::MakeIndirect(CHULObjectHandle* out, const CHULObjectHandl
     switch (value.GetType()) {
     case PDFOBJ_INTEGER:
         out->Adopt(PDFOBJ_INTEGER + 1, new CHULIntegerBody(nullptr, true, number, generation, value.GetInteger()));
+        return;
+    case PDFOBJ_REAL:
+        out->Adopt(PDFOBJ_REAL + 1, new CHULRealBody(nullptr, true, number, generation, value.GetReal()));
         return;
     case PDFOBJ_BOOLEAN:
         out->Adopt(PDFOBJ_BOOLEAN + 1, new CHULBoolBody(nullptr, true, number, generation, value.GetBool()));

@@ -113,10 +113,12 @@ bool CPDFLexer::Fill()
 {
     EmptyBuffer();
     while (m_source) {
-        int64_t got = 0;
-        m_source->Read(m_input, sizeof(m_input), &got);
-        if (got > 0) {
-            SetBuffer(m_input, m_input + got);
+        // The source's buffer, read in place: only this lexer moves the
+        // source, so the bytes stay until the next fill.
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        if (m_source->TakeBuffered(&begin, &end)) {
+            SetBuffer(begin, end);
             return true;
         }
         if (m_streams.IsNone() || !NextSource())
@@ -231,22 +233,32 @@ void CPDFLexer::GetToken(CHULObjectHandle* out)
     out->InitOperator(m_token);
 }
 
-void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
+namespace {
+
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The number after its first byte c through peek (the next byte, -1 at the
+// end) and skip (consumes it). Digits accumulate as an integer while they fit
+// 32 bits, as a real beyond; a fraction keeps its first seven digits.
+template <class Peek, class Skip>
+void ParseNumber(int c, Peek peek, Skip skip, CHULObjectHandle* out)
 {
     bool negative = false;
     if (c == '-') {
         negative = true;
-        c = PeekChar();
-        if (c >= 0 && ((c >= '0' && c <= '9') || c == '.'))
-            Skip();
+        c = peek();
+        if (c >= 0 && (IsDigit(c) || c == '.'))
+            skip();
         else
             c = -1;
     }
-    // Digits accumulate as an integer while they fit 32 bits, as a real beyond.
     int64_t integer = 0;
     double big = 0.0;
     bool overflow = false;
-    while (c >= '0' && c <= '9') {
+    while (IsDigit(c)) {
         if (!overflow) {
             integer = integer * 10 + (c - '0');
             if (integer > 2147483647) {
@@ -256,9 +268,9 @@ void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
         } else {
             big = big * 10 + (c - '0');
         }
-        const int next = PeekChar();
-        if (next >= '0' && next <= '9') {
-            Skip();
+        const int next = peek();
+        if (IsDigit(next)) {
+            skip();
             c = next;
         } else {
             c = next == '.' ? -2 : -1;
@@ -267,12 +279,12 @@ void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
     }
     if (c == '.' || c == -2) {
         if (c == -2)
-            Skip();
+            skip();
         double fraction = 0.0;
         double scale = 1.0;
         int counted = 0;
-        for (int next = PeekChar(); next >= '0' && next <= '9'; next = PeekChar()) {
-            Skip();
+        for (int next = peek(); IsDigit(next); next = peek()) {
+            skip();
             if (counted < 7) {
                 fraction = fraction * 10 + (next - '0');
                 scale *= 10;
@@ -288,6 +300,33 @@ void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
         return;
     }
     out->InitInteger(static_cast<int32_t>(negative ? -integer : integer));
+}
+
+}  // namespace
+
+bool CPDFLexer::ReadBufferedNumber(int c, CHULObjectHandle* out)
+{
+    // A number reads digits and dots only: one that ends before the
+    // buffer's end never asks for a fill.
+    const uint8_t* end = m_end;
+    const uint8_t* stop = m_cursor;
+    while (stop < end && (IsDigit(*stop) || *stop == '.'))
+        ++stop;
+    if (stop == end)
+        return false;
+    const uint8_t* p = m_cursor;
+    ParseNumber(
+        c, [&p] { return static_cast<int>(*p); }, [&p] { ++p; }, out);
+    m_cursor = p;
+    return true;
+}
+
+void CPDFLexer::ReadNumber(int c, CHULObjectHandle* out)
+{
+    if (ReadBufferedNumber(c, out))
+        return;
+    ParseNumber(
+        c, [this] { return PeekChar(); }, [this] { Skip(); }, out);
 }
 
 void CPDFLexer::ReadLiteralString(CHULObjectHandle* out)

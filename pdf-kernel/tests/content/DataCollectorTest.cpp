@@ -46,6 +46,7 @@ protected:
             return nullptr;
         record->glyphs.resize(text.size());
         for (size_t i = 0; i < text.size(); ++i) {
+            record->glyphs[i] = HUL_DATA_GLYPH();  // each kept entry written whole
             record->glyphs[i].code = text[i];
             record->glyphs[i].name = u"glyph name of " + std::u16string(1, text[i]);
             record->glyphs[i].x = 10.0 * double(i + 1);
@@ -144,6 +145,9 @@ TEST_F(DataCollectorTest, ARunWithoutGlyphsLeavesNoRecord)
 {
     HUL_DATA_TEXT_OBJ* empty = collector.BeginText();
     ASSERT_NE(empty, nullptr);
+    // The list may hold the entries of a released page's record: a run
+    // that shows no glyph cuts it, as the interpreter does.
+    empty->glyphs.clear();
     CSLTextRunRecord run;
     collector.EndText(empty, run, u"", u"", 9, &state);
     EXPECT_TRUE(collector.GetDataObjects().empty());

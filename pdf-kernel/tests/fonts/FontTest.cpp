@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PdfTestSupport.h"
@@ -207,6 +208,68 @@ TEST(PdfCreateFont, PredefinedCMapsGiveCidsAndUnicode)
     const uint8_t ni[] = {0x4F, 0x60};
     ASSERT_TRUE(ucs.font->Decode(ni, 2, &c));
     EXPECT_GT(c.glyphId, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A decoded character with every field set to what no decoder answers.
+PdfDecodedChar UsedChar()
+{
+    PdfDecodedChar c;
+    c.bytes = 7;
+    c.code = 0xDEAD;
+    for (char32_t& value : c.unicode)
+        value = U'\uFFFF';
+    c.unicodeCount = kPdfMaxUnicodePerCode;
+    c.advance = 123;
+    c.vertical = -456;
+    c.glyphName = "stale";
+    c.glyphId = 4242;
+    return c;
+}
+
+bool SameChar(const PdfDecodedChar& a, const PdfDecodedChar& b)
+{
+    return a.bytes == b.bytes && a.code == b.code && std::equal(a.unicode, a.unicode + kPdfMaxUnicodePerCode, b.unicode) &&
+           a.unicodeCount == b.unicodeCount && a.advance == b.advance && a.vertical == b.vertical &&
+           ((a.glyphName == nullptr && b.glyphName == nullptr) ||
+            (a.glyphName != nullptr && b.glyphName != nullptr && std::string(a.glyphName) == b.glyphName)) &&
+           a.glyphId == b.glyphId;
+}
+
+// The interpreter decodes every glyph of a page into one character: each
+// decode answers as into a new one, nothing of the glyph before kept (simple
+// fonts with and without a code table, composite fonts with and without
+// ToUnicode, vertical ones, codes cut short and empty input).
+TEST(PdfCreateFont, DecodingIntoAUsedCharacterAnswersAsIntoANewOne)
+{
+    const char* fonts[] = {
+        "<< /Subtype /Type1 /BaseFont /Symbol >>",
+        "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /bullet /uni2022] >> >>",
+        "<< /Subtype /Type0 /BaseFont /SimSun /Encoding /GBK-EUC-H /DescendantFonts [<< /Subtype"
+        " /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> >>] >>",
+        "<< /Subtype /Type0 /BaseFont /ABCDEF+Zen /Encoding /Identity-V /DescendantFonts [<< /Subtype"
+        " /CIDFontType2 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) >> /W2 [1 [-800 250 880]] >>] >>",
+    };
+    const std::string inputs[] = {"a", "A", std::string("\x00\x01", 2), "\xC4\xE3", "\xC4", std::string(1, '\0')};
+    for (const char* text : fonts) {
+        ParsedFont parsed(text);
+        ASSERT_NE(parsed.font, nullptr) << text;
+        for (const std::string& input : inputs) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+            PdfDecodedChar fresh;
+            const bool decoded = parsed.font->Decode(bytes, input.size(), &fresh);
+            PdfDecodedChar used = UsedChar();
+            EXPECT_EQ(parsed.font->Decode(bytes, input.size(), &used), decoded) << text;
+            EXPECT_TRUE(SameChar(used, fresh)) << text << " input of " << input.size() << " bytes";
+        }
+        PdfDecodedChar fresh;
+        PdfDecodedChar used = UsedChar();
+        EXPECT_FALSE(parsed.font->Decode(nullptr, 0, &used));
+        EXPECT_TRUE(SameChar(used, fresh)) << text;
+    }
 }
 
 }  // namespace

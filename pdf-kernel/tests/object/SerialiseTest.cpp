@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "PdfTestSupport.h"
@@ -119,6 +121,56 @@ TEST(Serialiser, IndirectIntegerAndRenumbering)
     map.keep = false;
     EXPECT_EQ(Written(ref, &map), "3 0 R ");
     EXPECT_EQ(ref.GetRefObjNum(), 3);
+}
+
+// Reals are kept in the value itself; one made indirect gets a body of its
+// own, which the object's frame is written around, as an integer's.
+TEST(Serialiser, IndirectRealsGetABodyOfTheirOwn)
+{
+    const CHULObjectHandle real(1.25);
+    EXPECT_TRUE(real.IsDirect());
+    EXPECT_EQ(real.GetBody(), nullptr);
+    EXPECT_EQ(real.GetObjNum(), -1);
+    CHULObjectHandle indirect;
+    CHULObjectHandle::MakeIndirect(&indirect, real, 12, 0);
+    EXPECT_TRUE(indirect.IsShared());
+    EXPECT_EQ(indirect.GetType(), PDFOBJ_REAL);
+    EXPECT_EQ(indirect.GetReal(), 1.25);
+    EXPECT_EQ(indirect.GetObjNum(), 12);
+    EXPECT_EQ(Written(indirect), "12 0 obj\r1.25 endobj\r");
+    RenumberTo3 map;
+    EXPECT_EQ(Written(indirect, &map), "3 0 obj\r1.25 endobj\r");
+    EXPECT_EQ(Written(real), "1.25 ");
+    EXPECT_EQ(real.GetObjNum(), -1);  // the inline value is left as it was
+}
+
+// Inline reals copy as values: the same bits are the same value, another
+// zero or another rounding is not.
+TEST(CHULObjectHandleReals, InlineRealsAreTheSameByTheirBits)
+{
+    struct Case {
+        double a, b;
+        bool same;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{1.5, 1.5, true}, {0.0, -0.0, false}, {0.1, 0.05 * 2, true},
+                          {0.3, 0.1 + 0.2, false}, {nan, nan, true}, {1e308, 1e308 * 10, false}};
+    for (const Case& c : cases) {
+        CHULObjectHandle a(c.a), b(c.b);
+        const CHULObjectHandle copy = a;
+        EXPECT_TRUE(copy.IsSame(a));
+        EXPECT_EQ(a.IsSame(b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(copy.GetTag(), PDFOBJ_REAL);
+    }
+    CHULObjectHandle integer;
+    integer.InitInteger(1);
+    EXPECT_FALSE(CHULObjectHandle(1.0).IsSame(integer));
+    EXPECT_EQ(integer.GetReal(), 0.0);  // a real's accessor answers 0 for other kinds
+    EXPECT_EQ(CHULObjectHandle(2.5).GetNumber(), 2.5);
+    CHULObjectHandle reused(3.5);
+    reused.InitInteger(4);
+    EXPECT_EQ(reused.GetType(), PDFOBJ_INTEGER);
+    EXPECT_EQ(reused.GetReal(), 0.0);
 }
 
 TEST(Serialiser, IndirectMembersAreWrittenAsReferences)
