@@ -126,8 +126,9 @@ public:
     int32_t m_keyLength = 0;
 };
 
-// The entries of a dictionary: one per key, ordered by the key atom's address,
-// in one sorted vector (dictionaries are small; lookups are binary searches).
+// The entries of a dictionary: one per key, ordered by the key's text (the
+// same from run to run), in one sorted vector (dictionaries are small; small
+// ones are searched by the key atom's address, larger ones by binary search).
 class PdfDictEntries {
 public:
     using Entry = std::pair<PdfNameAtom, CHULObjectHandle>;

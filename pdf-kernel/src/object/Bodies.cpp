@@ -77,15 +77,39 @@ CPDFStream* CHULStreamBody::GetStream()
     return PdfBuildDecodeChain(data.Get(), GetOwner(), m_dict, m_objNum, m_genNum, 0);
 }
 
+namespace {
+
+// A dictionary's keys in the order of their text, so that every walk of a
+// dictionary (its written form, its enumeration) is the same from run to run;
+// the atoms' addresses differ between runs. Atoms of one text are one atom;
+// two of one text (from two name tables) are told apart by their address.
+bool KeyBefore(PdfNameAtom a, PdfNameAtom b)
+{
+    if (a == b)
+        return false;
+    const int order = std::strcmp(a, b);
+    return order != 0 ? order < 0 : std::less<PdfNameAtom>()(a, b);
+}
+
+// Dictionaries this small are searched by address, entry by entry.
+constexpr size_t kScannedEntries = 8;
+
+}  // namespace
+
 PdfDictEntries::const_iterator PdfDictEntries::lower(PdfNameAtom key) const
 {
-    return std::lower_bound(m_items.begin(), m_items.end(), key, [](const Entry& entry, PdfNameAtom k) {
-        return std::less<PdfNameAtom>()(entry.first, k);
-    });
+    return std::lower_bound(m_items.begin(), m_items.end(), key,
+                            [](const Entry& entry, PdfNameAtom k) { return KeyBefore(entry.first, k); });
 }
 
 PdfDictEntries::const_iterator PdfDictEntries::find(PdfNameAtom key) const
 {
+    if (m_items.size() <= kScannedEntries) {
+        for (auto it = m_items.begin(); it != m_items.end(); ++it)
+            if (it->first == key)
+                return it;
+        return m_items.end();
+    }
     auto it = lower(key);
     return it != m_items.end() && it->first == key ? it : m_items.end();
 }
@@ -112,7 +136,7 @@ void PdfDictEntries::assign(PdfNameAtom key, const CHULObjectHandle& value)
 void PdfDictEntries::assign_all(std::vector<Entry>& pairs, size_t from)
 {
     const auto first = pairs.begin() + static_cast<std::ptrdiff_t>(std::min(from, pairs.size()));
-    auto byKey = [](const Entry& a, const Entry& b) { return std::less<PdfNameAtom>()(a.first, b.first); };
+    auto byKey = [](const Entry& a, const Entry& b) { return KeyBefore(a.first, b.first); };
     if (m_items.empty()) {
         // In key order, the last pair of each key kept: few pairs are
         // sorted in place, many through the library's merge.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "PdfTestSupport.h"
 #include "hul/FileOP.h"
 #include "hul/PdfBodies.h"
+#include "hul/PdfNames.h"
 
 namespace {
 
@@ -83,6 +85,51 @@ TEST(PdfDictEntries, AssignAllStoresPairsAsAssignDoes)
             EXPECT_EQ(a->second.GetInteger(), b->second.GetInteger()) << a->first;
         }
     }
+}
+
+// A dictionary's entries are walked (written, enumerated) in the order of
+// their keys' text, whatever the atoms' addresses and the order they were
+// stored in, so a document's written form is the same from run to run.
+TEST(PdfDictEntries, KeysAreInTheOrderOfTheirText)
+{
+    using Entry = PdfDictEntries::Entry;
+    CPdfNameTable* table = new CPdfNameTable();
+    table->AddRef();
+    // Interned last to first (the later copies usually at higher addresses),
+    // beside built-in atoms, which live in a constant table.
+    std::vector<PdfNameAtom> keys;
+    for (const char* text : {"Zeta", "Im9", "Im10", "Custom+2", "Custom+1", "B", "AA", "A2", "Gray"})
+        keys.push_back(table->Intern(text));
+    for (PdfNameAtom builtin : {PdfNames::Type, PdfNames::W, PdfNames::A, PdfNames::M, PdfNames::Size})
+        keys.push_back(builtin);
+    auto integer = [](int32_t v) {
+        CHULObjectHandle value;
+        value.InitInteger(v);
+        return value;
+    };
+    for (size_t count : {size_t(2), size_t(8), keys.size()}) {
+        const std::vector<PdfNameAtom> some(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
+        PdfDictEntries oneByOne, together, backwards;
+        std::vector<Entry> pairs;
+        for (size_t i = 0; i < some.size(); ++i) {
+            oneByOne.assign(some[i], integer(static_cast<int32_t>(i)));
+            backwards.assign(some[some.size() - 1 - i], integer(static_cast<int32_t>(some.size() - 1 - i)));
+            pairs.emplace_back(some[i], integer(static_cast<int32_t>(i)));
+        }
+        together.assign_all(pairs, 0);
+        for (const PdfDictEntries* entries : {&oneByOne, &together, &backwards}) {
+            ASSERT_EQ(entries->size(), count);
+            for (auto it = entries->begin(); it + 1 < entries->end(); ++it)
+                EXPECT_LT(std::string(it->first), std::string((it + 1)->first)) << count;
+            for (size_t i = 0; i < some.size(); ++i) {
+                auto found = entries->find(some[i]);
+                ASSERT_NE(found, entries->end()) << some[i];
+                EXPECT_EQ(found->second.GetInteger(), static_cast<int32_t>(i)) << some[i];
+            }
+            EXPECT_EQ(entries->find(PdfNames::Length), entries->end()) << count;
+        }
+    }
+    table->Release();
 }
 
 TEST(CPdfArrayObject, InsertAndSetAtBounds)

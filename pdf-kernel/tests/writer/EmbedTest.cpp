@@ -300,10 +300,13 @@ TEST_F(EmbedTest, ImagesAreReEncodedOnceUnderTheirNumbers)
     request.MonoType = 15;
     ASSERT_TRUE(PdfRecodeImagesAndSave(&source.doc, Wide(Path("out.pdf")).c_str(), &request, nullptr,
                                        RecordingEncoder));
-    // The shared colour image once, the gray one, the 1-bit one; the form never.
+    // Page by page, each page's images in the order of their names: the gray
+    // one, the shared colour image once, the 1-bit one; the form never.
     ASSERT_EQ(g_types.size(), 3u);
-    EXPECT_EQ(g_types[0], 12);
-    EXPECT_EQ(g_inputs[0], (std::vector<uint8_t>{0xff, 0, 0, 0, 0xff, 0}));  // RGB, top row first
+    EXPECT_EQ(g_types[0], 13);
+    EXPECT_EQ(g_inputs[0], (std::vector<uint8_t>{0x10, 0x20}));
+    EXPECT_EQ(g_types[1], 12);
+    EXPECT_EQ(g_inputs[1], (std::vector<uint8_t>{0xff, 0, 0, 0, 0xff, 0}));  // RGB, top row first
     MemoryDoc saved(ReadFile(Path("out.pdf")));
     ASSERT_TRUE(saved.opened);
     const CHULObjectHandle a =
@@ -318,7 +321,6 @@ TEST_F(EmbedTest, ImagesAreReEncodedOnceUnderTheirNumbers)
     EXPECT_EQ(im.DictGetResolvedByName("Name").GetName(), std::string("Im1"));
     const CHULObjectHandle gray = a.DictGetResolvedByName("Gray").GetStreamDict();
     EXPECT_EQ(std::string(gray.DictGetResolvedByName("ColorSpace").GetName()), "DeviceGray");
-    EXPECT_EQ(g_types[1], 13);
     EXPECT_EQ(a.DictGetResolvedByName("Fm").GetStreamDict().DictGetResolvedByName("Filter").GetType(), PDFOBJ_NULL);
     // A 1-bit image that was no mask stays a 1-bit gray image.
     const CHULObjectHandle bits = b.DictGetResolvedByName("Bits").GetStreamDict();
