@@ -9,6 +9,8 @@
 #include "core/Extensions.h"
 #include "base/FileHelpers.h"
 #include "core/NaturalCompare.h"
+#include "engines/JpegHeader.h"
+#include "platform/JpegToPng.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
 
@@ -52,6 +54,15 @@ size_t CArchive2QUIREngine::PictureBytes(const ExtractedImage& image) const
     // four times over (nothing for one too large to be held in memory),
     // without decoding it here.
     const int32_t format = ImageFormatFromExtension(path);
+    // A JPEG decoded straight into the PNG writer holds a few rows and its
+    // coded picture, not its bitmap.
+    JpegHeader jpeg;
+    QOBRect rect{};
+    int level = 0;
+    if (format == kImageFormatJpeg && image.inMemory &&
+        ReadPlainJpegHeader(image.bytes.data(), image.bytes.size(), jpeg) &&
+        StreamsJpegAsPng(path, jpeg, Unit(), rect, level))
+        return platform::JpegAsPngBytes(jpeg.width, jpeg.height);
     if (!platform::fi::FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format)))
         return image.inMemory ? image.bytes.size() * 4 : 0;
     BitmapPtr header = image.inMemory ? LoadBitmapFromMemory(image.bytes.data(), image.bytes.size(), format, true)

@@ -478,7 +478,12 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
     const size_t pixel = std::max<size_t>(1, channels * rows.bitDepth / 8);
     if (packer.Gathers()) {
         uint8_t* room = packer.Room((rowBytes + 1) * rows.height);
-        if (!room || !FilterPicture(rows, count, pixel, room))
+        if (!room)
+            return false;
+        const bool filtered = rows.inOrder && rows.top == nullptr
+                                  ? FilterRowBlock(rows, count, pixel, 0, rows.height, room)
+                                  : FilterPicture(rows, count, pixel, room);
+        if (!filtered)
             return false;
     } else {
         PngRowFilter filter(rows, count, pixel, 0);
