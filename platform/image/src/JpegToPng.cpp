@@ -66,12 +66,14 @@ bool StartJpegRows(JpegRowDecoder& decoder, const uint8_t* data, size_t size)
         return false;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    // Segments the image library keeps as metadata are listed, so that such a
+    // Segments the image library keeps as metadata are listed (their first
+    // bytes only: a limit of 0 would skip them unlisted), so that such a
     // picture is left to it; JFIF and Adobe segments libjpeg reads itself.
+    constexpr unsigned kListedBytes = 16;
     for (int marker = JPEG_APP0 + 1; marker <= JPEG_APP0 + 15; ++marker)
         if (marker != JPEG_APP0 + 14)
-            jpeg_save_markers(&info, marker, 0);
-    jpeg_save_markers(&info, JPEG_COM, 0);
+            jpeg_save_markers(&info, marker, kListedBytes);
+    jpeg_save_markers(&info, JPEG_COM, kListedBytes);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.marker_list != nullptr || decoder.errors.warned ||
         info.progressive_mode || info.arith_code || info.data_precision != 8 || info.num_components != 3 ||
         info.jpeg_color_space != JCS_YCbCr || info.image_width == 0 || info.image_height == 0 ||
