@@ -1,0 +1,179 @@
+// JPEG members coded again as PNG: those decoded straight into the PNG
+// writer give the pictures and pages the image engine makes of the same
+// files through the image library, on one thread and on eight; every other
+// JPEG (progressive, grey, with a comment, reduced, cut, one that cannot be
+// decoded) takes the library's way mid-run; no thread outlives the
+// conversion; and such a picture is never held as a bitmap.
+#include <dirent.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineTestSupport.h"
+#include "dravo_test/ScopedEnv.h"
+
+namespace {
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+}
+
+// A line of /proc/self/status in kB ("VmHWM", "VmRSS").
+long StatusKb(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// The JPEG's bytes without its quantisation tables: the header reads, the
+// decoder fails at its start.
+std::string WithoutQuantTables(const std::string& jpeg)
+{
+    std::string out = jpeg.substr(0, 2);
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF) {
+        const uint8_t marker = uint8_t(jpeg[at + 1]);
+        const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+        if (marker == 0xDA) {
+            out += jpeg.substr(at);
+            break;
+        }
+        if (marker != 0xDB)
+            out += jpeg.substr(at, 2 + length);
+        at += 2 + length;
+    }
+    return out;
+}
+
+class ArchiveJpegTest : public EngineTest
+{
+protected:
+    static ConvertOptions PngOptions()
+    {
+        ConvertOptions options;
+        options.ColorImageType = 3;  // JPEG coded again as PNG, as the default template asks
+        options.GrayImageType = 3;
+        options.ColorImageResolution = 300;
+        return options;
+    }
+};
+
+}  // namespace
+
+TEST_F(ArchiveJpegTest, PicturesFromLibjpegsRowsAreThoseOfTheImageLibrarysBitmaps)
+{
+    struct Case {
+        const char* name;
+        const char* convert;  // ImageMagick options of the JPEG, or "" for a file made below
+        bool page;
+    };
+    const Case cases[] = {
+        {"plain", "-size 90x70 plasma: -seed 3 -units PixelsPerInch -density 150 -quality 85 -sampling-factor 2x2", true},
+        {"full chroma", "-size 61x47 plasma: -seed 4 -units PixelsPerInch -density 96 -quality 90 -sampling-factor 1x1",
+         true},
+        {"no density", "-size 40x33 plasma: -seed 5 +set units -strip -quality 80", true},
+        {"progressive", "-size 70x50 plasma: -seed 6 -units PixelsPerInch -density 150 -interlace JPEG", true},
+        {"grey", "-size 50x40 gradient:black-white -colorspace Gray -units PixelsPerInch -density 150", true},
+        {"a comment", "-size 50x40 plasma: -seed 7 -units PixelsPerInch -density 150 -set comment scanned", true},
+        {"reduced", "-size 240x120 plasma: -seed 8 -units PixelsPerInch -density 600 -quality 85", true},
+        {"cut", "", true},
+        {"no quantisation tables", "", false},
+        {"plain again", "-size 90x70 plasma: -seed 9 -units PixelsPerInch -density 200 -quality 75", true},
+    };
+    const std::string plainPath = Path("0.jpg");
+    std::vector<std::string> entries;
+    std::map<int, std::vector<std::string>> alone;  // page: picture bytes, format, page size
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string file = Path(std::to_string(++index) + ".jpg");
+        if (std::string(c.convert).empty()) {
+            RunOk("convert -size 120x90 plasma: -seed 11 -units PixelsPerInch -density 150 -quality 85 " +
+                  Quote("jpg:" + plainPath));
+            const std::string plain = ReadFile(plainPath);
+            WriteFile(file, c.page ? plain.substr(0, plain.size() * 3 / 5) : WithoutQuantTables(plain));
+        } else {
+            RunOk(std::string("convert ") + c.convert + " " + Quote("jpg:" + file));
+        }
+        entries.push_back(std::to_string(index) + ".jpg=" + file);
+        // The image engine codes a JPEG alone through the image library.
+        ConvertOptions options = PngOptions();
+        const std::string book = Path("alone" + std::to_string(index) + ".quir");
+        const int32_t result = Convert(file, book, &options);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(result == 0, c.page) << result;
+        if (!c.page)
+            continue;
+        const Book read = ReadBook(book);
+        ASSERT_EQ(read.pages.size(), 1u) << read.error;
+        ASSERT_EQ(read.pages[0].objects.size(), 1u);
+        const BookObject& picture = read.pages[0].objects[0];
+        alone[index] = {ReadFile(picture.file), picture.format, std::to_string(read.pages[0].width) + " x " +
+                                                                  std::to_string(read.pages[0].height)};
+        EXPECT_EQ(picture.format, "png");
+    }
+    MakeArchive(Path("pages.zip"), entries);
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+        pageEvents.clear();
+        ConvertOptions options = PngOptions();
+        const size_t threadsBefore = ThreadCount();
+        const std::string book = Path(std::string("book-") + threads + ".quir");
+        ASSERT_EQ(Convert(Path("pages.zip"), book, &options), 0);
+        EXPECT_EQ(ThreadCount(), threadsBefore);
+        std::vector<int32_t> expected;
+        for (const auto& [page, unused] : alone)
+            expected.push_back(page);
+        EXPECT_EQ(pageEvents, expected);
+        const Book read = ReadBook(book);
+        ASSERT_EQ(read.pages.size(), alone.size()) << read.error;
+        size_t at = 0;
+        for (const auto& [page, picture] : alone) {
+            SCOPED_TRACE(cases[page - 1].name);
+            const BookPage& placed = read.pages[at++];
+            ASSERT_EQ(placed.objects.size(), 1u);
+            EXPECT_TRUE(ReadFile(placed.objects[0].file) == picture[0]);
+            EXPECT_EQ(placed.objects[0].format, picture[1]);
+            EXPECT_EQ(std::to_string(placed.width) + " x " + std::to_string(placed.height), picture[2]);
+        }
+    }
+}
+
+// A large colour JPEG coded as PNG never holds its bitmap (3000 x 3000
+// pixels: 27 MB at three bytes a pixel): the conversion's peak stays well
+// under it. The second of two conversions is measured, so that the first
+// has mapped and started what a conversion needs.
+TEST_F(ArchiveJpegTest, APictureFromLibjpegsRowsIsNeverHeldAsABitmap)
+{
+    RunOk("convert -size 3000x3000 gradient:navy-khaki -units PixelsPerInch -density 300 -quality 90 " +
+          Quote("jpg:" + Path("large.jpg")));
+    MakeArchive(Path("large.zip"), {"1.jpg=" + Path("large.jpg")});
+    const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string("1"));
+    ConvertOptions options = PngOptions();
+    ASSERT_EQ(Convert(Path("large.zip"), Path("first.quir"), &options), 0);
+    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    const bool reset = clear && std::fputs("5", clear) >= 0;
+    if (clear && std::fclose(clear) != 0)
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    if (!reset)
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const long before = StatusKb("VmRSS");
+    ASSERT_EQ(Convert(Path("large.zip"), Path("second.quir"), &options), 0);
+    const long peak = StatusKb("VmHWM");
+    ASSERT_GT(before, 0);
+    EXPECT_LT(peak - before, 14 * 1024) << "peak " << peak << " kB, before " << before << " kB";
+    EXPECT_EQ(pageEvents, std::vector<int32_t>{1});
+}
