@@ -1,6 +1,11 @@
 // Colour JPEGs of raster pages coded as PNG straight from libjpeg's rows.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "base/WideText.h"
 
 #include "core/CoreStreams.h"
 #include "core/Extensions.h"
@@ -8,6 +13,26 @@
 #include "engines/ImageEngine.h"
 #include "engines/JpegHeader.h"
 #include "platform/JpegToPng.h"
+
+namespace {
+
+// The header of a JPEG file is read from this many bytes at its start.
+constexpr size_t kStreamedJpegHeadBytes = 64 * 1024;
+
+bool ReadStreamedJpegHead(const char16_t* path, std::vector<uint8_t>& head)
+{
+    std::string narrow;
+    if (!ToUtf8Path(path, narrow))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    head.resize(kStreamedJpegHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    return !head.empty();
+}
+
+}  // namespace
 
 bool CImage2QUIREngine::StreamsJpegAsPng(const char16_t* path, const JpegHeader& header, double unit, QOBRect& rect,
                                          int& level) const
@@ -34,15 +59,19 @@ bool CImage2QUIREngine::StreamsJpegAsPng(const char16_t* path, const JpegHeader&
 bool CImage2QUIREngine::PrepareStreamedJpeg(const char16_t* path, const std::vector<uint8_t>* bytes, double unit,
                                             PreparedPage& out) const
 {
-    std::vector<uint8_t> file;
-    if (!bytes) {
-        if (!ReadWholeFile(path, file))
-            return false;
-        bytes = &file;
-    }
     JpegHeader header;
     QOBRect rect{};
     int level = 0;
+    std::vector<uint8_t> file;
+    if (!bytes) {
+        // A file is read whole only when its start names such a picture, and
+        // only within what its job names.
+        if (!ReadStreamedJpegHead(path, file) || !ReadPlainJpegHeader(file.data(), file.size(), header) ||
+            !StreamsJpegAsPng(path, header, unit, rect, level) ||
+            !ReadWholeFile(path, file, int64_t(platform::JpegAsPngBytes(header.width, header.height))))
+            return false;
+        bytes = &file;
+    }
     if (!ReadPlainJpegHeader(bytes->data(), bytes->size(), header) ||
         !StreamsJpegAsPng(path, header, unit, rect, level))
         return false;

@@ -14,6 +14,9 @@
 
 #include "EngineTestSupport.h"
 #include "dravo_test/ScopedEnv.h"
+#include "engines/ImageEngine.h"
+#include "engines/RasterBitmap.h"
+#include "quircore/ConvertOptions.h"
 
 namespace {
 
@@ -176,4 +179,52 @@ TEST_F(ArchiveJpegTest, APictureFromLibjpegsRowsIsNeverHeldAsABitmap)
     ASSERT_GT(before, 0);
     EXPECT_LT(peak - before, 14 * 1024) << "peak " << peak << " kB, before " << before << " kB";
     EXPECT_EQ(pageEvents, std::vector<int32_t>{1});
+}
+
+// A member past the extraction's memory bound is read from its file: made
+// ready from it, a JPEG gives the page it gives from memory, the PNG the
+// image library's bitmap codes to; a cut one and one that cannot be decoded
+// as from memory.
+TEST_F(ArchiveJpegTest, PagesFromTheirFilesAreThePagesFromMemory)
+{
+    RunOk("convert -size 83x61 plasma: -seed 12 -units PixelsPerInch -density 150 -quality 85 " +
+          Quote("jpg:" + Path("plain.jpg")));
+    const std::string plain = ReadFile(Path("plain.jpg"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool page;
+    } cases[] = {
+        {"plain", plain, true},
+        {"cut", plain.substr(0, plain.size() / 2), true},
+        {"no quantisation tables", WithoutQuantTables(plain), false},
+    };
+    ConvertOptions options = PngOptions();
+    CImage2QUIREngine engine;
+    engine.options = &options;
+    const double unit = 0.1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Path("page.jpg");
+        WriteFile(file, c.bytes);
+        const std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        std::vector<uint8_t> expected;
+        if (BitmapPtr bitmap = LoadBitmapFromMemory(bytes.data(), bytes.size(), FIF_JPEG)) {
+            ASSERT_TRUE(EncodeBitmap(bitmap.get(), FIF_PNG, 2, expected));
+        }
+        for (bool inMemory : {true, false}) {
+            SCOPED_TRACE(inMemory ? "in memory" : "from its file");
+            CImage2QUIREngine::PreparedPage page;
+            engine.PreparePage(U16(file).c_str(), FIF_JPEG, inMemory ? &bytes : nullptr, unit, page, true);
+            ASSERT_EQ(page.loaded, c.page);
+            if (!c.page)
+                continue;
+            EXPECT_TRUE(page.encoded);
+            EXPECT_EQ(page.storedFormat, FIF_PNG);
+            EXPECT_TRUE(page.stored == expected);
+            EXPECT_EQ(page.width, 83);
+            EXPECT_EQ(page.height, 61);
+            EXPECT_FALSE(page.key.empty());
+        }
+    }
 }
