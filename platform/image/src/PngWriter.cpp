@@ -445,6 +445,8 @@ bool PngValidDepth(uint8_t colourType, uint8_t depth)
     return depth == 8;
 }
 
+// The filtered rows streamed through zlib are handed over this many bytes at a time.
+constexpr size_t kStreamedBatchBytes = size_t(64) << 10;
 // The most filtered bytes gathered for libdeflate.
 constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
 // Gathered pictures are filtered in blocks of rows on several threads, each
@@ -628,13 +630,25 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
         if (!filtered)
             return false;
     } else {
+        // The filtered rows reach zlib some 64 KiB at a time, not a call for
+        // each row and each kind byte (its stream does not depend on how
+        // its input is cut).
         PngRowFilter filter(rows, count, pixel, 0);
+        std::vector<uint8_t> batch;
+        batch.reserve(std::max(kStreamedBatchBytes, count + 1));
         for (uint32_t y = 0; y < rows.height; ++y) {
             uint8_t kind = 0;
             const uint8_t* filtered = filter.Next(y, kind);
-            if (!packer.Add(&kind, 1) || !packer.Add(filtered, count))
-                return false;
+            if (batch.size() + count + 1 > batch.capacity()) {
+                if (!packer.Add(batch.data(), batch.size()))
+                    return false;
+                batch.clear();
+            }
+            batch.push_back(kind);
+            batch.insert(batch.end(), filtered, filtered + count);
         }
+        if (!batch.empty() && !packer.Add(batch.data(), batch.size()))
+            return false;
     }
     const uint8_t* packed = nullptr;
     size_t packedSize = 0;
