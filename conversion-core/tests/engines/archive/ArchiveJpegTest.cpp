@@ -3,30 +3,53 @@
 // files through the image library, on one thread and on eight; every other
 // JPEG (progressive, grey, with a comment, reduced, cut, one that cannot be
 // decoded) takes the library's way mid-run; no thread outlives the
-// conversion; and such a picture is never held as a bitmap.
+// conversion; such a picture is never held as a bitmap; pictures started
+// while the archive is read give the book of one thread whatever the
+// archive's order, and end with an extraction that fails after them.
 #include <dirent.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "dravo_test/ScopedEnv.h"
 #include "engines/ImageEngine.h"
 #include "engines/RasterBitmap.h"
+#include "platform/PictureCoders.h"
 #include "quircore/ConvertOptions.h"
+#include "quircore/ResultCodes.h"
 
 namespace {
 
-size_t ThreadCount()
+// The picture pool's threads of the process (named CPictureCoders::kThreadName;
+// the book writer's own threads stay for the process and are not counted).
+size_t PictureThreadsListed()
 {
     size_t count = 0;
     if (DIR* dir = ::opendir("/proc/self/task")) {
         while (dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
+            if (entry->d_name[0] != '.')
+                count += ReadFile(std::string("/proc/self/task/") + entry->d_name + "/comm") ==
+                         std::string(platform::CPictureCoders::kThreadName) + "\n";
         ::closedir(dir);
+    }
+    return count;
+}
+
+// The same once a joined thread's last steps have left the list (the
+// kernel lists a thread for a moment after its join returns).
+size_t PictureThreads()
+{
+    size_t count = PictureThreadsListed();
+    for (int round = 0; count > 0 && round < 200; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = PictureThreadsListed();
     }
     return count;
 }
@@ -64,6 +87,34 @@ std::string WithoutQuantTables(const std::string& jpeg)
 class ArchiveJpegTest : public EngineTest
 {
 protected:
+    // The book's items as the identity listing gives them.
+    std::string Listing(const std::string& book)
+    {
+        int status = -1;
+        const std::string listing = RunCommand(
+            Python() + " " +
+                Quote(std::string(DRAVO_SOURCE_DIR) + "/conversion-core/tests/engines/identity/book_listing.py") + " " +
+                Quote(std::string(DRAVO_SOURCE_DIR) + "/builder-kernel/package/tests/xda_reader.py") + " " +
+                Quote(std::string(DRAVO_BIN_DIR) + "/qob_sxc_decode") + " " + Quote(book) + " --stored-order 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << listing;
+        return listing;
+    }
+    // `count` small plain JPEGs, member i named "<i>.jpg", in the archive in
+    // reverse order of their names when asked.
+    std::vector<std::string> Members(int count, bool reversed)
+    {
+        std::vector<std::string> entries;
+        for (int i = 1; i <= count; ++i) {
+            const std::string file = Path("m" + std::to_string(i) + ".jpg");
+            RunOk("convert -size " + std::to_string(30 + i) + "x" + std::to_string(20 + 2 * i) + " plasma: -seed " +
+                  std::to_string(i) + " -units PixelsPerInch -density 150 -quality 85 " + Quote("jpg:" + file));
+            entries.push_back(std::to_string(i) + ".jpg=" + file);
+        }
+        if (reversed)
+            std::reverse(entries.begin(), entries.end());
+        return entries;
+    }
     static ConvertOptions PngOptions()
     {
         ConvertOptions options;
@@ -133,10 +184,9 @@ TEST_F(ArchiveJpegTest, PicturesFromLibjpegsRowsAreThoseOfTheImageLibrarysBitmap
         const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
         pageEvents.clear();
         ConvertOptions options = PngOptions();
-        const size_t threadsBefore = ThreadCount();
         const std::string book = Path(std::string("book-") + threads + ".quir");
         ASSERT_EQ(Convert(Path("pages.zip"), book, &options), 0);
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_EQ(PictureThreads(), 0u);
         std::vector<int32_t> expected;
         for (const auto& [page, unused] : alone)
             expected.push_back(page);
@@ -226,5 +276,49 @@ TEST_F(ArchiveJpegTest, PagesFromTheirFilesAreThePagesFromMemory)
             EXPECT_EQ(page.height, 61);
             EXPECT_FALSE(page.key.empty());
         }
+    }
+}
+
+// The pictures of a whole archive start while it is read, in the archive's
+// order (here the reverse of the pages'), beside those the page loop starts:
+// the book is item for item the book of one thread.
+TEST_F(ArchiveJpegTest, PicturesStartedWhileTheArchiveIsReadGiveTheBookOfOneThread)
+{
+    MakeArchive(Path("pages.zip"), Members(20, true));
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+        ConvertOptions options = PngOptions();
+        const std::string book = Path(std::string("book-") + threads + ".quir");
+        ASSERT_EQ(Convert(Path("pages.zip"), book, &options), 0);
+        EXPECT_EQ(PictureThreads(), 0u);
+        std::vector<int32_t> expected;
+        for (int i = 1; i <= 20; ++i)
+            expected.push_back(i);
+        EXPECT_EQ(pageEvents, expected);
+        listings[threads] = Listing(book);
+    }
+    EXPECT_NE(listings["1"].find("Page_19/"), std::string::npos) << listings["1"];
+    EXPECT_EQ(listings["2"], listings["1"]);
+    EXPECT_EQ(listings["8"], listings["1"]);
+}
+
+// An extraction that fails after the pictures it started (an enciphered
+// member after twelve plain ones) gives its code, no book, no temporary
+// folder, and leaves no thread running.
+TEST_F(ArchiveJpegTest, AnExtractionFailingAfterPicturesItStartedLeavesNothingRunning)
+{
+    std::vector<std::string> entries = Members(12, false);
+    entries.push_back("@13.jpg=" + Path("m1.jpg"));
+    MakeArchive(Path("pages.zip"), entries);
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+        ConvertOptions options = PngOptions();
+        EXPECT_EQ(Convert(Path("pages.zip"), Path("book.quir"), &options), QUIR_E_ARCHIVE_ENCIPHERED);
+        EXPECT_EQ(PictureThreads(), 0u);
+        EXPECT_FALSE(FileExists(Path("book.quir")));
+        EXPECT_TRUE(pageEvents.empty());
     }
 }
