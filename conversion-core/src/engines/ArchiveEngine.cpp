@@ -1,6 +1,9 @@
 #include "engines/ArchiveEngine.h"
 
 #include <algorithm>
+#include <deque>
+#include <map>
+#include <new>
 
 #include "core/OptionTests.h"
 #include "core/ConvertContext.h"
@@ -9,6 +12,8 @@
 #include "core/Extensions.h"
 #include "base/FileHelpers.h"
 #include "core/NaturalCompare.h"
+#include "engines/JpegHeader.h"
+#include "platform/JpegToPng.h"
 #include "quircore/ConvertOptions.h"
 #include "quircore/ResultCodes.h"
 
@@ -16,6 +21,8 @@ namespace {
 
 // Finished pages are written eight at a time (as the PDF engine writes them).
 constexpr int32_t kArchiveFlushBatch = 8;
+// The bytes copied for the pictures started while the archive is read, at most.
+constexpr size_t kEarlyCopyBytes = size_t(8) << 20;
 
 // Removes the folder when it goes out of scope.
 class TemporaryFolder
@@ -52,6 +59,15 @@ size_t CArchive2QUIREngine::PictureBytes(const ExtractedImage& image) const
     // four times over (nothing for one too large to be held in memory),
     // without decoding it here.
     const int32_t format = ImageFormatFromExtension(path);
+    // A JPEG decoded straight into the PNG writer holds a few rows and its
+    // coded picture, not its bitmap.
+    JpegHeader jpeg;
+    QOBRect rect{};
+    int level = 0;
+    if (format == kImageFormatJpeg && image.inMemory &&
+        ReadPlainJpegHeader(image.bytes.data(), image.bytes.size(), jpeg) &&
+        StreamsJpegAsPng(path, jpeg, Unit(), rect, level))
+        return platform::JpegAsPngBytes(jpeg.width, jpeg.height);
     if (!platform::fi::FIFSupportsNoPixels(static_cast<FREE_IMAGE_FORMAT>(format)))
         return image.inMemory ? image.bytes.size() * 4 : 0;
     BitmapPtr header = image.inMemory ? LoadBitmapFromMemory(image.bytes.data(), image.bytes.size(), format, true)
@@ -61,14 +77,16 @@ size_t CArchive2QUIREngine::PictureBytes(const ExtractedImage& image) const
     return size_t(platform::fi::GetWidth(header.get())) * platform::fi::GetHeight(header.get()) * 4;
 }
 
-int32_t CArchive2QUIREngine::ExtractRar(const std::u16string& archive, const std::u16string& folder)
+int32_t CArchive2QUIREngine::ExtractRar(const std::u16string& archive, const std::u16string& folder,
+                                        const std::function<void(const ExtractedImage&)>& extracted)
 {
-    return ExtractArchiveImages(archive, folder, ArchiveKind::Rar, limits, m_images);
+    return ExtractArchiveImages(archive, folder, ArchiveKind::Rar, limits, m_images, extracted);
 }
 
-int32_t CArchive2QUIREngine::ExtractZip(const std::u16string& archive, const std::u16string& folder)
+int32_t CArchive2QUIREngine::ExtractZip(const std::u16string& archive, const std::u16string& folder,
+                                        const std::function<void(const ExtractedImage&)>& extracted)
 {
-    return ExtractArchiveImages(archive, folder, ArchiveKind::Zip, limits, m_images);
+    return ExtractArchiveImages(archive, folder, ArchiveKind::Zip, limits, m_images, extracted);
 }
 
 int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
@@ -81,13 +99,53 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
     TemporaryFolder folder(parent);
     ReportTableMessage(kMsgExtracting, QUIR_MESSAGE_STATUS);
 
+    // The pictures are loaded and coded by the pool a few pages ahead of the
+    // page loop, which places them in page order. Those of a whole archive
+    // start as soon as they are read, in the archive's order, each with a
+    // copy of its bytes (the extraction's own may move or go); the page loop
+    // takes them by their path.
+    struct EarlyPicture {
+        std::u16string path;
+        std::vector<uint8_t> bytes;
+        bool inMemory = false;
+        PreparedPage page;
+        size_t ticket = 0;
+    };
+    const double unit = Unit();
+    std::deque<EarlyPicture> early;      // before the pool: its jobs end before the slots go
+    std::vector<PreparedPage> prepared;  // the same
+    CPictureCoders coders;
+    const size_t ahead = 2 * coders.Threads();
+    const bool wholeArchive = context->FirstPage <= 1 && context->LastPage < 0;
+    size_t earlyBytes = 0;
+    const auto startEarly = [&](const ExtractedImage& image) {
+        const size_t bytes = image.inMemory ? image.bytes.size() : 0;
+        if (!wholeArchive || early.size() >= ahead || earlyBytes + bytes > kEarlyCopyBytes)
+            return;
+        try {
+            early.push_back(EarlyPicture{image.path, image.inMemory ? image.bytes : std::vector<uint8_t>(),
+                                         image.inMemory, PreparedPage{}, 0});
+        } catch (const std::bad_alloc&) {
+            return;  // its page's turn starts it
+        }
+        earlyBytes += bytes;
+        EarlyPicture& picture = early.back();
+        picture.ticket = coders.Submit(
+            [this, &picture, unit] {
+                const char16_t* path = picture.path.c_str();
+                PreparePage(path, ImageFormatFromExtension(path), picture.inMemory ? &picture.bytes : nullptr, unit,
+                            picture.page, true);
+            },
+            PictureBytes(image));
+    };
+
     std::u16string source = context->SourcePath;
     int32_t result = QUIR_E_ARGUMENT;
     if (!folder.Path().empty()) {
-        result = ExtractRar(source, folder.Path());
+        result = ExtractRar(source, folder.Path(), startEarly);
         // An enciphered RAR member is reported as such; other RAR failures try ZIP.
         if (result != QUIR_OK && result != QUIR_E_ARCHIVE_ENCIPHERED)
-            result = ExtractZip(source, folder.Path());
+            result = ExtractZip(source, folder.Path(), startEarly);
     }
     if (result != QUIR_OK) {
         ReportTableMessage(kMsgExtractFailed, QUIR_MESSAGE_ERROR);
@@ -110,19 +168,27 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
         return NaturalCompare(a.entryName.c_str(), b.entryName.c_str()) < 0;
     });
 
-    // The pictures are loaded and coded by the pool a few pages ahead of the
-    // page loop, which places them in page order.
     const int32_t begin = std::max(first, 1);
     const int32_t end = std::min(last, count);
-    const double unit = Unit();
-    std::vector<PreparedPage> prepared(size_t(end - begin + 1));
-    CPictureCoders coders;  // after `prepared`: its jobs end before the slots go
-    const int32_t ahead = int32_t(2 * coders.Threads());
+    const size_t pages = size_t(end - begin + 1);
+    prepared.resize(pages);
+    // Each page's job and its ticket (a picture started early keeps its own).
+    std::map<std::u16string, EarlyPicture*> started;
+    for (EarlyPicture& picture : early)
+        started.emplace(picture.path, &picture);
+    std::vector<EarlyPicture*> earlyOf(pages, nullptr);
+    std::vector<size_t> tickets(pages, 0);
     int32_t submitted = begin;
     const auto submit = [&](int32_t i) {
         ExtractedImage& image = m_images[size_t(i - 1)];
-        PreparedPage& slot = prepared[size_t(i - begin)];
-        coders.Submit(
+        const size_t at = size_t(i - begin);
+        if (auto found = started.find(image.path); found != started.end()) {
+            earlyOf[at] = found->second;
+            tickets[at] = found->second->ticket;
+            return;
+        }
+        PreparedPage& slot = prepared[at];
+        tickets[at] = coders.Submit(
             [this, &image, &slot, unit] {
                 const char16_t* path = image.path.c_str();
                 PreparePage(path, ImageFormatFromExtension(path), image.inMemory ? &image.bytes : nullptr, unit,
@@ -132,15 +198,16 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
     };
     result = QUIR_OK;
     for (int32_t i = begin; i <= end; ++i) {
-        for (; submitted <= end && submitted <= i + ahead; ++submitted)
+        for (; submitted <= end && submitted <= i + int32_t(ahead); ++submitted)
             submit(submitted);
         // The pages placed so far are written a few at a time, so that the
         // book's pictures are not all held until the end.
         if (i > begin && (i - begin) % kArchiveFlushBatch == 0 && builder)
             if ((result = builder->FlushFinishedPages()) != QUIR_OK)
                 break;
-        coders.Wait(size_t(i - begin));
-        PreparedPage& page = prepared[size_t(i - begin)];
+        const size_t at = size_t(i - begin);
+        coders.Wait(tickets[at]);
+        PreparedPage& page = earlyOf[at] ? earlyOf[at]->page : prepared[at];
         if (page.outOfMemory) {
             result = QUIR_E_NO_MEMORY;
             break;
@@ -154,6 +221,8 @@ int32_t CArchive2QUIREngine::Convert(ConvertContext* context)
                                  image.inMemory ? &image.bytes : nullptr);
         std::vector<uint8_t>().swap(page.stored);
         std::vector<uint8_t>().swap(image.bytes);
+        if (earlyOf[at])
+            std::vector<uint8_t>().swap(earlyOf[at]->bytes);
         if (result != QUIR_OK)
             break;
     }

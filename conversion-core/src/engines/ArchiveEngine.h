@@ -7,6 +7,7 @@
 // images of the requested range go through the page rules of the image
 // engine. The temporary folder is removed before Convert returns.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,11 @@ public:
     int32_t Convert(ConvertContext* context) override;
 
     // Extract the images into the folder: 0, 16385, 20737 or 20738.
-    int32_t ExtractRar(const std::u16string& archive, const std::u16string& folder);
-    int32_t ExtractZip(const std::u16string& archive, const std::u16string& folder);
+    // `extracted` as ExtractArchiveImages takes it.
+    int32_t ExtractRar(const std::u16string& archive, const std::u16string& folder,
+                       const std::function<void(const ExtractedImage&)>& extracted = {});
+    int32_t ExtractZip(const std::u16string& archive, const std::u16string& folder,
+                       const std::function<void(const ExtractedImage&)>& extracted = {});
 
     const std::vector<ExtractedImage>& Images() const { return m_images; }
 

@@ -94,7 +94,8 @@ bool IsSafeEntryName(const std::u16string& name)
 }
 
 int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16string& folder, ArchiveKind kind,
-                             const ArchiveLimits& limits, std::vector<ExtractedImage>& images)
+                             const ArchiveLimits& limits, std::vector<ExtractedImage>& images,
+                             const std::function<void(const ExtractedImage&)>& extracted)
 {
     images.clear();
     std::string source, target;
@@ -194,6 +195,8 @@ int32_t ExtractArchiveImages(const std::u16string& archivePath, const std::u16st
         if (image.inMemory)
             inMemory += image.bytes.size();
         images.push_back(std::move(image));
+        if (extracted)
+            extracted(images.back());
     }
     if (result != QUIR_OK)
         images.clear();

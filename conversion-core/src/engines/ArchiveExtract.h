@@ -20,6 +20,7 @@
 // archive's own size fields.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,8 @@ bool IsSafeEntryName(const std::u16string& name);
 // has no entries, breaks a limit, or a file cannot be written; 20738 for an
 // enciphered entry. On failure `images` is emptied (written files stay in
 // the folder for the caller to remove).
+// `extracted`, when given, is told of each image once it is whole (its
+// file written and closed), before the next entry is read.
 int32_t ExtractArchiveImages(const std::u16string& archive, const std::u16string& folder, ArchiveKind kind,
-                             const ArchiveLimits& limits, std::vector<ExtractedImage>& images);
+                             const ArchiveLimits& limits, std::vector<ExtractedImage>& images,
+                             const std::function<void(const ExtractedImage&)>& extracted = {});

@@ -194,6 +194,11 @@ void CImage2QUIREngine::PreparePage(const char16_t* path, int32_t format, const 
                 out.key = PictureKeyOfBytes(*bytes, out.storedFormat, out.width, out.height);
             return;
         }
+        if (format == kImageFormatJpeg && PrepareStreamedJpeg(path, bytes, unit, out)) {
+            if (shareBytes)
+                out.key = PictureKeyOfBytes(out.stored, out.storedFormat, out.width, out.height);
+            return;
+        }
         BitmapPtr bitmap = LoadPageImage(path, format, bytes);
         if (!bitmap)
             return;

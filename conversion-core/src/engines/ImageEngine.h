@@ -20,6 +20,7 @@
 #include "qob/QOBTypes.h"
 
 class CZulPageBuilder;
+struct JpegHeader;
 
 class CImage2QUIREngine : public CQUIREngine
 {
@@ -69,6 +70,17 @@ protected:
     // false when its header is not a plain one (the library reads it then).
     bool PrepareKeptJpeg(const char16_t* path, const std::vector<uint8_t>* bytes, double unit,
                          PreparedPage& out) const;
+    // A colour JPEG that the options code as PNG, unreduced, is decoded
+    // straight into the PNG writer (platform/JpegToPng.h), never into a
+    // bitmap: whether the picture of the header is one, with its page and
+    // zlib level.
+    bool StreamsJpegAsPng(const char16_t* path, const JpegHeader& header, double unit, QOBRect& rect,
+                          int& level) const;
+    // Such a JPEG made ready that way: false, with `out` as it was, for any
+    // other picture and one libjpeg fails or warns on (the image library
+    // decodes those as before).
+    bool PrepareStreamedJpeg(const char16_t* path, const std::vector<uint8_t>* bytes, double unit,
+                             PreparedPage& out) const;
     // Loads the image (its header only when it is kept as it is). A kept
     // JPEG must end with its end-of-image marker.
     BitmapPtr LoadPageImage(const char16_t* path, int32_t format, const std::vector<uint8_t>* bytes = nullptr) const;

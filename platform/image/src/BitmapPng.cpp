@@ -1,12 +1,27 @@
 #include "platform/FreeImageCalls.h"
+#include "platform/JpegToPng.h"
 #include "platform/PngWriter.h"
 
 namespace platform {
 
+bool PngLevelOfSaveFlags(int flags, int& level)
+{
+    if ((flags & PNG_INTERLACED) || (flags & ~(PNG_Z_NO_COMPRESSION | 0x0f)))
+        return false;
+    // The library's reading of the flags: levels 1 to 9, else its default 6.
+    level = flags & 0x0f;
+    if (flags & PNG_Z_NO_COMPRESSION)
+        level = 0;
+    else if (level < 1 || level > 9)
+        level = 6;
+    return true;
+}
+
 bool EncodePngBitmap(FIBITMAP* bitmap, int flags, std::vector<uint8_t>& out)
 {
-    if (!bitmap || (flags & PNG_INTERLACED) || (flags & ~(PNG_Z_NO_COMPRESSION | 0x0f)) ||
-        fi::GetImageType(bitmap) != FIT_BITMAP || !fi::HasPixels(bitmap))
+    int level = 0;
+    if (!bitmap || !PngLevelOfSaveFlags(flags, level) || fi::GetImageType(bitmap) != FIT_BITMAP ||
+        !fi::HasPixels(bitmap))
         return false;
     // What the image library writes beside the pixels is left to it.
     const FIICCPROFILE* profile = fi::GetICCProfile(bitmap);
@@ -52,12 +67,6 @@ bool EncodePngBitmap(FIBITMAP* bitmap, int flags, std::vector<uint8_t>& out)
     } else {
         return false;
     }
-    // The library's reading of the flags: levels 1 to 9, else its default 6.
-    int level = flags & 0x0f;
-    if (flags & PNG_Z_NO_COMPRESSION)
-        level = 0;
-    else if (level < 1 || level > 9)
-        level = 6;
     return WritePng(rows, level, out);
 }
 

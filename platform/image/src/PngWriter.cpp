@@ -3,6 +3,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -23,12 +27,13 @@ namespace platform {
 namespace {
 
 // libdeflate, mapped on the first picture.
-enum DeflateCall : size_t { kAllocCompressor, kZlibCompress, kZlibCompressBound, kFreeCompressor };
+enum DeflateCall : size_t { kAllocCompressor, kZlibCompress, kZlibCompressBound, kFreeCompressor, kAdler32 };
 
 const LazyLibrary* DeflateLibrary()
 {
     static const char* const kNames[] = {"libdeflate_alloc_compressor", "libdeflate_zlib_compress",
-                                         "libdeflate_zlib_compress_bound", "libdeflate_free_compressor", nullptr};
+                                         "libdeflate_zlib_compress_bound", "libdeflate_free_compressor",
+                                         "libdeflate_adler32", nullptr};
     // Never destroyed: a picture may still be coded by an exit handler.
     static NeverDestroyed<LazyLibrary> library("libdeflate.so.0", kNames);
     return library.Get().Load() ? &library.Get() : nullptr;
@@ -56,18 +61,36 @@ void PngChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
     PngPut32(out, uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
+// The two bytes zlib's deflateInit puts before a stream of the level (a
+// 32 KiB window, no dictionary): the method, and the level's class in the
+// top bits, made a multiple of 31.
+uint32_t ZlibStreamHeader(int level)
+{
+    const uint32_t levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    uint32_t header = (uint32_t(Z_DEFLATED) + ((15 - 8) << 4)) << 8 | levelClass << 6;
+    return header + 31 - header % 31;
+}
+
 // The filtered rows deflated into one zlib stream: streamed through zlib, or
-// gathered and coded at once by libdeflate when it is given.
+// gathered and coded at once by libdeflate when it is given. zlib codes the
+// stream raw and the packer adds the wrapper zlib would add, the header and
+// the Adler-32 of the rows, summed by libdeflate where it is mapped (several
+// times as fast as zlib's sum; the same value), so the bytes are zlib's own.
 class PngPacker
 {
 public:
     PngPacker(const LazyLibrary* library, int level) : m_library(library)
     {
-        if (m_library)
+        if (m_library) {
             m_compressor =
                 DeflateFunction<decltype(&libdeflate_alloc_compressor)>(m_library, kAllocCompressor)(level);
-        else
-            m_streaming = deflateInit(&m_stream, std::min(level, 9)) == Z_OK;
+            return;
+        }
+        level = std::min(level, 9);
+        m_streaming = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_header = ZlibStreamHeader(level);
+        if (const LazyLibrary* sums = DeflateLibrary())
+            m_adler = DeflateFunction<decltype(&libdeflate_adler32)>(sums, kAdler32);
     }
     ~PngPacker()
     {
@@ -82,11 +105,16 @@ public:
     bool Ready() const { return m_compressor != nullptr || m_streaming; }
     // libdeflate codes the rows gathered whole; zlib streams them.
     bool Gathers() const { return m_compressor != nullptr; }
-    // zlib's output starts at an eighth of the filtered rows' size.
+    // zlib's output starts at an eighth of the filtered rows' size, after
+    // the stream's header.
     void Reserve(uint64_t bytes)
     {
-        if (!m_compressor)
-            m_packed.resize(size_t(bytes / 8) + 65536);
+        if (m_compressor)
+            return;
+        m_packed.resize(size_t(bytes / 8) + 65536);
+        m_packed[0] = uint8_t(m_header >> 8);
+        m_packed[1] = uint8_t(m_header);
+        m_used = 2;
     }
     // Room for the gathered rows, `bytes` long, for the caller to fill (not
     // cleared first: every byte is written); null when memory runs out.
@@ -97,14 +125,19 @@ public:
         return m_gathered.get();
     }
 
-    bool Add(const uint8_t* bytes, size_t size) { return Stream(bytes, size, Z_NO_FLUSH); }
+    bool Add(const uint8_t* bytes, size_t size)
+    {
+        m_sum = m_adler ? m_adler(m_sum, bytes, size) : uint32_t(adler32(m_sum, bytes, uInt(size)));
+        return Stream(bytes, size, Z_NO_FLUSH);
+    }
 
     // The zlib stream, held by the packer.
     bool Finish(const uint8_t*& packed, size_t& packedSize)
     {
         if (!m_compressor) {
-            if (!Stream(nullptr, 0, Z_FINISH))
+            if (m_used < 2 || !Stream(nullptr, 0, Z_FINISH))
                 return false;
+            PngPut32(m_packed, m_sum);
             packed = m_packed.data();
             packedSize = m_packed.size();
             return true;
@@ -152,6 +185,9 @@ private:
     libdeflate_compressor* m_compressor = nullptr;
     z_stream m_stream{};
     bool m_streaming = false;
+    uint32_t m_header = 0;
+    uint32_t m_sum = 1;  // Adler-32 of nothing
+    decltype(&libdeflate_adler32) m_adler = nullptr;
     std::unique_ptr<uint8_t[]> m_gathered;  // libdeflate's input
     size_t m_gatheredSize = 0;
     std::unique_ptr<uint8_t[]> m_out;  // libdeflate's output
@@ -162,19 +198,73 @@ private:
 // The filtered forms of one row, `count` bytes of `pixel` bytes a pixel
 // over the row above (`up`, zeros for the first), into `out`; each answers
 // the sum of its bytes as signed values, the usual measure of how well a
-// filtered row compresses.
+// filtered row compresses. With SSE2 (every x86-64 processor) sixteen bytes
+// are filtered a step, the first pixel and the last bytes one by one; the
+// arithmetic is the same modulo 256, so are the bytes and the sums.
 inline uint32_t SignedSize(uint8_t value)
 {
     const int signedValue = int8_t(value);
     return uint32_t(signedValue < 0 ? -signedValue : signedValue);
 }
 
+#if defined(__SSE2__)
+// The signed sizes of sixteen bytes summed into the two halves: the size of
+// a byte v is the smaller of v and -v taken as unsigned.
+inline __m128i SignedSizes16(__m128i bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_sad_epu8(_mm_min_epu8(bytes, _mm_sub_epi8(zero, bytes)), zero);
+}
+
+inline uint64_t SumHalves(__m128i sums)
+{
+    return uint64_t(_mm_cvtsi128_si64(sums)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+}
+
+inline __m128i Load16(const uint8_t* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+inline void Store16(uint8_t* at, __m128i bytes)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+}
+
+// |x| of signed 16-bit lanes.
+inline __m128i Abs16(__m128i x)
+{
+    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
+}
+
+// The Paeth predictor of eight pixels' bytes widened to 16 bits: a mask of
+// the lanes that take a, and of those that take b over c.
+inline void PaethChoice(__m128i a, __m128i b, __m128i c, __m128i& takesA, __m128i& takesB)
+{
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i toA = Abs16(bc), toB = Abs16(ac), toC = Abs16(_mm_add_epi16(bc, ac));
+    const __m128i all = _mm_set1_epi16(-1);
+    takesA = _mm_xor_si128(_mm_or_si128(_mm_cmpgt_epi16(toA, toB), _mm_cmpgt_epi16(toA, toC)), all);
+    takesB = _mm_xor_si128(_mm_cmpgt_epi16(toB, toC), all);
+}
+#endif
+
 uint64_t FilterSub(const uint8_t* row, size_t count, size_t pixel, uint8_t* out)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < pixel && i < count; ++i)
+    size_t i = 0;
+    for (; i < pixel && i < count; ++i)
         sum += SignedSize(out[i] = row[i]);
-    for (size_t i = pixel; i < count; ++i)
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i filtered = _mm_sub_epi8(Load16(row + i), Load16(row + i - pixel));
+        Store16(out + i, filtered);
+        sums = _mm_add_epi64(sums, SignedSizes16(filtered));
+    }
+    sum += SumHalves(sums);
+#endif
+    for (; i < count; ++i)
         sum += SignedSize(out[i] = uint8_t(row[i] - row[i - pixel]));
     return sum;
 }
@@ -182,7 +272,17 @@ uint64_t FilterSub(const uint8_t* row, size_t count, size_t pixel, uint8_t* out)
 uint64_t FilterUp(const uint8_t* row, const uint8_t* up, size_t count, uint8_t* out)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i filtered = _mm_sub_epi8(Load16(row + i), Load16(up + i));
+        Store16(out + i, filtered);
+        sums = _mm_add_epi64(sums, SignedSizes16(filtered));
+    }
+    sum += SumHalves(sums);
+#endif
+    for (; i < count; ++i)
         sum += SignedSize(out[i] = uint8_t(row[i] - up[i]));
     return sum;
 }
@@ -190,9 +290,24 @@ uint64_t FilterUp(const uint8_t* row, const uint8_t* up, size_t count, uint8_t* 
 uint64_t FilterAverage(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < pixel && i < count; ++i)
+    size_t i = 0;
+    for (; i < pixel && i < count; ++i)
         sum += SignedSize(out[i] = uint8_t(row[i] - (up[i] >> 1)));
-    for (size_t i = pixel; i < count; ++i)
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i left = Load16(row + i - pixel), above = Load16(up + i);
+        // The mean rounded down: the rounded-up mean less the odd sums' 1.
+        const __m128i mean =
+            _mm_sub_epi8(_mm_avg_epu8(left, above), _mm_and_si128(_mm_xor_si128(left, above), one));
+        const __m128i filtered = _mm_sub_epi8(Load16(row + i), mean);
+        Store16(out + i, filtered);
+        sums = _mm_add_epi64(sums, SignedSizes16(filtered));
+    }
+    sum += SumHalves(sums);
+#endif
+    for (; i < count; ++i)
         sum += SignedSize(out[i] = uint8_t(row[i] - ((unsigned(row[i - pixel]) + up[i]) >> 1)));
     return sum;
 }
@@ -200,9 +315,29 @@ uint64_t FilterAverage(const uint8_t* row, const uint8_t* up, size_t count, size
 uint64_t FilterPaeth(const uint8_t* row, const uint8_t* up, size_t count, size_t pixel, uint8_t* out)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < pixel && i < count; ++i)
+    size_t i = 0;
+    for (; i < pixel && i < count; ++i)
         sum += SignedSize(out[i] = uint8_t(row[i] - up[i]));
-    for (size_t i = pixel; i < count; ++i) {
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = Load16(row + i - pixel), b = Load16(up + i), c = Load16(up + i - pixel);
+        __m128i lowA, lowB, highA, highB;
+        PaethChoice(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero), lowA, lowB);
+        PaethChoice(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero), highA,
+                    highB);
+        // The 16-bit masks (0 or -1) narrowed to bytes keep their values.
+        const __m128i takesA = _mm_packs_epi16(lowA, highA), takesB = _mm_packs_epi16(lowB, highB);
+        const __m128i bOrC = _mm_or_si128(_mm_and_si128(takesB, b), _mm_andnot_si128(takesB, c));
+        const __m128i predicted = _mm_or_si128(_mm_and_si128(takesA, a), _mm_andnot_si128(takesA, bOrC));
+        const __m128i filtered = _mm_sub_epi8(Load16(row + i), predicted);
+        Store16(out + i, filtered);
+        sums = _mm_add_epi64(sums, SignedSizes16(filtered));
+    }
+    sum += SumHalves(sums);
+#endif
+    for (; i < count; ++i) {
         const int a = row[i - pixel], b = up[i], c = up[i - pixel];
         const int toA = std::abs(b - c), toB = std::abs(a - c), toC = std::abs(a + b - 2 * c);
         const int predicted = toA <= toB && toA <= toC ? a : toB <= toC ? b : c;
@@ -214,7 +349,14 @@ uint64_t FilterPaeth(const uint8_t* row, const uint8_t* up, size_t count, size_t
 uint64_t FilteredSum(const uint8_t* bytes, size_t count)
 {
     uint64_t sum = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16)
+        sums = _mm_add_epi64(sums, SignedSizes16(Load16(bytes + i)));
+    sum += SumHalves(sums);
+#endif
+    for (; i < count; ++i)
         sum += SignedSize(bytes[i]);
     return sum;
 }
@@ -303,6 +445,8 @@ bool PngValidDepth(uint8_t colourType, uint8_t depth)
     return depth == 8;
 }
 
+// The filtered rows streamed through zlib are handed over this many bytes at a time.
+constexpr size_t kStreamedBatchBytes = size_t(64) << 10;
 // The most filtered bytes gathered for libdeflate.
 constexpr uint64_t kGatheredBytes = uint64_t(64) << 20;
 // Gathered pictures are filtered in blocks of rows on several threads, each
@@ -478,16 +622,33 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
     const size_t pixel = std::max<size_t>(1, channels * rows.bitDepth / 8);
     if (packer.Gathers()) {
         uint8_t* room = packer.Room((rowBytes + 1) * rows.height);
-        if (!room || !FilterPicture(rows, count, pixel, room))
+        if (!room)
+            return false;
+        const bool filtered = rows.inOrder && rows.top == nullptr
+                                  ? FilterRowBlock(rows, count, pixel, 0, rows.height, room)
+                                  : FilterPicture(rows, count, pixel, room);
+        if (!filtered)
             return false;
     } else {
+        // The filtered rows reach zlib some 64 KiB at a time, not a call for
+        // each row and each kind byte (its stream does not depend on how
+        // its input is cut).
         PngRowFilter filter(rows, count, pixel, 0);
+        std::vector<uint8_t> batch;
+        batch.reserve(std::max(kStreamedBatchBytes, count + 1));
         for (uint32_t y = 0; y < rows.height; ++y) {
             uint8_t kind = 0;
             const uint8_t* filtered = filter.Next(y, kind);
-            if (!packer.Add(&kind, 1) || !packer.Add(filtered, count))
-                return false;
+            if (batch.size() + count + 1 > batch.capacity()) {
+                if (!packer.Add(batch.data(), batch.size()))
+                    return false;
+                batch.clear();
+            }
+            batch.push_back(kind);
+            batch.insert(batch.end(), filtered, filtered + count);
         }
+        if (!batch.empty() && !packer.Add(batch.data(), batch.size()))
+            return false;
     }
     const uint8_t* packed = nullptr;
     size_t packedSize = 0;

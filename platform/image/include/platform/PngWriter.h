@@ -33,6 +33,9 @@ struct PngRows {
     // bytes, into `out`; called for any row in any order, from several
     // threads at once, so the picture need not be held in PNG's order.
     std::function<void(uint32_t y, uint8_t* out)> source;
+    // The source gives its rows only in order, each once, on the writer's
+    // thread (a decoder's rows): the picture is filtered on that thread alone.
+    bool inOrder = false;
     std::vector<uint8_t> palette;  // R, G, B triples (colour type 3)
     uint32_t dotsPerMetreX = 0, dotsPerMetreY = 0;  // a pHYs chunk, always written
 };
