@@ -211,6 +211,7 @@ class Office:
         self.folder = folder
         self.process = None
         self.desktop = None
+        self.services = None
         self.context = context
         self.inside = context is not None
         self.control = None
@@ -256,14 +257,25 @@ class Office:
                     elif watch.wait(min(left, 0.1)):
                         quick = 25
         finally:
-            watch.close()
+            # Closing an inotify descriptor waits for the kernel's grace
+            # period (up to tens of milliseconds on a busy machine): it is
+            # closed beside the first object's steps.
+            threading.Thread(target=watch.close, name="dravo-pipe-watch-close", daemon=True).start()
 
     def office_desktop(self):
         self.start()
         if self.desktop is None:
-            self.desktop = self.context.ServiceManager.createInstanceWithContext(
+            self.desktop = self.office_services().createInstanceWithContext(
                 "com.sun.star.frame.Desktop", self.context)
         return self.desktop
+
+    def office_services(self):
+        """The office's service manager, fetched once: each fetch through
+        the pipe wraps a new proxy (some ten exchanges with the office)."""
+        self.start()
+        if self.services is None:
+            self.services = self.context.ServiceManager
+        return self.services
 
     def load(self, path, read_only, hidden=True):
         desktop = self.office_desktop()
@@ -346,7 +358,7 @@ class Office:
             listener.listen(1)
             listener.settimeout(30)
             if create is None:
-                create = self.context.ServiceManager.createInstanceWithContext
+                create = self.office_services().createInstanceWithContext
             loader = create("com.sun.star.loader.Python", self.context)
             factory = loader.activate(MODEL_IMPLEMENTATION, "", uno.systemPathToFileUrl(COMPONENT_FILE), None)
             factory.createInstanceWithArgumentsAndContext((path, self.folder, dpi), self.context)
@@ -420,6 +432,7 @@ class Office:
             except Exception:
                 pass
         self.desktop = None
+        self.services = None
         self.context = None
         if self.process is not None:
             try:
@@ -440,6 +453,7 @@ class Office:
         if not self.inside and self.process is not None:
             if office_module().end_at_once(self.process, self.folder):
                 self.desktop = None
+                self.services = None
                 self.context = None
                 self.process = None
                 return
@@ -3388,7 +3402,7 @@ class ModelStart:
         self.thread = None
         try:
             # Looked up here: not beside the requests served meanwhile.
-            create = office.context.ServiceManager.createInstanceWithContext
+            create = office.office_services().createInstanceWithContext
         except Exception:
             return
         self.thread = threading.Thread(target=self.run, args=(dpi, create), name="dravo-model-start", daemon=True)

@@ -45,14 +45,51 @@ def pipe_name(pid):
     return "dravo_lo_%d" % pid
 
 
+# The programs the office and the model run by name: the paper size's
+# (paperconf, asked at each document's load), Ghostscript (a print to a
+# file; EPS pictures) and the other two EPS renderers the office tries
+# (pstoedit, ImageMagick's convert). The office's search path holds these
+# alone: the signing checks the office makes at each document's load find
+# none of their programs (gpgconf three times, gpg and gpgsm, 0.07-0.12 s
+# of every load, started from the office's large process) and start none.
+OFFICE_PROGRAMS = ("paperconf", "gs", "pstoedit", "convert")
+
+
+def search_path(folder, path):
+    """The office's search path: `folder`/bin, holding a link to each of
+    OFFICE_PROGRAMS found along `path` (the first one, as a shell finds it;
+    relative entries are passed over). `path` itself when that folder
+    cannot be made (the office then runs what it finds there)."""
+    place = os.path.join(folder, "bin")
+    try:
+        os.mkdir(place, 0o700)
+    except FileExistsError:
+        # Made for an earlier start of this helper's office.
+        return place if own_folder(place) else path
+    except OSError:
+        return path
+    try:
+        for name in OFFICE_PROGRAMS:
+            for entry in path.split(os.pathsep):
+                candidate = os.path.join(entry, name)
+                if os.path.isabs(entry) and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+                    os.symlink(candidate, os.path.join(place, name))
+                    break
+    except OSError:
+        remove_tree(place)
+        return path
+    return place
+
+
 def environment(folder):
     """The office's environment: everything it writes stays in the private
-    folder."""
+    folder, and it runs by name only OFFICE_PROGRAMS."""
     env = dict(os.environ)
     for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env[name] = folder
     env.pop("DISPLAY", None)
     env["SAL_ENABLE_FILE_LOCKING"] = "1"
+    env["PATH"] = search_path(folder, env.get("PATH", os.defpath))
     return env
 
 
