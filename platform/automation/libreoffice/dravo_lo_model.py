@@ -33,6 +33,7 @@ import time
 import uno
 import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.container import NoSuchElementException
 from com.sun.star.lang import XInitialization
 
 MEMBER_NOT_FOUND = -2147352573
@@ -240,6 +241,7 @@ class Office:
         # in case an event was missed.
         watch = office_module().PipeWatch(os.getpid(), self.process)
         quick = 0
+        restarted = False
         try:
             while True:
                 try:
@@ -248,6 +250,20 @@ class Office:
                     break
                 except Exception:
                     left = deadline - time.monotonic()
+                    if self.process.poll() in office_module().RESTART_STATUSES and not restarted:
+                        # The office program asked its launcher for a
+                        # restart: started again through the launcher.
+                        restarted = True
+                        watch.close()
+                        try:
+                            self.process = office_module().launch(self.folder, self.profile_cache, os.getpid(),
+                                                                  again=True)
+                        except OSError:
+                            self.process = None
+                            self.stop()
+                            raise AutoError(HOST_FAILED, "the office did not start")
+                        watch = office_module().PipeWatch(os.getpid(), self.process)
+                        continue
                     if self.process.poll() is not None or left <= 0:
                         self.stop()
                         raise AutoError(HOST_FAILED, "the office did not start")
@@ -1025,9 +1041,24 @@ class WordDocument(Obj):
     def paragraphs(self):
         if self.paragraph_list is None:
             found = []
+            # Without tables the text's elements are all paragraphs: each is
+            # taken with one office call instead of three (the end is told
+            # by the enumeration's exception).
+            try:
+                tables = self.live().getTextTables().getCount() > 0
+            except AutoError:
+                raise
+            except Exception:
+                tables = True
 
             def walk(text, in_table):
                 e = text.createEnumeration()
+                if not tables:
+                    try:
+                        while True:
+                            found.append((e.nextElement(), in_table))
+                    except NoSuchElementException:
+                        return
                 while e.hasMoreElements():
                     element = e.nextElement()
                     # One call tells a table from a paragraph.

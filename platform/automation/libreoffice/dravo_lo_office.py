@@ -17,6 +17,11 @@ SOFFICE = PROGRAM + "/soffice"
 # The launcher the soffice script ends in (on Linux it only sets the file
 # locking on first): started directly, it spares the script's shells.
 OOSPLASH = PROGRAM + "/oosplash"
+# The office's program: started directly on a copy of a prepared profile.
+SOFFICE_BIN = PROGRAM + "/soffice.bin"
+# The program's exit statuses that ask its launcher to start it again (a
+# restart its start's own steps asked for; a crash).
+RESTART_STATUSES = (81, 79)
 # What tells one build of the office from another.
 OFFICE_BUILD_FILES = (PROGRAM + "/versionrc", PROGRAM + "/soffice.bin")
 # The office's start options; the profile's backup at each end is off (every
@@ -97,15 +102,20 @@ def office_program():
     return OOSPLASH if os.access(OOSPLASH, os.X_OK) else SOFFICE
 
 
-def launch(folder, cache, pid):
+def launch(folder, cache, pid, again=False):
     """Starts the office on `folder`/profile (a copy of the prepared profile
     of `cache` when there is one) with the UNO pipe of the helper `pid`;
-    the process."""
+    the process. On a copy of the prepared profile the office needs no
+    restart, so its program is started directly (the launcher's own start
+    and its Java probe spared); else through the launcher, which restarts
+    it when it asks. `again`: the office program ended asking for a restart
+    (RESTART_STATUSES): started again through the launcher on the profile
+    it has."""
     profile = os.path.join(folder, "profile")
     env = environment(folder)
-    if cache:
-        copy_prepared_profile(cache, profile, env)
-    return spawn([office_program()] + OFFICE_OPTIONS +
+    prepared = bool(cache) and not again and copy_prepared_profile(cache, profile, env)
+    program = SOFFICE_BIN if prepared and os.access(SOFFICE_BIN, os.X_OK) else office_program()
+    return spawn([program] + OFFICE_OPTIONS +
                  ["-env:UserInstallation=" + file_url(profile),
                   "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
                  folder, env)
@@ -588,16 +598,18 @@ def make_prepared_profile(cache, prepared, env):
 
 def copy_prepared_profile(cache, profile, env):
     """The prepared profile of this build of the office copied to `profile`
-    (made first when there is none). Nothing when it cannot be had: the
+    (made first when there is none): True. False when it cannot be had: the
     office then makes its profile itself."""
     try:
         os.makedirs(cache, 0o700, exist_ok=True)
         if not own_folder(cache):
-            return
+            return False
         prepared = os.path.join(cache, PREPARED_PREFIX + office_build_key())
         if not is_prepared(prepared) and not make_prepared_profile(cache, prepared, env):
-            return
+            return False
         copy_tree(prepared, profile)
+        return True
     except OSError:
         import shutil
         shutil.rmtree(profile, ignore_errors=True)
+        return False
