@@ -146,3 +146,42 @@ print("\n".join(failures) if failures else "ok")
     EXPECT_EQ(RunOfficeStartCheck(folder), "ok\n");
     sfs::remove_all(folder, ec);
 }
+
+// An office program that ends asking its launcher for a restart (status 81)
+// before its pipe is made is started again through the launcher, on the
+// profile it has, once; an office that then ends otherwise is an office
+// that did not start. The offices are shell processes of the script.
+TEST(LibreOfficeHelperStart, AnOfficeAskingForARestartIsStartedAgainOnce)
+{
+    std::error_code ec;
+    const std::string folder = platform::CreateTempFolder("", "lorestart", ec);
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/check.py") << R"(import os, site, sys
+site.main()
+sys.path.insert(0, sys.argv[1])
+import dravo_lo_office as office
+import dravo_lo_model as model
+root = sys.argv[2]
+failures = []
+starts = []
+def launch(place, cache, pid, again=False):
+    starts.append(again)
+    return office.spawn(["/bin/sh", "-c", "exit 3"], place, dict(os.environ))
+office.launch = launch
+host = model.Office(root)
+host.process = office.spawn(["/bin/sh", "-c", "exit 81"], root, dict(os.environ))
+try:
+    host.start()
+    failures.append("the office was reached")
+except model.AutoError as e:
+    if e.code != model.HOST_FAILED:
+        failures.append("error %d" % e.code)
+if starts != [True]:
+    failures.append("started again %r" % starts)
+if host.process is not None:
+    failures.append("the ended office is still held")
+print("\n".join(failures) if failures else "ok")
+)";
+    EXPECT_EQ(RunOfficeStartCheck(folder), "ok\n");
+    sfs::remove_all(folder, ec);
+}
