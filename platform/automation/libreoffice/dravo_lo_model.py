@@ -33,6 +33,7 @@ import time
 import uno
 import unohelper
 from com.sun.star.beans import PropertyValue
+from com.sun.star.container import NoSuchElementException
 from com.sun.star.lang import XInitialization
 
 MEMBER_NOT_FOUND = -2147352573
@@ -211,6 +212,7 @@ class Office:
         self.folder = folder
         self.process = None
         self.desktop = None
+        self.services = None
         self.context = context
         self.inside = context is not None
         self.control = None
@@ -239,6 +241,7 @@ class Office:
         # in case an event was missed.
         watch = office_module().PipeWatch(os.getpid(), self.process)
         quick = 0
+        restarted = False
         try:
             while True:
                 try:
@@ -247,6 +250,20 @@ class Office:
                     break
                 except Exception:
                     left = deadline - time.monotonic()
+                    if self.process.poll() in office_module().RESTART_STATUSES and not restarted:
+                        # The office program asked its launcher for a
+                        # restart: started again through the launcher.
+                        restarted = True
+                        watch.close()
+                        try:
+                            self.process = office_module().launch(self.folder, self.profile_cache, os.getpid(),
+                                                                  again=True)
+                        except OSError:
+                            self.process = None
+                            self.stop()
+                            raise AutoError(HOST_FAILED, "the office did not start")
+                        watch = office_module().PipeWatch(os.getpid(), self.process)
+                        continue
                     if self.process.poll() is not None or left <= 0:
                         self.stop()
                         raise AutoError(HOST_FAILED, "the office did not start")
@@ -256,14 +273,25 @@ class Office:
                     elif watch.wait(min(left, 0.1)):
                         quick = 25
         finally:
-            watch.close()
+            # Closing an inotify descriptor waits for the kernel's grace
+            # period (up to tens of milliseconds on a busy machine): it is
+            # closed beside the first object's steps.
+            threading.Thread(target=watch.close, name="dravo-pipe-watch-close", daemon=True).start()
 
     def office_desktop(self):
         self.start()
         if self.desktop is None:
-            self.desktop = self.context.ServiceManager.createInstanceWithContext(
+            self.desktop = self.office_services().createInstanceWithContext(
                 "com.sun.star.frame.Desktop", self.context)
         return self.desktop
+
+    def office_services(self):
+        """The office's service manager, fetched once: each fetch through
+        the pipe wraps a new proxy (some ten exchanges with the office)."""
+        self.start()
+        if self.services is None:
+            self.services = self.context.ServiceManager
+        return self.services
 
     def load(self, path, read_only, hidden=True):
         desktop = self.office_desktop()
@@ -346,7 +374,7 @@ class Office:
             listener.listen(1)
             listener.settimeout(30)
             if create is None:
-                create = self.context.ServiceManager.createInstanceWithContext
+                create = self.office_services().createInstanceWithContext
             loader = create("com.sun.star.loader.Python", self.context)
             factory = loader.activate(MODEL_IMPLEMENTATION, "", uno.systemPathToFileUrl(COMPONENT_FILE), None)
             factory.createInstanceWithArgumentsAndContext((path, self.folder, dpi), self.context)
@@ -420,6 +448,7 @@ class Office:
             except Exception:
                 pass
         self.desktop = None
+        self.services = None
         self.context = None
         if self.process is not None:
             try:
@@ -440,6 +469,7 @@ class Office:
         if not self.inside and self.process is not None:
             if office_module().end_at_once(self.process, self.folder):
                 self.desktop = None
+                self.services = None
                 self.context = None
                 self.process = None
                 return
@@ -1011,9 +1041,24 @@ class WordDocument(Obj):
     def paragraphs(self):
         if self.paragraph_list is None:
             found = []
+            # Without tables the text's elements are all paragraphs: each is
+            # taken with one office call instead of three (the end is told
+            # by the enumeration's exception).
+            try:
+                tables = self.live().getTextTables().getCount() > 0
+            except AutoError:
+                raise
+            except Exception:
+                tables = True
 
             def walk(text, in_table):
                 e = text.createEnumeration()
+                if not tables:
+                    try:
+                        while True:
+                            found.append((e.nextElement(), in_table))
+                    except NoSuchElementException:
+                        return
                 while e.hasMoreElements():
                     element = e.nextElement()
                     # One call tells a table from a paragraph.
@@ -3388,7 +3433,7 @@ class ModelStart:
         self.thread = None
         try:
             # Looked up here: not beside the requests served meanwhile.
-            create = office.context.ServiceManager.createInstanceWithContext
+            create = office.office_services().createInstanceWithContext
         except Exception:
             return
         self.thread = threading.Thread(target=self.run, args=(dpi, create), name="dravo-model-start", daemon=True)

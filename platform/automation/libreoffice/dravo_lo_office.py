@@ -17,6 +17,11 @@ SOFFICE = PROGRAM + "/soffice"
 # The launcher the soffice script ends in (on Linux it only sets the file
 # locking on first): started directly, it spares the script's shells.
 OOSPLASH = PROGRAM + "/oosplash"
+# The office's program: started directly on a copy of a prepared profile.
+SOFFICE_BIN = PROGRAM + "/soffice.bin"
+# The program's exit statuses that ask its launcher to start it again (a
+# restart its start's own steps asked for; a crash).
+RESTART_STATUSES = (81, 79)
 # What tells one build of the office from another.
 OFFICE_BUILD_FILES = (PROGRAM + "/versionrc", PROGRAM + "/soffice.bin")
 # The office's start options; the profile's backup at each end is off (every
@@ -45,14 +50,51 @@ def pipe_name(pid):
     return "dravo_lo_%d" % pid
 
 
+# The programs the office and the model run by name: the paper size's
+# (paperconf, asked at each document's load), Ghostscript (a print to a
+# file; EPS pictures) and the other two EPS renderers the office tries
+# (pstoedit, ImageMagick's convert). The office's search path holds these
+# alone: the signing checks the office makes at each document's load find
+# none of their programs (gpgconf three times, gpg and gpgsm, 0.07-0.12 s
+# of every load, started from the office's large process) and start none.
+OFFICE_PROGRAMS = ("paperconf", "gs", "pstoedit", "convert")
+
+
+def search_path(folder, path):
+    """The office's search path: `folder`/bin, holding a link to each of
+    OFFICE_PROGRAMS found along `path` (the first one, as a shell finds it;
+    relative entries are passed over). `path` itself when that folder
+    cannot be made (the office then runs what it finds there)."""
+    place = os.path.join(folder, "bin")
+    try:
+        os.mkdir(place, 0o700)
+    except FileExistsError:
+        # Made for an earlier start of this helper's office.
+        return place if own_folder(place) else path
+    except OSError:
+        return path
+    try:
+        for name in OFFICE_PROGRAMS:
+            for entry in path.split(os.pathsep):
+                candidate = os.path.join(entry, name)
+                if os.path.isabs(entry) and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+                    os.symlink(candidate, os.path.join(place, name))
+                    break
+    except OSError:
+        remove_tree(place)
+        return path
+    return place
+
+
 def environment(folder):
     """The office's environment: everything it writes stays in the private
-    folder."""
+    folder, and it runs by name only OFFICE_PROGRAMS."""
     env = dict(os.environ)
     for name in ("HOME", "TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
         env[name] = folder
     env.pop("DISPLAY", None)
     env["SAL_ENABLE_FILE_LOCKING"] = "1"
+    env["PATH"] = search_path(folder, env.get("PATH", os.defpath))
     return env
 
 
@@ -60,15 +102,20 @@ def office_program():
     return OOSPLASH if os.access(OOSPLASH, os.X_OK) else SOFFICE
 
 
-def launch(folder, cache, pid):
+def launch(folder, cache, pid, again=False):
     """Starts the office on `folder`/profile (a copy of the prepared profile
     of `cache` when there is one) with the UNO pipe of the helper `pid`;
-    the process."""
+    the process. On a copy of the prepared profile the office needs no
+    restart, so its program is started directly (the launcher's own start
+    and its Java probe spared); else through the launcher, which restarts
+    it when it asks. `again`: the office program ended asking for a restart
+    (RESTART_STATUSES): started again through the launcher on the profile
+    it has."""
     profile = os.path.join(folder, "profile")
     env = environment(folder)
-    if cache:
-        copy_prepared_profile(cache, profile, env)
-    return spawn([office_program()] + OFFICE_OPTIONS +
+    prepared = bool(cache) and not again and copy_prepared_profile(cache, profile, env)
+    program = SOFFICE_BIN if prepared and os.access(SOFFICE_BIN, os.X_OK) else office_program()
+    return spawn([program] + OFFICE_OPTIONS +
                  ["-env:UserInstallation=" + file_url(profile),
                   "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name(pid)],
                  folder, env)
@@ -551,16 +598,18 @@ def make_prepared_profile(cache, prepared, env):
 
 def copy_prepared_profile(cache, profile, env):
     """The prepared profile of this build of the office copied to `profile`
-    (made first when there is none). Nothing when it cannot be had: the
+    (made first when there is none): True. False when it cannot be had: the
     office then makes its profile itself."""
     try:
         os.makedirs(cache, 0o700, exist_ok=True)
         if not own_folder(cache):
-            return
+            return False
         prepared = os.path.join(cache, PREPARED_PREFIX + office_build_key())
         if not is_prepared(prepared) and not make_prepared_profile(cache, prepared, env):
-            return
+            return False
         copy_tree(prepared, profile)
+        return True
     except OSError:
         import shutil
         shutil.rmtree(profile, ignore_errors=True)
+        return False

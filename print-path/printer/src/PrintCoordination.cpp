@@ -17,6 +17,7 @@
 #include <random>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "jobrunner/ProgressRecords.h"
@@ -57,6 +58,45 @@ public:
 PrintClock* g_clock = nullptr;
 bool g_timedOut = false;
 
+// Closing an inotify descriptor waits for the kernel's grace period (up to
+// tens of milliseconds on a busy machine, at random): the print-state wait's
+// descriptor is closed on a thread of its own, so that the print's end does
+// not wait for it. The thread is joined before the next close and when the
+// library ends (before its code goes).
+class DescriptorCloser {
+public:
+    DescriptorCloser() = default;
+    DescriptorCloser(const DescriptorCloser&) = delete;
+    DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+    ~DescriptorCloser()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void Close(int fd)
+    {
+        std::lock_guard<std::mutex> lock(m_guard);
+        if (m_thread.joinable())
+            m_thread.join();
+        try {
+            m_thread = std::thread([fd] { ::close(fd); });
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+    }
+
+private:
+    std::mutex m_guard;
+    std::thread m_thread;
+};
+
+DescriptorCloser& WatchCloser()
+{
+    static DescriptorCloser closer;
+    return closer;
+}
+
 // Wakes the print-state wait when Message.ini is written or replaced in its
 // folder. Events queue from the start, so a write between two reads is never
 // missed.
@@ -78,7 +118,7 @@ public:
     ~MessageIniWatch()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            WatchCloser().Close(m_fd);
     }
     MessageIniWatch(const MessageIniWatch&) = delete;
     MessageIniWatch& operator=(const MessageIniWatch&) = delete;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "PrinterTestSupport.h"
@@ -104,6 +105,38 @@ TEST_F(CoordinationTest, WithTheSteadyClockTheWaitFollowsMessageIniAsItIsWritten
         EXPECT_EQ(printquir::WaitForPrintDone(), c.result) << c.name;
         EXPECT_FALSE(printquir::PrintTimedOut()) << c.name;
         printerSide.join();
+    }
+    printquir::SetPrintClock(&m_clock);
+}
+
+// The inotify descriptors this process holds.
+int InotifyDescriptors()
+{
+    int count = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError).string() == "anon_inode:inotify")
+            ++count;
+    }
+    return count;
+}
+
+// Each wait's watch is closed after it (beside the caller's next steps, so
+// the last one may still be open): waits in turn hold no more than one.
+TEST_F(CoordinationTest, TheWaitsWatchesAreClosedAfterThem)
+{
+    printquir::SetPrintClock(nullptr);
+    const int before = InotifyDescriptors();
+    for (int round = 0; round < 4; ++round) {
+        std::remove(U8(printquir::MessageIniPath()).c_str());
+        std::thread printerSide([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            WriteMessage(2, printquir::CurrentPrintClock().TickMs());
+        });
+        EXPECT_EQ(printquir::WaitForPrintDone(), 1) << round;
+        printerSide.join();
+        EXPECT_LE(InotifyDescriptors(), before + 1) << round;
     }
     printquir::SetPrintClock(&m_clock);
 }

@@ -1159,6 +1159,29 @@ TEST_F(LibreOfficeHostTest, ClosedDocumentsLeaveNoLockAndOpenAgain)
     EXPECT_EQ(ReadAll(columnsDocx), columnsBytes);
 }
 
+// The office runs (the suite's documents loaded, printed to a file through
+// Ghostscript) on a search path of its folder that holds the programs it
+// runs by name and none of the signing tools it would start at each load.
+TEST_F(LibreOfficeHostTest, TheOfficesSearchPathHoldsOnlyTheProgramsItRunsByName)
+{
+    const std::vector<pid_t> office = ProcessesNaming(officeFolder + "/profile");
+    ASSERT_FALSE(office.empty()) << "the office runs on the private profile";
+    for (const pid_t pid : office) {
+        std::istringstream entries(ReadAll("/proc/" + std::to_string(pid) + "/environ"));
+        std::string entry, found;
+        while (std::getline(entries, entry, '\0'))
+            if (entry.rfind("PATH=", 0) == 0)
+                found = entry.substr(5);
+        EXPECT_EQ(found, officeFolder + "/bin") << pid;
+    }
+    std::set<std::string> linked;
+    for (const auto& e : fs::directory_iterator(officeFolder + "/bin"))
+        linked.insert(e.path().filename().string());
+    for (const std::string& name : linked)
+        EXPECT_TRUE(name == "paperconf" || name == "gs" || name == "pstoedit" || name == "convert") << name;
+    EXPECT_TRUE(linked.count("gs")) << "Ghostscript is a dependency of the print to a file";
+}
+
 // A helper's first Open is loaded by the helper while the model starts
 // inside the office, and the model takes that document over: the office
 // loads it once (the helper's files in a folder of the test, counting the
