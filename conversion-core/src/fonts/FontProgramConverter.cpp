@@ -70,12 +70,21 @@ struct ProgramPoint {
 };
 
 // Collects a glyph's contours from FT_Outline_Decompose in font units,
-// cubic curves as quadratic ones.
+// cubic curves as quadratic ones. One collector serves a program's glyphs
+// one after another (Reset between them), its buffers kept.
 class ProgramOutlineCollector
 {
 public:
     ProgramOutlineCollector(const ProgramBounds& bounds, double tolerance) : m_bounds(bounds), m_tolerance(tolerance)
     {}
+
+    void Reset()
+    {
+        m_used = 0;
+        m_current = CurvePoint{};
+        m_points = 0;
+        m_sound = true;
+    }
 
     // False when the outline is damaged: points out of bounds, too many.
     bool Collect(FT_Outline* outline)
@@ -100,10 +109,12 @@ public:
     // The contours in TrueType order (clockwise outside), rounded, with
     // on-curve points that lie midway between their off-curve neighbours
     // left implicit.
-    bool Emit(bool reverse, OutlineGlyph& glyph) const
+    bool Emit(bool reverse, OutlineGlyph& glyph)
     {
-        for (const auto& contour : m_contours) {
-            std::vector<OutlinePoint> points;
+        for (size_t c = 0; c < m_used; ++c) {
+            const std::vector<ProgramPoint>& contour = m_contours[c];
+            std::vector<OutlinePoint>& points = m_emitted;
+            points.clear();
             points.reserve(contour.size());
             for (size_t k = 0; k < contour.size(); ++k) {
                 const ProgramPoint& p = contour[reverse && k ? contour.size() - k : k];
@@ -138,7 +149,7 @@ private:
             m_sound = false;
             return 1;
         }
-        auto& contour = m_contours.back();
+        auto& contour = m_contours[m_used - 1];
         // A line of length 0 adds nothing.
         if (onCurve && !contour.empty() && contour.back().onCurve && contour.back().at.x == at.x &&
             contour.back().at.y == at.y) {
@@ -153,7 +164,9 @@ private:
     int MoveTo(const FT_Vector* to)
     {
         EndContour();
-        m_contours.emplace_back();
+        if (m_used == m_contours.size())
+            m_contours.emplace_back();
+        m_contours[m_used++].clear();
         m_current = Point(to);
         return Add(m_current, true);
     }
@@ -191,9 +204,9 @@ private:
     // Drops the closing point that repeats the contour's start.
     void EndContour()
     {
-        if (m_contours.empty())
+        if (m_used == 0)
             return;
-        auto& contour = m_contours.back();
+        auto& contour = m_contours[m_used - 1];
         if (contour.size() > 1 && contour.back().onCurve && contour.back().at.x == contour.front().at.x &&
             contour.back().at.y == contour.front().at.y) {
             contour.pop_back();
@@ -203,7 +216,9 @@ private:
 
     const ProgramBounds& m_bounds;
     double m_tolerance;
-    std::vector<std::vector<ProgramPoint>> m_contours;
+    std::vector<std::vector<ProgramPoint>> m_contours;  // the first m_used are the glyph's
+    size_t m_used = 0;
+    std::vector<OutlinePoint> m_emitted;
     std::vector<CurvePoint> m_curve;
     CurvePoint m_current;
     size_t m_points = 0;
@@ -368,14 +383,33 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
     OutlineFontInfo info = ProgramFontInfo(raw);
     std::vector<OutlineGlyph> outlines;
     std::vector<uint32_t> codes;
+    size_t first = 0;
+    // The kept outlines are taken, not copied (a thousand small buffers for
+    // a large subset), and given back as they were unless the call replaces
+    // them: the glyphs after them are only appended.
+    struct KeptScope {
+        ConvertedOutlines* kept;
+        std::vector<OutlineGlyph>& outlines;
+        size_t& first;
+        bool replaced = false;
+        ~KeptScope()
+        {
+            if (kept && !replaced && first > 0) {
+                outlines.resize(first);
+                kept->glyphs = std::move(outlines);
+            }
+        }
+    } keptScope{kept, outlines, first};
+    if (kept && kept->glyphs.size() <= glyphs.size()) {
+        outlines = std::move(kept->glyphs);
+        kept->glyphs.clear();
+        first = outlines.size();
+    }
     outlines.reserve(glyphs.size());
     codes.reserve(glyphs.size());
-    size_t first = 0;
-    if (kept && kept->glyphs.size() <= glyphs.size()) {
-        outlines = kept->glyphs;
-        for (; first < outlines.size(); ++first)
-            codes.push_back(glyphs[first].code);
-    }
+    for (size_t i = 0; i < first; ++i)
+        codes.push_back(glyphs[i].code);
+    ProgramOutlineCollector collector(bounds, tolerance);
     for (size_t i = first; i < glyphs.size(); ++i) {
         const ProgramGlyph& glyph = glyphs[i];
         FT_UInt index = byCid ? cids->Index(glyph.cid) : ProgramSimpleIndex(raw, glyph);
@@ -385,7 +419,7 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
         const bool loaded = source.UnscaledOutline(index, &outline, &advance);
         bool sound = loaded;
         if (loaded) {
-            ProgramOutlineCollector collector(bounds, tolerance);
+            collector.Reset();
             sound = collector.Collect(&outline) &&
                     collector.Emit((outline.flags & FT_OUTLINE_REVERSE_FILL) != 0, converted);
             converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(advance, 0, 0xFFFF));
@@ -410,8 +444,10 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
             emptied->clear();
         return false;
     }
-    if (kept && (!emptied || emptied->empty()))
+    if (kept && (!emptied || emptied->empty())) {
         kept->glyphs = std::move(outlines);
+        keptScope.replaced = true;
+    }
     return true;
 }
 

@@ -294,6 +294,45 @@ TEST(FontProgramConverter, AConversionOfMoreGlyphsTakesTheOutlinesKeptByTheFirst
     }
 }
 
+// Glyph by glyph: points, contour ends and advance.
+bool SameOutlines(const std::vector<ttf::OutlineGlyph>& a, const std::vector<ttf::OutlineGlyph>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].points != b[i].points || a[i].contourEnds != b[i].contourEnds || a[i].advanceWidth != b[i].advanceWidth)
+            return false;
+    return true;
+}
+
+// Glyphs converted in one call come out as each converted alone: nothing of
+// one glyph's contours, points or current point carries into the next.
+TEST(FontProgramConverter, EachGlyphOfACallConvertsAsItDoesAlone)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        std::vector<uint8_t> out;
+        ConvertedOutlines together;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &out, nullptr,
+                                                 &together));
+        ASSERT_EQ(together.glyphs.size(), all.size());
+        size_t points = 0;
+        for (size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(i);
+            ConvertedOutlines alone;
+            ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, {all[i]}, &out, nullptr,
+                                                     &alone));
+            EXPECT_TRUE(SameOutlines(alone.glyphs, {together.glyphs[i]}));
+            points += alone.glyphs[0].points.size();
+        }
+        EXPECT_GT(points, 10u);
+    }
+}
+
 // A face opened elsewhere whose glyphs' unscaled outlines are loaded once and
 // served from copies, as the PDF kernel lends its own: counted per glyph.
 class KeptOutlineFace final : public ttf::ProgramFaceSource
@@ -522,6 +561,48 @@ TEST_F(MadeProgramsTest, DamagedGlyphsCanBeLeftEmptyInTheirPlace)
         ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), FontProgramKind::OpenType,
                                                  {Named("sound")}, &out, &emptied));
         EXPECT_TRUE(emptied.empty());
+    }
+}
+
+// The outlines a first conversion kept are given back as they were by a
+// later one that fails or empties a glyph (they still serve the next call),
+// and replaced by all its glyphs' outlines by one that succeeds.
+TEST_F(MadeProgramsTest, KeptOutlinesComeBackWhenALaterConversionFailsOrEmpties)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        const auto kind = FontProgramKind::OpenType;
+        std::vector<uint8_t> out;
+        ConvertedOutlines kept;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, {Named("sound")}, &out,
+                                                 nullptr, &kept));
+        ASSERT_EQ(kept.glyphs.size(), 1u);
+        const ConvertedOutlines first = kept;
+
+        EXPECT_FALSE(ConvertFontProgramToTrueType(program.data(), program.size(), kind,
+                                                  {Named("sound"), Named("damaged")}, &out, nullptr, &kept));
+        EXPECT_TRUE(SameOutlines(kept.glyphs, first.glyphs));
+
+        const std::vector<ProgramGlyph> middle = {Named("sound"), Named("damaged"), Named("sound")};
+        std::vector<uint8_t> plain, withKept;
+        std::vector<size_t> emptied;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, middle, &plain, &emptied));
+        ASSERT_TRUE(
+            ConvertFontProgramToTrueType(program.data(), program.size(), kind, middle, &withKept, &emptied, &kept));
+        EXPECT_EQ(emptied, std::vector<size_t>{1});
+        EXPECT_EQ(withKept, plain);
+        EXPECT_TRUE(SameOutlines(kept.glyphs, first.glyphs));
+
+        const std::vector<ProgramGlyph> twice = {Named("sound"), Named("sound")};
+        std::vector<uint8_t> fresh;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, twice, &fresh));
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, twice, &out, nullptr, &kept));
+        EXPECT_EQ(out, fresh);
+        ASSERT_EQ(kept.glyphs.size(), 2u);
+        EXPECT_TRUE(SameOutlines({kept.glyphs[0]}, first.glyphs));
+        EXPECT_TRUE(SameOutlines({kept.glyphs[1]}, first.glyphs));
     }
 }
 

@@ -726,32 +726,44 @@ TEST_F(PdfEngineTest, PagesWrittenBesideTheDrawingMakeTheBookOfOneThread)
 // The subsets of a book's fonts are built on the picture pool a few programs
 // ahead of the embedding (ten Type 1 programs: more than are read at once):
 // the book is item for item the book of one thread, and every glyph of the
-// subsets draws its source glyph.
+// subsets draws its source glyph. The same for programs.pdf (a program that
+// is noise among four sound ones) and damaged.pdf (a glyph that fails
+// conversion only on page 2, after its font's first use kept the outlines
+// of page 1).
 TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
 {
-    const std::string pdf = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
-    if (!FileExists(pdf))
-        GTEST_SKIP() << "no " << pdf;
-    std::map<std::string, std::string> listings;
-    for (const char* threads : {"1", "8"}) {
-        SCOPED_TRACE(threads);
-        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-        auto options = Subset(0, 2);
-        const std::string book = Path(std::string("fonts-") + threads + ".quir");
-        ASSERT_EQ(ConvertPath(pdf, book, options.get(), 1, 3), 0) << Messages();
-        int status = -1;
-        listings[threads] =
-            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
-        EXPECT_EQ(status, 0) << listings[threads];
+    const std::string manual = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
+    const struct {
+        std::string pdf;
+        int32_t last;
+    } cases[] = {{manual, 3}, {Path("programs.pdf"), 2}, {Path("damaged.pdf"), 2}};
+    for (const auto& c : cases) {
+        if (!FileExists(c.pdf))
+            continue;
+        SCOPED_TRACE(c.pdf);
+        std::map<std::string, std::string> listings;
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(threads);
+            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+            auto options = Subset(0, 2);
+            const std::string book = Path(std::string("fonts-") + threads + ".quir");
+            ASSERT_EQ(ConvertPath(c.pdf, book, options.get(), 1, c.last), 0) << Messages();
+            int status = -1;
+            listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
+                                             "", &status, false);
+            EXPECT_EQ(status, 0) << listings[threads];
+        }
+        EXPECT_NE(listings["1"].find("EmbeddedFontCluster"), std::string::npos) << listings["1"];
+        EXPECT_EQ(listings["8"], listings["1"]);
+        if (c.pdf != manual)
+            continue;
+        const std::string glyphs = ReadGlyphs(Path("fonts-8.quir"), c.pdf);
+        EXPECT_EQ(EmbeddedFontsWithBareCharacters(glyphs), std::vector<std::string>{}) << glyphs;
+        int compared = 0;
+        const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+        EXPECT_GE(compared, 100) << glyphs;
+        EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
     }
-    EXPECT_NE(listings["1"].find("EmbeddedFontCluster"), std::string::npos) << listings["1"];
-    EXPECT_EQ(listings["8"], listings["1"]);
-    const std::string glyphs = ReadGlyphs(Path("fonts-8.quir"), pdf);
-    EXPECT_EQ(EmbeddedFontsWithBareCharacters(glyphs), std::vector<std::string>{}) << glyphs;
-    int compared = 0;
-    const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
-    EXPECT_GE(compared, 100) << glyphs;
-    EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
 }
 
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)

@@ -35,16 +35,14 @@ ByteView ByteView::Sub(size_t offset, size_t count) const
     return {data + offset, count};
 }
 
-// FreeType's face 0 of the font file: the fallback character maps.
+// FreeType's face 0 of the font file: the fallback character maps. Its
+// library starts with the first font opened (a reader that only writes a
+// subset of outlines it is given opens none).
 struct CharMapper {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    bool started = false;
 
-    CharMapper()
-    {
-        if (FT_Init_FreeType(&library) != 0)
-            library = nullptr;
-    }
     ~CharMapper()
     {
         if (face)
@@ -52,14 +50,23 @@ struct CharMapper {
         if (library)
             FT_Done_FreeType(library);
     }
+    bool Start()
+    {
+        if (!started) {
+            started = true;
+            if (FT_Init_FreeType(&library) != 0)
+                library = nullptr;
+        }
+        return library != nullptr;
+    }
     void Open(const std::string& path)
     {
-        if (library && !face && FT_New_Face(library, path.c_str(), 0, &face) != 0)
+        if (!face && Start() && FT_New_Face(library, path.c_str(), 0, &face) != 0)
             face = nullptr;
     }
     void OpenMemory(const uint8_t* data, size_t size)
     {
-        if (library && !face && size <= size_t(LONG_MAX) &&
+        if (!face && size <= size_t(LONG_MAX) && Start() &&
             FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &face) != 0)
             face = nullptr;
     }
