@@ -61,23 +61,14 @@ bool EndsLikeJpeg(const std::vector<uint8_t>& bytes)
     return bytes.size() >= 2 && TailEndsLikeJpeg(bytes.data() + from, bytes.size() - from);
 }
 
-// A kept JPEG's header is read from this many bytes at the start of its file.
-constexpr size_t kJpegHeadBytes = 64 * 1024;
 
 // The header of a JPEG from its bytes, or from the start of its file.
 bool ReadKeptJpegHeader(const char16_t* path, const std::vector<uint8_t>* bytes, JpegHeader& header)
 {
     if (bytes)
         return ReadPlainJpegHeader(bytes->data(), bytes->size(), header);
-    std::string narrow;
-    if (!ToUtf8Path(path, narrow))
-        return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
-    std::vector<uint8_t> head(kJpegHeadBytes);
-    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-    return ReadPlainJpegHeader(head.data(), head.size(), header);
+    std::vector<uint8_t> head;
+    return ReadJpegFileHead(path, head) && ReadPlainJpegHeader(head.data(), head.size(), header);
 }
 
 // The warning for a JPEG cut short, naming the file, as ANSI text.
@@ -298,4 +289,19 @@ int32_t CImage2QUIREngine::PlaceImage(FIBITMAP* bitmap, CZulPageBuilder* page, c
     coded.rect = rect;
     CodePicture(bitmap, path, format, coded);
     return PlaceCoded(page, path, coded, bytes);
+}
+
+bool ReadJpegFileHead(const char16_t* path, std::vector<uint8_t>& head)
+{
+    // The markers before the first scan fit in this many bytes.
+    constexpr size_t kJpegHeadBytes = 64 * 1024;
+    std::string narrow;
+    if (!ToUtf8Path(path, narrow))
+        return false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
+    if (!file)
+        return false;
+    head.resize(kJpegHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    return !head.empty();
 }

@@ -14,26 +14,6 @@
 #include "engines/JpegHeader.h"
 #include "platform/JpegToPng.h"
 
-namespace {
-
-// The header of a JPEG file is read from this many bytes at its start.
-constexpr size_t kStreamedJpegHeadBytes = 64 * 1024;
-
-bool ReadStreamedJpegHead(const char16_t* path, std::vector<uint8_t>& head)
-{
-    std::string narrow;
-    if (!ToUtf8Path(path, narrow))
-        return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(narrow.c_str(), "rb"), std::fclose);
-    if (!file)
-        return false;
-    head.resize(kStreamedJpegHeadBytes);
-    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
-    return !head.empty();
-}
-
-}  // namespace
-
 bool CImage2QUIREngine::StreamsJpegAsPng(const char16_t* path, const JpegHeader& header, double unit, QOBRect& rect,
                                          int& level) const
 {
@@ -66,7 +46,7 @@ bool CImage2QUIREngine::PrepareStreamedJpeg(const char16_t* path, const std::vec
     if (!bytes) {
         // A file is read whole only when its start names such a picture, and
         // only within what its job names.
-        if (!ReadStreamedJpegHead(path, file) || !ReadPlainJpegHeader(file.data(), file.size(), header) ||
+        if (!ReadJpegFileHead(path, file) || !ReadPlainJpegHeader(file.data(), file.size(), header) ||
             !StreamsJpegAsPng(path, header, unit, rect, level) ||
             !ReadWholeFile(path, file, int64_t(platform::JpegAsPngBytes(header.width, header.height))))
             return false;

@@ -7,6 +7,7 @@
 // first scan); anything else is left to the image library.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct JpegHeader {
     uint32_t width = 0;
@@ -22,3 +23,7 @@ struct JpegHeader {
 // Reads the markers of `data` up to the first scan; false when the file is
 // not one of the plain kind above (the caller asks the image library then).
 bool ReadPlainJpegHeader(const uint8_t* data, size_t size, JpegHeader& out);
+
+// The first bytes of a JPEG file (enough for the markers before its first
+// scan) into `head`; false when the file cannot be read or is empty.
+bool ReadJpegFileHead(const char16_t* path, std::vector<uint8_t>& head);
