@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "PdfTestSupport.h"
 #include "hul/PdfBodies.h"
@@ -54,7 +55,7 @@ TEST(CPDFParser, NestedDictionariesKeepTheirEntries)
     EXPECT_EQ(inner.DictGet(PdfNames::A).GetInteger(), 3);
     EXPECT_EQ(dict.DictGet(PdfNames::B).ArrayGetAt(0).DictGet(PdfNames::W).GetInteger(), 7);
     for (auto it = body->m_entries.begin(); it + 1 < body->m_entries.end(); ++it)
-        EXPECT_TRUE(std::less<PdfNameAtom>()(it->first, (it + 1)->first));
+        EXPECT_LT(std::string(it->first), std::string((it + 1)->first));
 }
 
 // Elements of arrays inside arrays and dictionaries stay with their own array,
