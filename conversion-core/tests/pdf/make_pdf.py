@@ -404,37 +404,71 @@ def damaged_pdf(folder):
     return build(objects)
 
 
+class FontObjects:
+    """The objects of a PDF of embedded fonts (the catalog first, the page
+    tree's place next) and the fonts the font fixtures share."""
+
+    def __init__(self):
+        self.objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+
+    def add(self, body):
+        self.objects.append(body)
+        return len(self.objects)
+
+    def descriptor(self, name, flags, entry, program):
+        return self.add(b"<< /Type /FontDescriptor /FontName /" + name + b" /Flags %d /FontBBox [-200 -300 1200 1000] "
+                        b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" % flags + entry +
+                        b" %d 0 R >>" % program)
+
+    def type1_program(self):
+        """The CMSS9 subset's Type 1 program (FontFile)."""
+        with open(os.path.join(FONT_DATA, "cmss9-subset.fontfile"), "rb") as f:
+            type1 = f.read()
+        clear = type1.find(b"eexec") + 6
+        return self.add(stream(b"/Length1 %d /Length2 %d /Length3 0" % (clear, len(type1) - clear), type1))
+
+    def type1_font(self, name, width, program):
+        """A simple font of sixteen glyphs a-p over the CMSS9 program."""
+        return self.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" /FirstChar 97 /LastChar 112 "
+                        b"/Widths [" + b"%d " % width * 16 + b"] /Encoding << /Type /Encoding /Differences "
+                        b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
+                        % self.descriptor(name, 4, b"FontFile", program))
+
+    def cff_font(self):
+        """A bare CFF program (FontFile3 /Type1C) of a simple font."""
+        from fontTools.ttLib import TTFont
+        cff = TTFont("/usr/share/fonts/opentype/urw-base35/C059-Italic.otf").getTableData("CFF ")
+        program = self.add(stream(b"/Subtype /Type1C", cff))
+        return self.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /C059-Italic /FirstChar 32 /LastChar 126 /Widths [" +
+                        b"560 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                        % self.descriptor(b"C059-Italic", 96, b"FontFile3", program))
+
+    def truetype_font(self):
+        """A TrueType program (FontFile2) of a simple font."""
+        with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
+            data = f.read()
+        program = self.add(stream(b"/Length1 %d" % len(data), data))
+        return self.add(b"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
+                        b"/Widths [" + b"600 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
+                        % self.descriptor(b"LiberationSans", 32, b"FontFile2", program))
+
+    def document(self, kids):
+        """The PDF of these pages."""
+        self.objects[1] = (b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) +
+                           b"] /Count %d >>" % len(kids))
+        return build(self.objects)
+
+
 def programs_pdf():
     """Fonts with embedded programs over two pages, page 2 adding glyphs and a
     form: a Type 1 program (FontFile), a bare CFF program (FontFile3 /Type1C),
     a CID-keyed CFF program on Identity-H, a TrueType program (FontFile2)
     of a simple font, and a Type 0 font whose TrueType program is noise."""
-    from fontTools.ttLib import TTFont
     import random
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
-
-    def add(body):
-        objects.append(body)
-        return len(objects)
-
-    def descriptor(name, flags, entry, program):
-        return add(b"<< /Type /FontDescriptor /FontName /" + name + b" /Flags %d /FontBBox [-200 -300 1200 1000] "
-                   b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" % flags + entry +
-                   b" %d 0 R >>" % program)
-
-    with open(os.path.join(FONT_DATA, "cmss9-subset.fontfile"), "rb") as f:
-        type1 = f.read()
-    clear = type1.find(b"eexec") + 6
-    program = add(stream(b"/Length1 %d /Length2 %d /Length3 0" % (clear, len(type1) - clear), type1))
-    fonts = {b"T1": add(b"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMSS9 /FirstChar 97 /LastChar 112 "
-                        b"/Widths [" + b"520 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
-                        b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
-                        % descriptor(b"QWERTY+CMSS9", 4, b"FontFile", program))}
-    cff = TTFont("/usr/share/fonts/opentype/urw-base35/C059-Italic.otf").getTableData("CFF ")
-    program = add(stream(b"/Subtype /Type1C", cff))
-    fonts[b"C1"] = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /C059-Italic /FirstChar 32 /LastChar 126 /Widths [" +
-                       b"560 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
-                       % descriptor(b"C059-Italic", 96, b"FontFile3", program))
+    pdf = FontObjects()
+    add, descriptor = pdf.add, pdf.descriptor
+    fonts = {b"T1": pdf.type1_font(b"QWERTY+CMSS9", 520, pdf.type1_program())}
+    fonts[b"C1"] = pdf.cff_font()
     with open(os.path.join(FONT_DATA, "lmroman10-subset.cidcff"), "rb") as f:
         program = add(stream(b"/Subtype /CIDFontType0C", f.read()))
     unicode_map = add(stream(b"", to_unicode(list(zip(CID_GLYPHS, CID_TEXT)))))
@@ -443,12 +477,7 @@ def programs_pdf():
                        b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 600 "
                        b"/FontDescriptor %d 0 R >>] /ToUnicode %d 0 R >>"
                        % (descriptor(b"OBVFGO+LMRoman10-Regular", 4, b"FontFile3", program), unicode_map))
-    with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
-        data = f.read()
-    program = add(stream(b"/Length1 %d" % len(data), data))
-    fonts[b"L1"] = add(b"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
-                       b"/Widths [" + b"600 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
-                       % descriptor(b"LiberationSans", 32, b"FontFile2", program))
+    fonts[b"L1"] = pdf.truetype_font()
     noise = random.Random(20)
     program = add(stream(b"/Length1 3000", b"\x00\x01\x00\x00" + bytes(noise.randrange(256) for _ in range(2996))))
     letters = sorted(set(REFUSED_TEXT))
@@ -481,8 +510,7 @@ def programs_pdf():
         number = add(stream(b"", content))
         kids.append(add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /Resources << " + resources +
                         b" /XObject << /X1 %d 0 R >> >> /Contents %d 0 R >>" % (form, number)))
-    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % len(kids)
-    return build(objects)
+    return pdf.document(kids)
 
 
 def first_fonts_pdf():
@@ -491,37 +519,12 @@ def first_fonts_pdf():
     page 2 selects L1 for an empty string only; L1 shows on page 3, C1 there
     inside a form; page 4 shows C1 and T1 again; page 5 shows T1 and, inside
     a form, S1, a font of the form's own resources alone (over T1's program)."""
-    from fontTools.ttLib import TTFont
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
-
-    def add(body):
-        objects.append(body)
-        return len(objects)
-
-    def descriptor(name, flags, entry, program):
-        return add(b"<< /Type /FontDescriptor /FontName /" + name + b" /Flags %d /FontBBox [-200 -300 1200 1000] "
-                   b"/ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" % flags + entry +
-                   b" %d 0 R >>" % program)
-
-    with open(os.path.join(FONT_DATA, "cmss9-subset.fontfile"), "rb") as f:
-        type1 = f.read()
-    clear = type1.find(b"eexec") + 6
-    type1_program = add(stream(b"/Length1 %d /Length2 %d /Length3 0" % (clear, len(type1) - clear), type1))
-    fonts = {b"T1": add(b"<< /Type /Font /Subtype /Type1 /BaseFont /QWERTY+CMSS9 /FirstChar 97 /LastChar 112 "
-                        b"/Widths [" + b"520 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
-                        b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
-                        % descriptor(b"QWERTY+CMSS9", 4, b"FontFile", type1_program))}
-    with open("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "rb") as f:
-        data = f.read()
-    program = add(stream(b"/Length1 %d" % len(data), data))
-    fonts[b"L1"] = add(b"<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FirstChar 32 /LastChar 126 "
-                       b"/Widths [" + b"600 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
-                       % descriptor(b"LiberationSans", 32, b"FontFile2", program))
-    cff = TTFont("/usr/share/fonts/opentype/urw-base35/C059-Italic.otf").getTableData("CFF ")
-    program = add(stream(b"/Subtype /Type1C", cff))
-    fonts[b"C1"] = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /C059-Italic /FirstChar 32 /LastChar 126 /Widths [" +
-                       b"560 " * 95 + b"] /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>"
-                       % descriptor(b"C059-Italic", 96, b"FontFile3", program))
+    pdf = FontObjects()
+    add = pdf.add
+    type1_program = pdf.type1_program()
+    fonts = {b"T1": pdf.type1_font(b"QWERTY+CMSS9", 520, type1_program)}
+    fonts[b"L1"] = pdf.truetype_font()
+    fonts[b"C1"] = pdf.cff_font()
     resources = b"/Font << " + b"".join(b"/%s %d 0 R " % item for item in fonts.items()) + b">>"
 
     def show(font, y, string):
@@ -529,10 +532,7 @@ def first_fonts_pdf():
     form = add(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Resources << " + resources + b" >>",
                       show(b"C1", 10, b"Quiz")))
     # A font of a form's own resources alone, over the Type 1 program.
-    own = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /ZXCVBN+CMSS9 /FirstChar 97 /LastChar 112 "
-              b"/Widths [" + b"500 " * 16 + b"] /Encoding << /Type /Encoding /Differences "
-              b"[97 /a 99 /c 101 /e 103 /g 107 /k 112 /p] >> /FontDescriptor %d 0 R >>"
-              % descriptor(b"ZXCVBN+CMSS9", 4, b"FontFile", type1_program))
+    own = pdf.type1_font(b"ZXCVBN+CMSS9", 500, type1_program)
     alone = add(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 40] /Resources << /Font << /S1 %d 0 R >> >>"
                        % own, show(b"S1", 10, b"peace")))
     contents = [show(b"T1", 560, b"cage"),
@@ -546,8 +546,7 @@ def first_fonts_pdf():
         number = add(stream(b"", content))
         kids.append(add(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 600] /Resources %d 0 R "
                         b"/Contents %d 0 R >>" % (shared, number)))
-    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % k for k in kids) + b"] /Count %d >>" % len(kids)
-    return build(objects)
+    return pdf.document(kids)
 
 
 def outline_loop_pdf():
