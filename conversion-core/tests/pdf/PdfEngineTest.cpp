@@ -76,6 +76,31 @@ protected:
     std::string Messages() const { return recorder.Listing(); }
     bool HasErrorMessage() const { return recorder.HasError(); }
 
+    // Converts pages first..last of the PDF on `threads` threads
+    // (DRAVO_THREADS) into the book `name`-`threads`.quir; book_listing.py's
+    // listing of it (with `flags`), empty when the conversion or the listing
+    // fails (the failure reported).
+    std::string ListingOnThreads(const std::string& pdf, const std::string& name, const char* threads,
+                                 const char* flags = "", int32_t first = 1, int32_t last = -1)
+    {
+        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+        auto options = Subset(0, 2);
+        const std::string book = BookOnThreads(name, threads);
+        const int converted = ConvertPath(pdf, book, options.get(), first, last);
+        EXPECT_EQ(converted, 0) << Messages();
+        if (converted != 0)
+            return std::string();
+        int status = -1;
+        const std::string listing =
+            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, flags, &status, false);
+        EXPECT_EQ(status, 0) << listing;
+        return status == 0 ? listing : std::string();
+    }
+    std::string BookOnThreads(const std::string& name, const char* threads)
+    {
+        return Path(name + "-" + threads + ".quir");
+    }
+
     // Converts pages first..last of the PDF and checks the book with
     // pdf_book.py; its output. With glyphs, also pdf_glyphs.py's output
     // (the programs it names lie in the folder "glyphs").
@@ -594,15 +619,10 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
     std::map<std::string, std::string> listings;
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(threads);
-        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-        auto options = Subset(0, 2);
-        const std::string book = Path(std::string("pictures-") + threads + ".quir");
-        ASSERT_EQ(ConvertPath(Path("pictures.pdf"), book, options.get()), 0) << Messages();
+        listings[threads] = ListingOnThreads(Path("pictures.pdf"), "pictures", threads);
+        ASSERT_FALSE(listings[threads].empty());
         int status = -1;
-        listings[threads] =
-            ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
-        EXPECT_EQ(status, 0) << listings[threads];
-        const std::string pictures = SharedPictures(book, &status);
+        const std::string pictures = SharedPictures(BookOnThreads("pictures", threads), &status);
         ASSERT_EQ(status, 0) << pictures;
         for (const char* line : {"LOCAL 1 3\n", "LOCAL 6 3\n", "LOCAL 12 3\n", "ITEMS 36\n"})
             EXPECT_NE(pictures.find(line), std::string::npos) << line << pictures;
@@ -614,14 +634,8 @@ TEST_F(PdfEngineTest, PicturesCodedOnSeveralThreadsMakeTheBookOfOneThread)
         std::string one;
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(std::string(name) + " on " + threads);
-            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-            auto options = Subset(0, 2);
-            const std::string book = Path(std::string(name) + "-" + threads + ".quir");
-            ASSERT_EQ(ConvertPath(Path(std::string(name) + ".pdf"), book, options.get()), 0) << Messages();
-            int status = -1;
-            const std::string listing =
-                ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book, "", &status, false);
-            EXPECT_EQ(status, 0) << listing;
+            const std::string listing = ListingOnThreads(Path(std::string(name) + ".pdf"), name, threads);
+            ASSERT_FALSE(listing.empty());
             EXPECT_NE(listing.find(".png"), std::string::npos) << listing;
             if (one.empty()) {
                 one = listing;
@@ -656,14 +670,8 @@ TEST_F(PdfEngineTest, PicturesOfTheNextPagesStartedEarlyAreThoseOfTheirPages)
     std::map<std::string, std::string> listings;
     for (const char* threads : {"1", "8"}) {
         SCOPED_TRACE(threads);
-        const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-        auto options = Subset(0, 2);
-        const std::string book = Path(std::string("ahead-") + threads + ".quir");
-        ASSERT_EQ(ConvertPath(Path("ahead.pdf"), book, options.get()), 0) << Messages();
-        int status = -1;
-        listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
-                                         " --stored-order", &status, false);
-        EXPECT_EQ(status, 0) << listings[threads];
+        listings[threads] = ListingOnThreads(Path("ahead.pdf"), "ahead", threads, " --stored-order");
+        ASSERT_FALSE(listings[threads].empty());
     }
     EXPECT_EQ(listings["8"], listings["1"]);
     std::set<std::string> alone;
@@ -708,15 +716,9 @@ TEST_F(PdfEngineTest, PagesWrittenBesideTheDrawingMakeTheBookOfOneThread)
         std::map<std::string, std::string> listings;
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(pdf + ", " + threads + " threads");
-            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-            auto options = Subset(0, 2);
-            const std::string book = Path(std::string("beside-") + threads + ".quir");
-            ASSERT_EQ(ConvertPath(pdf, book, options.get()), 0) << Messages();
+            listings[threads] = ListingOnThreads(pdf, "beside", threads, " --stored-order");
+            ASSERT_FALSE(listings[threads].empty());
             EXPECT_EQ(ThreadsNamed("PageWriter"), 0u);
-            int status = -1;
-            listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
-                                             " --stored-order", &status, false);
-            EXPECT_EQ(status, 0) << listings[threads];
         }
         EXPECT_NE(listings["1"].find("Page_35/"), std::string::npos) << listings["1"];
         EXPECT_EQ(listings["8"], listings["1"]) << pdf;
@@ -744,20 +746,14 @@ TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
         std::map<std::string, std::string> listings;
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);
-            const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
-            auto options = Subset(0, 2);
-            const std::string book = Path(std::string("fonts-") + threads + ".quir");
-            ASSERT_EQ(ConvertPath(c.pdf, book, options.get(), 1, c.last), 0) << Messages();
-            int status = -1;
-            listings[threads] = ReadBookWith({"conversion-core/tests/engines/identity/book_listing.py"}, book,
-                                             "", &status, false);
-            EXPECT_EQ(status, 0) << listings[threads];
+            listings[threads] = ListingOnThreads(c.pdf, "fonts", threads, "", 1, c.last);
+            ASSERT_FALSE(listings[threads].empty());
         }
         EXPECT_NE(listings["1"].find("EmbeddedFontCluster"), std::string::npos) << listings["1"];
         EXPECT_EQ(listings["8"], listings["1"]);
         if (c.pdf != manual)
             continue;
-        const std::string glyphs = ReadGlyphs(Path("fonts-8.quir"), c.pdf);
+        const std::string glyphs = ReadGlyphs(BookOnThreads("fonts", "8"), c.pdf);
         EXPECT_EQ(EmbeddedFontsWithBareCharacters(glyphs), std::vector<std::string>{}) << glyphs;
         int compared = 0;
         const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
