@@ -278,7 +278,7 @@ TEST_F(OptionPages, AFontAddedThroughBothDialogsReachesTheFile)
     std::string outputFile = sandbox.Root() + "/page-runner-add.txt";
     dravo::guitest::ChildProgram runner({DRAVOUI_PAGE_RUNNER, "quir", "font", "T.tplx", "save", "click=1038"},
                                         sandbox.Environment(), outputFile);
-    auto add = dravo::guitest::WaitForWindows("^Add Font$", 1, 20s);
+    auto add = dravo::guitest::WaitForWindows("^Add Font$", 1, 20s, true);
     ASSERT_EQ(add.size(), 1u) << ReadAll(outputFile);
     dravo::guitest::RunCommand("xdotool windowactivate --sync " + add[0] + " 2>/dev/null");
     std::this_thread::sleep_for(300ms);
@@ -292,12 +292,18 @@ TEST_F(OptionPages, AFontAddedThroughBothDialogsReachesTheFile)
     dravo::guitest::RunCommand("xdotool type --delay 40 'DejaVu Serif Bold'");
     dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
     // The substitute chooser offers the installed faces; OK keeps the default face.
-    auto chooser = dravo::guitest::WaitForWindows("^Substitute Fonts$", 1, 20s);
+    auto chooser = dravo::guitest::WaitForWindows("^Substitute Fonts$", 1, 20s, true);
     ASSERT_EQ(chooser.size(), 1u) << ReadAll(outputFile);
     dravo::guitest::RunCommand("xdotool windowactivate --sync " + chooser[0] + " 2>/dev/null");
     std::this_thread::sleep_for(300ms);
     dravo::guitest::Screenshot(chooser[0], "dravoui-page-substitute-chooser");
-    dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+    // On a loaded machine the key can arrive before the dialog has the focus; it
+    // is pressed again while the chooser stays on the screen.
+    for (int attempt = 0; attempt < 4 && !dravo::guitest::SearchWindows("^Substitute Fonts$", true).empty(); ++attempt) {
+        dravo::guitest::RunCommand("xdotool windowactivate --sync " + chooser[0] + " 2>/dev/null");
+        dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+        dravo::guitest::WaitUntil([] { return dravo::guitest::SearchWindows("^Substitute Fonts$", true).empty(); }, 5s);
+    }
     auto status = runner.Wait(30s);
     ASSERT_TRUE(status.has_value()) << ReadAll(outputFile);
     EXPECT_EQ(*status, 0) << ReadAll(outputFile);

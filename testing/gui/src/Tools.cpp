@@ -26,22 +26,24 @@ CommandResult RunCommand(const std::string& command)
     return result;
 }
 
-std::vector<std::string> SearchWindows(const std::string& namePattern)
+std::vector<std::string> SearchWindows(const std::string& namePattern, bool mappedOnly)
 {
     std::vector<std::string> ids;
-    std::istringstream lines(RunCommand("xdotool search --name '" + namePattern + "' 2>/dev/null").output);
+    std::string options = mappedOnly ? "--onlyvisible --name '" : "--name '";
+    std::istringstream lines(RunCommand("xdotool search " + options + namePattern + "' 2>/dev/null").output);
     for (std::string line; std::getline(lines, line);)
         if (!line.empty())
             ids.push_back(line);
     return ids;
 }
 
-std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t count, std::chrono::milliseconds timeout)
+std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t count, std::chrono::milliseconds timeout,
+                                        bool mappedOnly)
 {
     std::vector<std::string> ids;
     WaitUntil(
         [&] {
-            ids = SearchWindows(namePattern);
+            ids = SearchWindows(namePattern, mappedOnly);
             return ids.size() == count;
         },
         timeout);

@@ -98,10 +98,13 @@ struct CommandResult {
 };
 // Runs a shell command (the test's own, never outside input) with the sandbox's environment.
 CommandResult RunCommand(const std::string& command);
-// Window ids that xdotool finds by a name pattern.
-std::vector<std::string> SearchWindows(const std::string& namePattern);
+// Window ids that xdotool finds by a name pattern; with `mappedOnly`, only the
+// windows on the screen (a dialog gets its title before it is mapped, and keys
+// sent before then go to the window below it).
+std::vector<std::string> SearchWindows(const std::string& namePattern, bool mappedOnly = false);
 // Waits until SearchWindows finds exactly `count` windows, at most `timeout`.
-std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t count, std::chrono::milliseconds timeout);
+std::vector<std::string> WaitForWindows(const std::string& namePattern, size_t count, std::chrono::milliseconds timeout,
+                                        bool mappedOnly = false);
 // xprop's text of one property of a window.
 std::string WindowProperty(const std::string& window, const std::string& property);
 // A screenshot of the window, kept as <build>/gui-artefacts/<name>.png; its path.
