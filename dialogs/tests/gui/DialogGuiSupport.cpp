@@ -37,7 +37,7 @@ RunResult RunDialog(const dravo::guitest::Sandbox& sandbox, const std::vector<st
         text << in.rdbuf();
         return text.str();
     };
-    auto windows = dravo::guitest::WaitForWindows(title, 1, 20s);
+    auto windows = dravo::guitest::WaitForWindows(title, 1, 20s, true);
     if (windows.size() != 1) {
         ADD_FAILURE() << "no window titled " << title << "; the runner wrote:\n" << dump();
         return result;

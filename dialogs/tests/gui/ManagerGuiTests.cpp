@@ -42,7 +42,7 @@ protected:
         argv.insert(argv.end(), args.begin(), args.end());
         std::string outputFile = sandbox.Root() + "/manager-output.txt";
         dravo::guitest::ChildProgram harness(argv, sandbox.Environment(), outputFile);
-        auto windows = dravo::guitest::WaitForWindows(title, 1, 30s);
+        auto windows = dravo::guitest::WaitForWindows(title, 1, 30s, true);
         if (windows.size() != 1) {
             ADD_FAILURE() << "no window titled " << title << "; the harness wrote:\n" << sandbox.ReadFile(outputFile);
             return run;

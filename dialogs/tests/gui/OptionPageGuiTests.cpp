@@ -46,7 +46,7 @@ PageRun RunPage(const Sandbox& sandbox, const std::vector<std::string>& args, co
     std::string outputFile = sandbox.Root() + "/page-runner-" + std::to_string(++run) + ".txt";
     dravo::guitest::ChildProgram runner(argv, sandbox.Environment(), outputFile);
     if (!shotName.empty()) {
-        auto windows = dravo::guitest::WaitForWindows("^DravoUI page$", 1, 20s);
+        auto windows = dravo::guitest::WaitForWindows("^DravoUI page$", 1, 20s, true);
         if (windows.size() != 1) {
             ADD_FAILURE() << "no page window; the runner wrote:\n" << ReadAll(outputFile);
             return result;
