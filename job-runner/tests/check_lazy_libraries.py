@@ -5,7 +5,8 @@ entries (readelf -d), so every function called there is in the list; each
 listed name is a function its library exports (nm -D); a one-page PDF
 with its font embedded converts without mapping any of them, libcrypto
 included (the check values of the book's entries are nettle's MD5), nor
-the document kernel and its script engine, and neither does one drawn with a
+the document kernel and its script engine, nor the toolkit's library (help
+and refused command lines load it), and neither does one drawn with a
 standard font (its substitute is the standard faces' table's, without fontconfig); a ZIP of JPEG scans kept as they are converts without mapping
 the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a colour
 picture a template codes as JPEG is coded through the core's libjpeg stubs; a TIFF
@@ -159,6 +160,16 @@ def main():
             for soname in sorted(lazy | unneeded | {"libZEMKernel.so", "libmozjs-102.so.0"}):
                 if soname in mapped:
                     failures.append("the one-page PDF (%s font) mapped %s" % (name, soname))
+            # The runner reads a plain command line itself: no toolkit library.
+            for soname in sorted(m for m in mapped if m.startswith("libwx_") or m == "libJobRunnerToolkit.so"):
+                failures.append("the one-page PDF (%s font) mapped %s" % (name, soname))
+
+        # Help and a refused line go to the toolkit's parser, loaded for them.
+        for words, status, first in ((["-h"], 0, "Usage: "), (["-x"], 255, "Unknown option 'x'")):
+            r = subprocess.run([jobrunner] + words, capture_output=True, timeout=60)
+            err = r.stderr.decode("utf-8", "replace")
+            if r.returncode != status or not err.startswith(first) or "--contextmenu=<str>" not in err:
+                failures.append("%s answered %d: %s" % (" ".join(words), r.returncode, err[:200]))
 
         # Scans kept as they are: sized from their markers, the image library never mapped.
         pages = os.path.join(folder, "pages")
