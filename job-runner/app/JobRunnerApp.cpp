@@ -20,7 +20,7 @@
 #include "report/JobReporting.h"
 #include "report/TrayEstEngine.h"
 #include "workflow/ConvertJob.h"
-#include "../toolkit/ToolkitParse.h"
+#include "ToolkitParse.h"
 
 using namespace jobrunner;
 
