@@ -1,99 +1,106 @@
 #include "JobRunnerApp.h"
 
-#include <wx/cmdline.h>
+#include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/ExitStatus.h"
 #include "cmdline/JobRecord.h"
+#include "cmdline/OptionValues.h"
 #include "platform/CodePage.h"
+#include "platform/Folders.h"
 #include "console/Console.h"
 #include "report/ContextMenuCommand.h"
 #include "report/JobReporting.h"
 #include "report/TrayEstEngine.h"
 #include "workflow/ConvertJob.h"
+#include "ToolkitParse.h"
 
 using namespace jobrunner;
 
-int JobRunnerApp::s_argc = 0;
-char** JobRunnerApp::s_argv = nullptr;
+namespace {
 
-void JobRunnerApp::SetRawArguments(int argc, char** argv)
+// The toolkit's parser over the words, from the library beside the program.
+int ParseWithToolkit(int argc, char** argv, const std::vector<std::string>& words, COptionValues& found)
 {
-    s_argc = argc;
-    s_argv = argv;
+    const std::string path = platform::InstallFolder() + "/" + kJobRunnerToolkitLibrary;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto* parse = library ? reinterpret_cast<decltype(&JobRunnerToolkitParse)>(dlsym(library, kJobRunnerToolkitEntry))
+                          : nullptr;
+    if (parse == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        return kToolkitRefused;
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& word : words)
+        pointers.push_back(word.c_str());
+    return parse(argc, argv, pointers.data(), static_cast<int>(pointers.size()), &found);
 }
+
+}  // namespace
 
 JobRunnerApp::~JobRunnerApp()
 {
     m_commands.FreeJobRecord(m_job);
 }
 
-bool JobRunnerApp::Initialize(int& argc, wxChar** argv)
+int JobRunnerApp::Run(int argc, char** argv)
 {
-    if (!wxAppConsole::Initialize(argc, argv))
-        return false;
-    m_exitCode = 0;
     m_job = new (std::nothrow) JobParamEx;
     if (m_job == nullptr)
-        return false;
+        return -1;
     InitJobRecord(*m_job);
-    return true;
-}
-
-void JobRunnerApp::OnInitCmdLine(wxCmdLineParser& parser)
-{
-    DescribeOptions(parser);
-    if (s_argv == nullptr)
-        return;
-    std::vector<wxString> words;
-    for (int i = 0; i < s_argc; ++i) {
-        // A name that is not UTF-8 cannot be represented exactly: refused
-        // once the options are read, never rewritten.
-        if (!platform::Utf8ToUtf16(s_argv[i], platform::OnInvalid::Fail)) {
-            if (m_badArgument < 0)
-                Echo("参数不是有效的UTF-8文本，无法准确表示：第%d个参数\r\n", i);
-            m_badArgument = i;
-            words.push_back(wxString());
-            continue;
-        }
-        words.push_back(wxString::FromUTF8(s_argv[i]));
-    }
-    std::vector<wchar_t*> argv;
-    for (const wxString& word : words)
-        argv.push_back(const_cast<wchar_t*>(word.wc_str()));
-    parser.SetCmdLine(static_cast<int>(argv.size()), argv.data());
-}
-
-bool JobRunnerApp::OnCmdLineHelp(wxCmdLineParser& parser)
-{
-    // Help asked for is a success: usage shown, nothing run, status 0.
-    parser.Usage();
-    m_helpShown = true;
-    return true;
-}
-
-bool JobRunnerApp::OnCmdLineParsed(wxCmdLineParser& parser)
-{
-    if (m_badArgument >= 0) {
+    const int read = ReadCommandLine(argc, argv);
+    if (read <= 0) {
         m_commands.FreeJobRecord(m_job);
         m_job = nullptr;
-        return false;
+        return read;
     }
-    if (m_commands.Process(parser, m_job, m_contextMenuText))
-        return true;
-    m_commands.FreeJobRecord(m_job);
-    m_job = nullptr;
-    return false;
+    return RunJob();
 }
 
-int JobRunnerApp::OnRun()
+int JobRunnerApp::ReadCommandLine(int argc, char** argv)
 {
-    if (m_helpShown)
-        return 0;
+    std::vector<std::string> words;
+    int badArgument = -1;  // index of an argument that is not UTF-8 (refused)
+    for (int i = 0; i < argc; ++i) {
+        // A name that is not UTF-8 cannot be represented exactly: refused
+        // once the options are read, never rewritten.
+        if (!platform::Utf8ToUtf16(argv[i], platform::OnInvalid::Fail)) {
+            if (badArgument < 0)
+                Echo("参数不是有效的UTF-8文本，无法准确表示：第%d个参数\r\n", i);
+            badArgument = i;
+            words.emplace_back();
+            continue;
+        }
+        words.emplace_back(argv[i]);
+    }
+    std::optional<COptionValues> options = ReadPlainOptions(words);
+    if (!options) {
+        options.emplace();
+        switch (ParseWithToolkit(argc, argv, words, *options)) {
+        case kToolkitParsed:
+            break;
+        case kToolkitHelp:
+            // Help asked for is a success: usage shown, nothing run, status 0.
+            return 0;
+        default:
+            return -1;
+        }
+    }
+    if (badArgument >= 0)
+        return -1;
+    return m_commands.Process(*options, m_job, m_contextMenuText) ? 1 : -1;
+}
+
+int JobRunnerApp::RunJob()
+{
     if (!m_contextMenuText.empty()) {
         if (SendContextMenuCommand(m_contextMenuText, ProgressPort()))
             return 0;

@@ -4,35 +4,29 @@
 // a job directly or override fields of the job script. While the job runs in
 // the workflow layer, every message, progress value and estimator call is
 // reported to the main program; the exit status is the job's result.
-#include <wx/app.h>
-
+#include <cstdint>
 #include <string>
 
 #include "cmdline/CmdProcess.h"
 
-class JobRunnerApp : public wxAppConsole
+class JobRunnerApp
 {
 public:
-    ~JobRunnerApp() override;
+    ~JobRunnerApp();
 
-    // The arguments as the system gave them. They are file names and texts
-    // in UTF-8 whatever the locale, so the runner reads them itself.
-    static void SetRawArguments(int argc, char** argv);
-
-    bool Initialize(int& argc, wxChar** argv) override;
-    void OnInitCmdLine(wxCmdLineParser& parser) override;
-    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
-    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-    int OnRun() override;
+    // The process's status: the job's, 0 after the usage asked for, -1 for a
+    // command line refused (what the toolkit's application answered).
+    int Run(int argc, char** argv);
 
 private:
-    static int s_argc;
-    static char** s_argv;
+    // Reads the command line into the record: the plain forms by the runner
+    // itself, any other through the toolkit's parser (loaded for it). 1 to
+    // run the job, 0 when the usage was shown, -1 when refused.
+    int ReadCommandLine(int argc, char** argv);
+    int RunJob();
 
     jobrunner::CCmdProcess m_commands;
     JobParamEx* m_job = nullptr;  // owned; freed through m_commands
     std::u16string m_contextMenuText;
     int32_t m_exitCode = 0;
-    int m_badArgument = -1;  // index of an argument that is not UTF-8 (refused)
-    bool m_helpShown = false;
 };

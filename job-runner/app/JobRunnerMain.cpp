@@ -4,14 +4,11 @@
 #include "JobRunnerApp.h"
 #include "platform/ProcessSignals.h"
 
-wxIMPLEMENT_APP_NO_MAIN(JobRunnerApp);
-
 int main(int argc, char** argv)
 {
     // A caller that stops reading the console lines does not stop the job.
     platform::IgnoreBrokenPipes();
-    JobRunnerApp::SetRawArguments(argc, argv);
-    const int status = wxEntry(argc, argv);
+    const int status = JobRunnerApp().Run(argc, argv);
 #if DRAVO_QUICK_END
     // The job is over: the book, Message.ini and the console lines are written
     // and every thread the job started has been joined. What the exit would

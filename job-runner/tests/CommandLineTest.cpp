@@ -6,12 +6,15 @@
 #include <wx/cmdline.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RunnerTestSupport.h"
 #include "cmdline/CmdProcess.h"
 #include "cmdline/JobRecord.h"
+#include "cmdline/OptionValues.h"
+#include "ToolkitOptions.h"
 #include "jobdeck/JobTemplate.h"
 #include "template/RunnerTemplate.h"
 
@@ -37,8 +40,15 @@ protected:
             argv.push_back(const_cast<wchar_t*>(word.wc_str()));
         parser.SetCmdLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(parser.Parse(false), 0);
+        const jobrunner::COptionValues options = jobrunner::OptionsFound(parser);
+        // The runner's own reading, where it reads the line, finds the same.
+        std::vector<std::string> plain{"JobRunner"};
+        plain.insert(plain.end(), args.begin(), args.end());
+        if (std::optional<jobrunner::COptionValues> own = jobrunner::ReadPlainOptions(plain)) {
+            EXPECT_TRUE(*own == options);
+        }
         ::testing::internal::CaptureStdout();
-        const bool accepted = commands.Process(parser, job, contextMenu);
+        const bool accepted = commands.Process(options, job, contextMenu);
         out = ::testing::internal::GetCapturedStdout();
         return accepted;
     }

@@ -3,9 +3,10 @@
 load on first use: none of a list's libraries is among its binary's NEEDED
 entries (readelf -d), so every function called there is in the list; each
 listed name is a function its library exports (nm -D); a one-page PDF
-with its font embedded converts without mapping any of them but libcrypto
-(the digests of the book's items, first called beside the conversion), nor
-the document kernel and its script engine, and neither does one drawn with a
+with its font embedded converts without mapping any of them, libcrypto
+included (the check values of the book's entries are nettle's MD5), nor
+the document kernel and its script engine, nor the toolkit's library (help
+and refused command lines load it), and neither does one drawn with a
 standard font (its substitute is the standard faces' table's, without fontconfig); a ZIP of JPEG scans kept as they are converts without mapping
 the image library, and so does a PDF page drawing a soft-masked picture (coded as PNG); a colour
 picture a template codes as JPEG is coded through the core's libjpeg stubs; a TIFF
@@ -119,14 +120,21 @@ def main():
         print(__doc__)
         return 2
     failures = []
-    lazy, needed = set(), set()
+    lazy, needed, needed_at_start = set(), set(), set()
     for binary, list_path in zip(sys.argv[1::2], sys.argv[2::2]):
         libraries = read_list(list_path)
-        needed |= check_list(binary, libraries, failures)
+        linked = check_list(binary, libraries, failures)
+        needed |= linked
+        # The runner and the core and builder kernel it links are mapped by every job.
+        if os.path.basename(binary) in ("JobRunner", "libQUIRCore.so", "libQOBKernel.so"):
+            needed_at_start |= linked
         lazy |= set(libraries)
     jobrunner = sys.argv[1]
     # What one binary loads on first use but another links is mapped anyway.
     lazy -= needed
+    # libcrypto, which the EPUB kernel links, is mapped by no PDF job without a cipher or a
+    # picture keyed by its bytes (the check values of the book's entries are nettle's MD5).
+    unneeded = {"libcrypto.so.3"} - needed_at_start
     with tempfile.TemporaryDirectory() as folder:
         # A private registry whose progress port nothing listens on.
         registry = os.path.join(folder, "registry.ini")
@@ -140,20 +148,28 @@ def main():
             os.mkdir(os.environ[name], 0o700)
 
         contents = b"BT /F1 24 Tf 20 100 Td (One page) Tj ET"
-        # libcrypto is mapped for the digests of the book's items.
-        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents),
-                 {"libcrypto.so.3"}),
-                ("standard", lambda path: text_page_pdf(path, 300, 200, contents), {"libcrypto.so.3"}))
-        for name, make, allowed in pdfs:
+        pdfs = (("embedded", lambda path: embedded_font_page_pdf(path, DEJAVU, 300, 200, contents)),
+                ("standard", lambda path: text_page_pdf(path, 300, 200, contents)))
+        for name, make in pdfs:
             source = os.path.join(folder, name + ".pdf")
             make(source)
             book = os.path.join(folder, name + ".quir")
             code, console, mapped = convert(jobrunner, source, book, folder)
             if code != 0 or not os.path.exists(book):
                 failures.append("the one-page PDF (%s font) did not convert (%d): %s" % (name, code, console[-400:]))
-            for soname in sorted((lazy - allowed) | {"libZEMKernel.so", "libmozjs-102.so.0"}):
+            for soname in sorted(lazy | unneeded | {"libZEMKernel.so", "libmozjs-102.so.0"}):
                 if soname in mapped:
                     failures.append("the one-page PDF (%s font) mapped %s" % (name, soname))
+            # The runner reads a plain command line itself: no toolkit library.
+            for soname in sorted(m for m in mapped if m.startswith("libwx_") or m == "libJobRunnerToolkit.so"):
+                failures.append("the one-page PDF (%s font) mapped %s" % (name, soname))
+
+        # Help and a refused line go to the toolkit's parser, loaded for them.
+        for words, status, first in ((["-h"], 0, "Usage: "), (["-x"], 255, "Unknown option 'x'")):
+            r = subprocess.run([jobrunner] + words, capture_output=True, timeout=60)
+            err = r.stderr.decode("utf-8", "replace")
+            if r.returncode != status or not err.startswith(first) or "--contextmenu=<str>" not in err:
+                failures.append("%s answered %d: %s" % (" ".join(words), r.returncode, err[:200]))
 
         # Scans kept as they are: sized from their markers, the image library never mapped.
         pages = os.path.join(folder, "pages")
@@ -184,7 +200,8 @@ def main():
         code, console, mapped = convert(jobrunner, source, book, folder)
         if code != 0 or not os.path.exists(book):
             failures.append("the PDF picture did not convert (%d): %s" % (code, console[-400:]))
-        for soname in sorted(m for m in mapped if m.startswith("libfreeimage")):
+        # Nor libcrypto: the picture is keyed by its object, not by its bytes.
+        for soname in sorted(m for m in mapped if m.startswith("libfreeimage") or m in unneeded):
             failures.append("the PDF picture mapped %s" % soname)
 
         # A colour picture a template codes as JPEG: libjpeg's coder through the core's stubs.

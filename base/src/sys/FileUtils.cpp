@@ -4,7 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/FolderWalk.h"
 
-#include <openssl/evp.h>
+#include <nettle/md5.h>
 
 #include <cstring>
 #include <new>
@@ -85,11 +85,17 @@ bool ResolveRelativePath(const CWideString& base, CWideString& path) {
     return ok;
 }
 
+// Nettle's MD5 needs no start: OpenSSL's first digest maps libcrypto, reads
+// its configuration and starts its default provider (several milliseconds of
+// processor time), which a book whose only digests are these never needs.
 bool ComputeMd5(const uint8_t* data, uint8_t* digest, int32_t length) {
     if (!data || !digest || length < 0)
         return false;
-    unsigned int size = 0;
-    return EVP_Digest(data, static_cast<size_t>(length), digest, &size, EVP_md5(), nullptr) == 1 && size == 16;
+    md5_ctx context;
+    md5_init(&context);
+    md5_update(&context, static_cast<size_t>(length), data);
+    md5_digest(&context, MD5_DIGEST_SIZE, digest);
+    return true;
 }
 
 uint8_t XorChecksum(int32_t length, const uint8_t* data) {

@@ -1,16 +1,19 @@
 #include "base/FileUtils.h"
 
+#include "base/Crypto.h"
 #include "base/WideString.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,34 @@ TEST(ComputeMd5, MatchesTheReferenceDigests) {
     EXPECT_FALSE(ComputeMd5(nullptr, digest, 0));
     EXPECT_FALSE(ComputeMd5(&byte, nullptr, 1));
     EXPECT_FALSE(ComputeMd5(&byte, digest, -1));
+}
+
+TEST(ComputeMd5, EveryLengthAroundTheBlocksGivesTheCryptoFacadesDigest) {
+    // Books written before keep their check values: the MD5 of the package's
+    // entries is the facade's at every length, one block's padding and its
+    // length field included (55, 56, 63, 64 and 119, 120 bytes), and past
+    // 2^16 and 2^24 bytes.
+    std::vector<uint8_t> bytes((1 << 24) + 131);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    std::vector<int32_t> lengths;
+    for (int32_t length = 0; length <= 260; ++length)
+        lengths.push_back(length);
+    for (int32_t length : {4095, 4096, 65535, 65536, 65537, 1 << 24, (1 << 24) + 131})
+        lengths.push_back(length);
+    for (int32_t length : lengths) {
+        uint8_t digest[16];
+        ASSERT_TRUE(ComputeMd5(bytes.data(), digest, length)) << length;
+        uint8_t* facade = nullptr;
+        int facadeLength = 0;
+        ASSERT_EQ(Velmont_Digest(bytes.data(), length, &facade, &facadeLength, VelmontMd5), 0) << length;
+        ASSERT_EQ(facadeLength, 16);
+        EXPECT_EQ(std::memcmp(digest, facade, 16), 0) << length;
+        std::free(facade);
+    }
 }
 
 TEST(XorChecksum, FoldsAllBytes) {

@@ -1,16 +1,13 @@
 // The package object: factory, life cycle, temporary streams and identifiers.
 #include "XdaPackageImpl.h"
 
-#include <atomic>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 
 #include "PathSeparators.h"
 #include "TempFiles.h"
 #include "XdaFormat.h"
 #include "base/EosStream.h"
-#include "base/FileUtils.h"
 
 namespace {
 
@@ -94,8 +91,6 @@ CXdaPackage::CXdaPackage(const XdaPackageParams& params, const CWideString& temp
 
 CXdaPackage::~CXdaPackage()
 {
-    if (m_digestWarmup.joinable())
-        m_digestWarmup.join();
     CloseImpl();
     for (CXdaEntry* entry : m_superseded)
         delete entry;
@@ -269,27 +264,10 @@ int32_t CXdaPackage::Close()
     return XDA_OK;
 }
 
-void CXdaPackage::StartDigestWarmup()
-{
-    static std::atomic<bool> started{false};
-    if (started.exchange(true))
-        return;
-    try {
-        m_digestWarmup = std::thread([] {
-            static const uint8_t kByte = 0;
-            uint8_t digest[16];
-            ComputeMd5(&kByte, digest, 1);
-        });
-    } catch (const std::system_error&) {
-        // The first digest does the work itself.
-    }
-}
-
 int32_t CXdaPackage::Create(const char16_t* path, uint32_t subset, int32_t version, int32_t offsetWidth,
                             int32_t headerFlag)
 {
     RWLockScope lock(m_lock, RWLockExclusive);
-    StartDigestWarmup();
     CloseImpl();
     m_readOnly = 0;
     m_modified = 1;

@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "XdaEntry.h"
@@ -211,12 +210,6 @@ private:
     int32_t GetSchemaPathImpl(CWideString& path);
     void ResetSchemaState();
     int32_t AddSchemaItem();
-    // The first package a process creates starts the digest library's
-    // first-use work (its configuration and default provider: a millisecond
-    // and a half) on this thread, beside the conversion, so that the first
-    // item's digest at the save does not wait for it. Joined on destruction.
-    void StartDigestWarmup();
-    std::thread m_digestWarmup;
 
     // Saving.
     int32_t CompleteStreamingEntry(CXdaEntry* entry);

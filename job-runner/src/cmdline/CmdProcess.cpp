@@ -1,7 +1,5 @@
 #include "cmdline/CmdProcess.h"
 
-#include <wx/cmdline.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "cmdline/JobRecord.h"
 #include "cmdline/KeySource.h"
 #include "cmdline/OptionLists.h"
+#include "cmdline/OptionValues.h"
 #include "console/Console.h"
 #include "jobdeck/JobDeck.h"
 #include "platform/CodePage.h"
@@ -59,44 +58,43 @@ jobdeck::CParaTPLX* EnsureTemplate(JobSourceItem& item, const std::u16string& ap
 
 }  // namespace
 
-std::optional<std::u16string> OptionValue(const wxCmdLineParser& parser, const char* name)
+std::optional<std::u16string> OptionValue(const COptionValues& options, const char* name)
 {
-    wxString value;
-    if (!parser.Found(name, &value))
+    const std::string* value = options.Value(name);
+    if (value == nullptr)
         return std::nullopt;
-    const wxScopedCharBuffer utf8 = value.ToUTF8();
-    return platform::Utf8ToUtf16(std::string_view(utf8.data(), utf8.length())).value_or(std::u16string());
+    return platform::Utf8ToUtf16(*value).value_or(std::u16string());
 }
 
 CCmdProcess::~CCmdProcess() = default;
 
-bool CCmdProcess::Process(const wxCmdLineParser& parser, JobParamEx* job, std::u16string& contextMenuText)
+bool CCmdProcess::Process(const COptionValues& options, JobParamEx* job, std::u16string& contextMenuText)
 {
-    if (std::optional<std::u16string> text = OptionValue(parser, "contextmenu")) {
+    if (std::optional<std::u16string> text = OptionValue(options, "contextmenu")) {
         contextMenuText = *text;
         return true;
     }
-    const std::optional<std::u16string> appDir = OptionValue(parser, "ad");
+    const std::optional<std::u16string> appDir = OptionValue(options, "ad");
     m_appFolder = appDir ? *appDir : GetExecutableFolder();
     if (!StoreOption(job->AppDir, m_appFolder, "ad"))
         return false;
 
     // A job is described once: by a mode or by a job script, never both.
-    const int modes = (parser.Found("c") ? 1 : 0) + (parser.Found("m") ? 1 : 0) + (parser.Found("s") ? 1 : 0);
-    if (modes > 1 || (modes == 1 && parser.Found("j"))) {
+    const int modes = (options.Found("c") ? 1 : 0) + (options.Found("m") ? 1 : 0) + (options.Found("s") ? 1 : 0);
+    if (modes > 1 || (modes == 1 && options.Found("j"))) {
         Echo("-c、-m、-s和-j只能指定一个\r\n");
         return false;
     }
-    if (parser.Found("c")) {
-        if (ParseConvertMode(parser, job) < 1)
+    if (options.Found("c")) {
+        if (ParseConvertMode(options, job) < 1)
             return false;
-    } else if (parser.Found("m")) {
-        if (ParseMergeMode(parser, job) < 1)
+    } else if (options.Found("m")) {
+        if (ParseMergeMode(options, job) < 1)
             return false;
-    } else if (parser.Found("s")) {
-        if (ParseSplitMode(parser, job) < 1)
+    } else if (options.Found("s")) {
+        if (ParseSplitMode(options, job) < 1)
             return false;
-    } else if (std::optional<std::u16string> jobFile = OptionValue(parser, "j")) {
+    } else if (std::optional<std::u16string> jobFile = OptionValue(options, "j")) {
         // Whatever the library read is its own to free, also after a failure.
         m_fromJobDeck = true;
         const int read = PARAMS_ParserJobDeck_Ex(jobFile->c_str(), job);
@@ -117,12 +115,12 @@ bool CCmdProcess::Process(const wxCmdLineParser& parser, JobParamEx* job, std::u
         Echo("没有指定原文件信息\r\n");
         return false;
     }
-    return ApplyOverrides(parser, job);
+    return ApplyOverrides(options, job);
 }
 
-bool CCmdProcess::ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job)
+bool CCmdProcess::ApplyOverrides(const COptionValues& options, JobParamEx* job)
 {
-    if (std::optional<std::u16string> workDir = OptionValue(parser, "td")) {
+    if (std::optional<std::u16string> workDir = OptionValue(options, "td")) {
         if (!StoreOption(job->WorkDir, *workDir, "td"))
             return false;
         Echo("工作目录可读写：%s\r\n", Utf8(*workDir).c_str());
@@ -131,7 +129,7 @@ bool CCmdProcess::ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job)
         StoreText(job->WorkDir, folder);
         Echo("未指定工作目录，默认为：%s\r\n", Utf8(folder).c_str());
     }
-    if (std::optional<std::u16string> appDir = OptionValue(parser, "ad")) {
+    if (std::optional<std::u16string> appDir = OptionValue(options, "ad")) {
         StoreText(job->AppDir, *appDir);
         Echo("应用程序所在目录：%s\r\n", Utf8(*appDir).c_str());
     } else if (job->AppDir[0] == u'\0') {
@@ -140,25 +138,25 @@ bool CCmdProcess::ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("未指定应用程序目录，默认为：%s\r\n", Utf8(folder).c_str());
     }
     JobSourceItem& first = *job->Sources;
-    if (std::optional<std::u16string> name = OptionValue(parser, "t")) {
+    if (std::optional<std::u16string> name = OptionValue(options, "t")) {
         Echo("模板名称：%s\r\n", Utf8(*name).c_str());
         LoadTemplateByName(*EnsureTemplate(first, m_appFolder), *name, m_appFolder);
     }
-    if (std::optional<std::u16string> path = OptionValue(parser, "tp")) {
+    if (std::optional<std::u16string> path = OptionValue(options, "tp")) {
         Echo("模板文件：%s\r\n", Utf8(*path).c_str());
         LoadTemplateFile(*EnsureTemplate(first, m_appFolder), *path, m_appFolder);
     }
-    if (std::optional<std::u16string> cover = OptionValue(parser, "cvf")) {
+    if (std::optional<std::u16string> cover = OptionValue(options, "cvf")) {
         if (!StoreOption(job->CoverFile, *cover, "cvf"))
             return false;
         Echo("封面文件：%s\r\n", Utf8(*cover).c_str());
     }
-    if (std::optional<std::u16string> redHead = OptionValue(parser, "mgf")) {
+    if (std::optional<std::u16string> redHead = OptionValue(options, "mgf")) {
         if (!StoreOption(job->RedHeadFile, *redHead, "mgf"))
             return false;
         Echo("红头文件：%s\r\n", Utf8(*redHead).c_str());
     }
-    if (std::optional<std::u16string> jobId = OptionValue(parser, "jid")) {
+    if (std::optional<std::u16string> jobId = OptionValue(options, "jid")) {
         const int32_t id = ParseDecimal(*jobId);
         if (id < kMinJobId || id >= kMaxJobId) {
             Echo("JobID超出范围［%d,%d)：%s\r\n", kMinJobId, kMaxJobId, Utf8(*jobId).c_str());
@@ -167,36 +165,36 @@ bool CCmdProcess::ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job)
         job->JobID = id;
         Echo("JobID：%d\r\n", job->JobID);
     }
-    if (parser.Found("k") && !ApplyKey(parser, job))
+    if (options.Found("k") && !ApplyKey(options, job))
         return false;
-    if (std::optional<std::u16string> watermark = OptionValue(parser, "w"))
+    if (std::optional<std::u16string> watermark = OptionValue(options, "w"))
         Echo("水印设置：%s\r\n", Utf8(*watermark).c_str());
-    if (std::optional<std::u16string> security = OptionValue(parser, "sc"))
+    if (std::optional<std::u16string> security = OptionValue(options, "sc"))
         Echo("安全性设置：%s\r\n", Utf8(*security).c_str());
-    if (std::optional<std::u16string> fontMap = OptionValue(parser, "f"))
+    if (std::optional<std::u16string> fontMap = OptionValue(options, "f"))
         ApplyFontMap(*fontMap, job);
-    if (std::optional<std::u16string> window = OptionValue(parser, "wnd")) {
+    if (std::optional<std::u16string> window = OptionValue(options, "wnd")) {
         if (!StoreOption(job->WndName, *window, "wnd"))
             return false;
     }
-    if (std::optional<std::u16string> port = OptionValue(parser, "port")) {
+    if (std::optional<std::u16string> port = OptionValue(options, "port")) {
         if (!StoreOption(job->Server, *port, "port"))
             return false;
     }
     return true;
 }
 
-bool CCmdProcess::ApplyKey(const wxCmdLineParser& parser, JobParamEx* job)
+bool CCmdProcess::ApplyKey(const COptionValues& options, JobParamEx* job)
 {
     Echo("处理加密ZID文件：\r\n");
-    const std::optional<std::u16string> length = OptionValue(parser, "kl");
+    const std::optional<std::u16string> length = OptionValue(options, "kl");
     if (!length) {
         Echo("未指定加密ZID的Key的长度！\r\n");
         return false;
     }
     const int32_t keyLength = ParseDecimal(*length);
     Echo("Key的长度：%d\r\n", keyLength);
-    const std::optional<std::u16string> type = OptionValue(parser, "kt");
+    const std::optional<std::u16string> type = OptionValue(options, "kt");
     if (!type) {
         Echo("未指定加密ZID的Key的类型！\r\n");
         return false;
@@ -207,7 +205,7 @@ bool CCmdProcess::ApplyKey(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("Key的长度无效：%d\r\n", keyLength);
         return false;
     }
-    const std::string source = Utf8(OptionValue(parser, "k").value_or(std::u16string()));
+    const std::string source = Utf8(OptionValue(options, "k").value_or(std::u16string()));
     std::string key;
     switch (ReadKeyText(source, key)) {
     case KeySourceResult::Ok:
@@ -243,11 +241,11 @@ void CCmdProcess::ApplyFontMap(const std::u16string& list, JobParamEx* job)
         SetTemplateFontMap(*EnsureTemplate(*job->Sources, m_appFolder), pairs);
 }
 
-int CCmdProcess::ParseConvertMode(const wxCmdLineParser& parser, JobParamEx* job)
+int CCmdProcess::ParseConvertMode(const COptionValues& options, JobParamEx* job)
 {
     Echo("转换:\r\n");
     job->Kind = 0;
-    const std::optional<std::u16string> input = OptionValue(parser, "i");
+    const std::optional<std::u16string> input = OptionValue(options, "i");
     if (!input) {
         Echo("请指定转换的源文件，命令：-%s\r\n", "i");
         return -1;
@@ -256,7 +254,7 @@ int CCmdProcess::ParseConvertMode(const wxCmdLineParser& parser, JobParamEx* job
         Echo("找不到指定的转换文件，文件不存在：%s\r\n", Utf8(*input).c_str());
         return -1;
     }
-    const std::optional<std::u16string> output = OptionValue(parser, "o");
+    const std::optional<std::u16string> output = OptionValue(options, "o");
     const std::u16string target = output ? *output : DefaultTargetPath(*input);
     if (!FitsField(*input, "i") || !FitsField(target, "o"))
         return -1;
@@ -270,11 +268,11 @@ int CCmdProcess::ParseConvertMode(const wxCmdLineParser& parser, JobParamEx* job
     return 1;
 }
 
-int CCmdProcess::ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job)
+int CCmdProcess::ParseMergeMode(const COptionValues& options, JobParamEx* job)
 {
     Echo("合并:\r\n");
     job->Kind = 1;
-    const std::optional<std::u16string> list = OptionValue(parser, "il");
+    const std::optional<std::u16string> list = OptionValue(options, "il");
     if (!list) {
         Echo("没有指定合并文件列表，命令：-%s", "il");
         return -1;
@@ -292,7 +290,7 @@ int CCmdProcess::ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("合并文件列表个数为：%d\r\n", 0);
         return -1;
     }
-    const std::optional<std::u16string> output = OptionValue(parser, "o");
+    const std::optional<std::u16string> output = OptionValue(options, "o");
     if (!output) {
         Echo("没有指定合并的目标文件，命令：-%s\r\n", "o");
         return -1;
@@ -301,7 +299,7 @@ int CCmdProcess::ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job)
         return -1;
     AppendTarget(*job, NewTargetItem(*output));
     Echo("合并的目标文件：%s\r\n", Utf8(*output).c_str());
-    if (std::optional<std::u16string> templates = OptionValue(parser, "tl")) {
+    if (std::optional<std::u16string> templates = OptionValue(options, "tl")) {
         int number = 0;
         for (const std::u16string& name : SplitCommaList(*templates)) {
             Echo("合并文件列表%d的模板为：%s\r\n", number + 1, Utf8(name).c_str());
@@ -310,14 +308,14 @@ int CCmdProcess::ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job)
             ++number;
         }
     }
-    return ApplyPageLists(parser, job, true) ? 1 : -1;
+    return ApplyPageLists(options, job, true) ? 1 : -1;
 }
 
-int CCmdProcess::ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job)
+int CCmdProcess::ParseSplitMode(const COptionValues& options, JobParamEx* job)
 {
     Echo("拆分:\r\n");
     job->Kind = 2;
-    const std::optional<std::u16string> input = OptionValue(parser, "i");
+    const std::optional<std::u16string> input = OptionValue(options, "i");
     if (!input) {
         Echo("没有指定拆分文件，命令：-%s\r\n", "i");
         return -1;
@@ -330,7 +328,7 @@ int CCmdProcess::ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job)
         return -1;
     Echo("拆分文件：%s\r\n", Utf8(*input).c_str());
     AppendSource(*job, NewSourceItem(*input, new CParaTPLX(m_appFolder)));
-    const std::optional<std::u16string> list = OptionValue(parser, "ol");
+    const std::optional<std::u16string> list = OptionValue(options, "ol");
     if (!list) {
         Echo("没有指定拆分文件列表，命令：-%s\r\n", "ol");
         return -1;
@@ -346,10 +344,10 @@ int CCmdProcess::ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job)
         Echo("拆分文件列表个数为：%d\r\n", 0);
         return -1;
     }
-    return ApplyPageLists(parser, job, false) ? 1 : -1;
+    return ApplyPageLists(options, job, false) ? 1 : -1;
 }
 
-bool CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge)
+bool CCmdProcess::ApplyPageLists(const COptionValues& options, JobParamEx* job, bool merge)
 {
     // Merge lists number the sources, split lists the targets.
     struct PageRange
@@ -365,7 +363,7 @@ bool CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job,
         JobTargetItem* item = TargetAt(*job, index);
         return item != nullptr ? PageRange{&item->PageNumberStart, &item->PageNumberEnd} : PageRange{};
     };
-    if (std::optional<std::u16string> starts = OptionValue(parser, "sl")) {
+    if (std::optional<std::u16string> starts = OptionValue(options, "sl")) {
         int index = 0;
         for (const std::u16string& item : SplitCommaList(*starts)) {
             int32_t page = ParseDecimal(item);
@@ -376,7 +374,7 @@ bool CCmdProcess::ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job,
                 *range.start = page;
         }
     }
-    if (std::optional<std::u16string> ends = OptionValue(parser, "el")) {
+    if (std::optional<std::u16string> ends = OptionValue(options, "el")) {
         int index = 0;
         for (const std::u16string& item : SplitCommaList(*ends)) {
             int32_t page = ParseDecimal(item);

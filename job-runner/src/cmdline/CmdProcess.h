@@ -1,5 +1,5 @@
 #pragma once
-// CCmdProcess: reads the options the toolkit's parser has checked into the
+// CCmdProcess: reads the options of the command line (cmdline/OptionValues.h) into the
 // job record, echoing on the console what it found. A job is a job script
 // (-j) or a conversion, merge or split described by options (-c, -m, -s);
 // further options override fields of either.
@@ -12,16 +12,13 @@
 
 #include "jobdeck/JobRecords.h"
 
-class wxCmdLineParser;
-
 namespace jobrunner {
+
+class COptionValues;
 
 // The range of -jid that its help text gives: [20000, 30000).
 inline constexpr int32_t kMinJobId = 20000;
 inline constexpr int32_t kMaxJobId = 30000;
-
-// Gives the parser the runner's option table.
-void DescribeOptions(wxCmdLineParser& parser);
 
 class CCmdProcess
 {
@@ -31,12 +28,12 @@ public:
 
     // False when the options are refused (the reason has been printed).
     // With -contextmenu only its text is taken, into contextMenuText.
-    bool Process(const wxCmdLineParser& parser, JobParamEx* job, std::u16string& contextMenuText);
+    bool Process(const COptionValues& options, JobParamEx* job, std::u16string& contextMenuText);
 
     // 1 when the mode's items were made, -1 after a printed complaint.
-    int ParseConvertMode(const wxCmdLineParser& parser, JobParamEx* job);
-    int ParseMergeMode(const wxCmdLineParser& parser, JobParamEx* job);
-    int ParseSplitMode(const wxCmdLineParser& parser, JobParamEx* job);
+    int ParseConvertMode(const COptionValues& options, JobParamEx* job);
+    int ParseMergeMode(const COptionValues& options, JobParamEx* job);
+    int ParseSplitMode(const COptionValues& options, JobParamEx* job);
 
     // Frees the record's items, template objects and key, then the record
     // itself (allocated with new). Null is accepted.
@@ -45,17 +42,17 @@ public:
     const std::u16string& AppFolder() const { return m_appFolder; }
 
 private:
-    bool ApplyOverrides(const wxCmdLineParser& parser, JobParamEx* job);
-    bool ApplyKey(const wxCmdLineParser& parser, JobParamEx* job);
+    bool ApplyOverrides(const COptionValues& options, JobParamEx* job);
+    bool ApplyKey(const COptionValues& options, JobParamEx* job);
     void ApplyFontMap(const std::u16string& list, JobParamEx* job);
     // False, after a printed complaint, for an end page below -1.
-    bool ApplyPageLists(const wxCmdLineParser& parser, JobParamEx* job, bool merge);
+    bool ApplyPageLists(const COptionValues& options, JobParamEx* job, bool merge);
 
     std::u16string m_appFolder;
     bool m_fromJobDeck = false;
 };
 
 // The value of an option given on the command line, as UTF-16.
-std::optional<std::u16string> OptionValue(const wxCmdLineParser& parser, const char* name);
+std::optional<std::u16string> OptionValue(const COptionValues& options, const char* name);
 
 }  // namespace jobrunner
