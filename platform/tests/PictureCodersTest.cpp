@@ -273,3 +273,44 @@ TEST(PictureCoders, AWaitForSeveralJobsRunsTheLaterOnesItself)
         EXPECT_EQ(later.load(), 2);
     }
 }
+
+// Jobs handed in from several threads at once (a page reader's and the page
+// loop's) each run once, never on more threads than the pool's count, and
+// every hand-in's waits return; no thread is left once the pool is gone.
+TEST(PictureCoders, JobsHandedInFromSeveralThreadsEachRunOnce)
+{
+    const size_t before = ThreadsNow();
+    for (size_t threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        constexpr size_t kHanders = 4, kJobs = 150;
+        std::vector<std::atomic<int>> runs(kHanders * kJobs);
+        std::atomic<size_t> running{0}, most{0};
+        {
+            CPictureCoders coders(threads);
+            std::vector<std::thread> handers;
+            for (size_t h = 0; h < kHanders; ++h)
+                handers.emplace_back([&, h] {
+                    std::vector<size_t> tickets;
+                    for (size_t j = 0; j < kJobs; ++j)
+                        tickets.push_back(coders.Submit([&, h, j] {
+                            const size_t now = ++running;
+                            size_t seen = most.load();
+                            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                            }
+                            ++runs[h * kJobs + j];
+                            --running;
+                        }));
+                    for (size_t ticket : tickets)
+                        coders.Wait(ticket);
+                });
+            for (std::thread& hander : handers)
+                hander.join();
+            // The handers themselves wait: each may run jobs besides the pool's.
+            EXPECT_LE(ThreadsNow(), before + threads - 1);
+        }
+        for (size_t k = 0; k < runs.size(); ++k)
+            EXPECT_EQ(runs[k].load(), 1) << k;
+        EXPECT_LE(most.load(), threads - 1 + kHanders);
+        EXPECT_EQ(ThreadsNow(), before);
+    }
+}
