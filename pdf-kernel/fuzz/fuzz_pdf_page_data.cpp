@@ -80,10 +80,12 @@ void ReadKept(CDLDoc* doc, int32_t objectNumber)
             g_sink += bits[DibStride(header->width, header->bitCount) * header->height - 1];
 }
 
-// The store's listener: each entry a data run keeps, read to its last rows.
-void HearKept(void*, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept)
+// The store's listener: each entry a data run keeps, read to its last rows,
+// and asked of the document inside the run as the PDF engine asks it.
+void HearKept(void* context, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept)
 {
-    g_sink += static_cast<size_t>(objectNumber) + static_cast<size_t>(maskKind);
+    g_sink += static_cast<size_t>(objectNumber) + static_cast<size_t>(maskKind) +
+              static_cast<size_t>(HUL_MayPassJpegImage(static_cast<CDLDoc*>(context), objectNumber));
     const std::pair<const PdfDibHeader*, const uint8_t*> bitmaps[] = {{kept.header, kept.bits},
                                                                        {kept.maskHeader, kept.maskBits}};
     for (const auto& [header, bits] : bitmaps)
@@ -128,7 +130,7 @@ void VisitPage(CDLPage* page)
     CHULDataObjs objects;
     CHULFontResMap fonts;
     CHULImageResMap images;
-    HUL_SetKeptImageListener(page->GetDoc(), &HearKept, nullptr);
+    HUL_SetKeptImageListener(page->GetDoc(), &HearKept, page->GetDoc());
     page->GetPageData(&objects, &fonts, &images);
     WalkData(page->GetDoc(), objects, 0);
     for (const auto& [number, font] : *fonts.GetMap())
