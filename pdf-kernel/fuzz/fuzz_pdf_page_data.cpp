@@ -1,7 +1,8 @@
 // Opens a PDF from the input and, for every page, runs the content for
 // drawing and for data objects, draws the drawing run on the raster device
 // into a small buffer, and takes each image apart as the page data export
-// does (converted at full size, flipped copies, encoded data decoded); then
+// does (converted at full size, flipped copies, encoded data decoded), the
+// kept images' bitmaps as the store tells its listener of them; then
 // draws the first pages through the processing document.
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,19 @@ void ReadKept(CDLDoc* doc, int32_t objectNumber)
             g_sink += bits[DibStride(header->width, header->bitCount) * header->height - 1];
 }
 
+// The store's listener: each entry a data run keeps, read to its last rows,
+// and asked of the document inside the run as the PDF engine asks it.
+void HearKept(void* context, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept)
+{
+    g_sink += static_cast<size_t>(objectNumber) + static_cast<size_t>(maskKind) +
+              static_cast<size_t>(HUL_MayPassJpegImage(static_cast<CDLDoc*>(context), objectNumber));
+    const std::pair<const PdfDibHeader*, const uint8_t*> bitmaps[] = {{kept.header, kept.bits},
+                                                                       {kept.maskHeader, kept.maskBits}};
+    for (const auto& [header, bits] : bitmaps)
+        if (header != nullptr && bits != nullptr)
+            g_sink += bits[DibStride(header->width, header->bitCount) * header->height - 1];
+}
+
 void WalkData(CDLDoc* doc, const CHULDataObjs& objects, int depth)
 {
     if (depth > 64)
@@ -116,6 +130,7 @@ void VisitPage(CDLPage* page)
     CHULDataObjs objects;
     CHULFontResMap fonts;
     CHULImageResMap images;
+    HUL_SetKeptImageListener(page->GetDoc(), &HearKept, page->GetDoc());
     page->GetPageData(&objects, &fonts, &images);
     WalkData(page->GetDoc(), objects, 0);
     for (const auto& [number, font] : *fonts.GetMap())

@@ -38,6 +38,7 @@ CPictureCoders::~CPictureCoders()
         m_stopping = true;
     }
     m_queued.notify_all();
+    std::lock_guard<std::mutex> workers(m_workersLock);
     for (std::thread& worker : m_workers)
         worker.join();
 }
@@ -53,15 +54,18 @@ size_t CPictureCoders::Submit(std::function<void()> job, size_t bytes)
     // thread's start and end cost the page loop more than a small picture).
     // A large first job does not wait for the caller's turn to wait for it.
     const size_t waiting = m_jobs.size() - m_next;
-    if ((ticket >= 1 || bytes >= kEarlyStartBytes) && waiting > m_idle && m_workers.size() + 1 < m_threads) {
+    if ((ticket >= 1 || bytes >= kEarlyStartBytes) && waiting > m_idle && m_started + 1 < m_threads) {
         ++m_idle;  // the new thread, until it takes a job
+        ++m_started;
         lock.unlock();
         try {
+            std::lock_guard<std::mutex> workers(m_workersLock);
             m_workers.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
             // Fewer threads: the caller runs what none takes.
             lock.lock();
             --m_idle;
+            --m_started;
             lock.unlock();
         }
     } else {

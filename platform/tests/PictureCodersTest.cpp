@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -271,5 +272,63 @@ TEST(PictureCoders, AWaitForSeveralJobsRunsTheLaterOnesItself)
         coders.Wait(1, 2);
         coders.Wait(2);
         EXPECT_EQ(later.load(), 2);
+    }
+}
+
+namespace {
+
+// The pool's threads of this process (by their name; threads just joined
+// may stay listed for a moment, the pool's are joined by its destructor).
+size_t PoolThreadsNow()
+{
+    size_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == CPictureCoders::kThreadName)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Jobs handed in from several threads at once (a page reader's and the page
+// loop's) each run once, never on more threads than the pool's count, and
+// every hand-in's waits return; no thread is left once the pool is gone.
+TEST(PictureCoders, JobsHandedInFromSeveralThreadsEachRunOnce)
+{
+    for (size_t threads : {1u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        constexpr size_t kHanders = 4, kJobs = 150;
+        std::vector<std::atomic<int>> runs(kHanders * kJobs);
+        std::atomic<size_t> running{0}, most{0};
+        {
+            CPictureCoders coders(threads);
+            std::vector<std::thread> handers;
+            for (size_t h = 0; h < kHanders; ++h)
+                handers.emplace_back([&, h] {
+                    std::vector<size_t> tickets;
+                    for (size_t j = 0; j < kJobs; ++j)
+                        tickets.push_back(coders.Submit([&, h, j] {
+                            const size_t now = ++running;
+                            size_t seen = most.load();
+                            while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                            }
+                            ++runs[h * kJobs + j];
+                            --running;
+                        }));
+                    for (size_t ticket : tickets)
+                        coders.Wait(ticket);
+                });
+            for (std::thread& hander : handers)
+                hander.join();
+            // The handers themselves wait: each may run jobs besides the pool's.
+            EXPECT_LE(PoolThreadsNow(), threads - 1);
+        }
+        for (size_t k = 0; k < runs.size(); ++k)
+            EXPECT_EQ(runs[k].load(), 1) << k;
+        EXPECT_LE(most.load(), threads - 1 + kHanders);
+        EXPECT_EQ(PoolThreadsNow(), 0u);
     }
 }

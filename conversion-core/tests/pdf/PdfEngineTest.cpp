@@ -699,6 +699,33 @@ size_t ThreadsNamed(const std::string& name)
     return dravo_test::SettledThreadsNamed(name);
 }
 
+// The pictures a first page draws before its text start on the pool while
+// the page reader parses that page, as the kernel keeps their bitmaps
+// (parsed.pdf: a soft-masked picture, a plain one, a stencil, one with an
+// explicit mask; the stencil paints its record's colour and is coded when
+// drawn): each has the bytes of the same picture coded again from the store
+// after a flush (page 8), the book is item for item the book of one thread,
+// and no picture coder is left once the conversion is over.
+TEST_F(PdfEngineTest, PicturesStartedWhileTheirPageIsParsedAreThoseCodedWhenDrawn)
+{
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        listings[threads] = ListingOnThreads(Path("parsed.pdf"), "parsed", threads, " --stored-order");
+        ASSERT_FALSE(listings[threads].empty());
+        EXPECT_EQ(ThreadsNamed("PictureCoder"), 0u);
+    }
+    EXPECT_EQ(listings["8"], listings["1"]);
+    // Four pictures, the soft-masked one and the explicitly masked one
+    // stored twice (on page 1, and in the public resources from page 8).
+    size_t items = 0;
+    std::istringstream lines(listings["8"]);
+    for (std::string line; std::getline(lines, line);)
+        items += line.rfind("ITEM ", 0) == 0 && line.size() > 4 && line.compare(line.size() - 4, 4, ".png") == 0;
+    EXPECT_EQ(items, 6u) << listings["8"];
+    EXPECT_EQ(PngDigests(listings["8"]).size(), 4u) << listings["8"];
+}
+
 // The builder writes the last pages of each flush on its page writers while
 // the engine draws the next ones, and stores them at the next flush: 45 pages
 // of text, the same with page 20's content stream broken (the page stays

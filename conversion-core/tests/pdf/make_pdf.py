@@ -39,6 +39,10 @@ usage: make_pdf.py FOLDER
   ahead.pdf      14 pages whose pictures start on the pool before their page comes: a
                  soft-masked picture of its own on every page, one more on pages 3 and 12,
                  a stencil in a colour of the page's (the same on pages 5 to 7)
+  parsed.pdf     9 pages whose first draws, before its text, a soft-masked picture, a plain
+                 one, a stencil and one with an explicit mask, started while the page is
+                 parsed; page 3 draws the plain one again, page 8 (after a flush) all but
+                 the stencil, page 9 the soft-masked one
 """
 import io
 import os
@@ -256,6 +260,43 @@ def ahead_pdf():
         colour = (0, 0, 1) if page < 4 else (1, 0, 0) if page < 7 else (page / 14.0, 0.5, 0)
         content += b"q %.3f %.3f %.3f rg 64 0 0 64 360 300 cm /X%d Do Q\n" % (colour + (stencil,))
         pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % (page + 1))))
+    return document(pages, images)
+
+
+def parsed_pdf():
+    """Pictures started while their page is parsed (see the usage)."""
+    rgb = b"".join(bytes(((x * 7) % 256, (y * 9) % 256, (x * y) % 256)) for y in range(48) for x in range(64))
+    alpha = bytes(((x * 4 + y * 3) % 256) for y in range(48) for x in range(64))
+    plain = b"".join(bytes((200, (x * 11) % 256, (y * 13) % 256)) for y in range(30) for x in range(40))
+    framed = b"".join(bytes(((x * 5) % 256, 90, (y * 12) % 256)) for y in range(20) for x in range(48))
+    images = [stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /SMask 5 0 R", rgb),
+              stream(b"/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceGray "
+                     b"/BitsPerComponent 8", alpha),
+              stream(b"/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8", plain),
+              stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true", bytes([0x81, 0x7E]) * 16),
+              stream(b"/Type /XObject /Subtype /Image /Width 48 /Height 20 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Mask 9 0 R", framed),
+              stream(b"/Type /XObject /Subtype /Image /Width 48 /Height 20 /ImageMask true /BitsPerComponent 1",
+                     b"".join(bytes([0xF0 if y < 10 else 0x3C]) * 6 for y in range(20)))]
+    soft = b"q 256 0 0 192 72 500 cm /X4 Do Q\n"
+    plain_draw = b"q 160 0 0 120 340 500 cm /X6 Do Q\n"
+    stencil = b"q 0 0 1 rg 64 0 0 64 72 400 cm /X7 Do Q\n"
+    explicit = b"q 192 0 0 80 200 380 cm /X8 Do Q\n"
+    text = b"".join(text_line(72, 340 - 14 * k, 12, b"Line %d of the page." % k) for k in range(20))
+    pages = []
+    for number in range(1, 10):
+        content = b""
+        if number == 1:
+            content = soft + plain_draw + stencil + explicit
+        elif number == 3:
+            content = plain_draw
+        elif number == 8:
+            content = soft + plain_draw + explicit
+        elif number == 9:
+            content = soft
+        pages.append((b"/MediaBox [0 0 612 792]", content + text + text_line(72, 40, 12, b"Page %d." % number)))
     return document(pages, images)
 
 
@@ -581,6 +622,7 @@ def main(folder):
     write("shared.pdf", shared_pdf())
     write("pictures.pdf", pictures_pdf())
     write("ahead.pdf", ahead_pdf())
+    write("parsed.pdf", parsed_pdf())
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

@@ -92,6 +92,15 @@ struct HULKeptPageImage {
     std::shared_ptr<const void> owner;
 };
 DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKeptPageImage* out);
+// A listener of the store: the data runs call it with each image XObject
+// entry they keep (generation 0, usable as HUL_GetKeptPageImage gives it),
+// on the thread of the run, under its lock, before the run goes on, with the
+// mask kind of the image's records (IMAGE_MASK_*). A null listener takes
+// the one set away; once this returns the store calls it no more from runs
+// that start later. 1, or 0 without a document.
+using HULKeptImageListener = void (*)(void* context, int32_t objectNumber, int32_t maskKind,
+                                      const HULKeptPageImage& kept);
+DRAVO_EXPORT int HUL_SetKeptImageListener(CDLDoc* doc, HULKeptImageListener listener, void* context);
 // Kinds of embedded font programs.
 enum HULFontProgramKind : int {
     HUL_FONT_PROGRAM_TYPE1 = 1,

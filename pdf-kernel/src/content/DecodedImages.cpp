@@ -15,7 +15,25 @@ void CPdfDecodedImages::Keep(int32_t number, int32_t generation, std::shared_ptr
 {
     if (image == nullptr || image->Bytes() > MaxEntryBytes())
         return;
+    std::shared_ptr<const KeptListener> listener;
+    std::shared_ptr<const CPdfDecodedImage> kept = image;
+    {
+        std::lock_guard guard(m_lock);
+        listener = m_listener;
+        KeepLocked(number, generation, std::move(image));
+    }
+    if (listener)
+        (*listener)(number, generation, kept);
+}
+
+void CPdfDecodedImages::SetKeptListener(KeptListener listener)
+{
     std::lock_guard guard(m_lock);
+    m_listener = listener ? std::make_shared<const KeptListener>(std::move(listener)) : nullptr;
+}
+
+void CPdfDecodedImages::KeepLocked(int32_t number, int32_t generation, std::shared_ptr<const CPdfDecodedImage> image)
+{
     const Key key(number, generation);
     if (const auto found = m_entries.find(key); found != m_entries.end()) {
         m_held -= found->second.image->Bytes();

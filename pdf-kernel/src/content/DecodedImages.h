@@ -7,6 +7,7 @@
 // used go first. Safe to use from several threads.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -41,12 +42,18 @@ public:
     // Keeps an entry (one larger than MaxEntryBytes is not kept); the least
     // recently used go while the rest is over the budget.
     void Keep(int32_t number, int32_t generation, std::shared_ptr<const CPdfDecodedImage> image);
+    // Called by Keep on the keeping thread, outside the store's lock, with
+    // each entry it kept (none: an empty function).
+    using KeptListener = std::function<void(int32_t number, int32_t generation,
+                                            const std::shared_ptr<const CPdfDecodedImage>& image)>;
+    void SetKeptListener(KeptListener listener);
     void Clear();
     size_t HeldBytes() const;
     size_t Count() const;
 
 private:
     using Key = std::pair<int32_t, int32_t>;
+    void KeepLocked(int32_t number, int32_t generation, std::shared_ptr<const CPdfDecodedImage> image);
     struct Entry {
         std::shared_ptr<const CPdfDecodedImage> image;
         std::list<Key>::iterator use;
@@ -57,4 +64,5 @@ private:
     size_t m_held = 0;
     std::map<Key, Entry> m_entries;
     std::list<Key> m_uses;  // most recent first
+    std::shared_ptr<const KeptListener> m_listener;
 };

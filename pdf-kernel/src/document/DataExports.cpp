@@ -199,6 +199,25 @@ bool KeptBitmap(const std::vector<uint8_t>& header, const std::vector<uint8_t>& 
     return true;
 }
 
+
+// The usable bitmaps of a kept entry, as HUL_GetKeptPageImage gives them.
+bool KeptPageImageOf(const std::shared_ptr<const CPdfDecodedImage>& kept, HULKeptPageImage* out)
+{
+    *out = HULKeptPageImage{};
+    if (kept == nullptr || !KeptBitmap(kept->header, kept->bits, &out->header, &out->bits)) {
+        *out = HULKeptPageImage{};
+        return false;
+    }
+    const bool maskKept = kept->maskKind == IMAGE_MASK_EXPLICIT || kept->maskKind == IMAGE_MASK_SOFT;
+    out->servesMask = maskKept || kept->maskKind == IMAGE_MASK_NONE || kept->maskKind == IMAGE_MASK_STENCIL;
+    if (maskKept && !KeptBitmap(kept->maskHeader, kept->maskBits, &out->maskHeader, &out->maskBits)) {
+        *out = HULKeptPageImage{};
+        return false;
+    }
+    out->owner = kept;
+    return true;
+}
+
 }  // namespace
 
 DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKeptPageImage* out)
@@ -211,18 +230,25 @@ DRAVO_EXPORT int HUL_GetKeptPageImage(CDLDoc* doc, int32_t objectNumber, HULKept
     if (xref == nullptr || cache == nullptr || objectNumber <= 0 || !doc->GetChangeList().empty() ||
         xref->Fetch(objectNumber, 0).GetType() != PDFOBJ_STREAM)
         return 0;
-    const auto kept = cache->DecodedImages().Find(objectNumber, 0);
-    if (kept == nullptr || !KeptBitmap(kept->header, kept->bits, &out->header, &out->bits)) {
-        *out = HULKeptPageImage{};
+    return KeptPageImageOf(cache->DecodedImages().Find(objectNumber, 0), out) ? 1 : 0;
+}
+
+DRAVO_EXPORT int HUL_SetKeptImageListener(CDLDoc* doc, HULKeptImageListener listener, void* context)
+{
+    CPdfDocObjectCache* cache = doc != nullptr ? doc->GetObjectCache() : nullptr;
+    if (cache == nullptr)
         return 0;
+    if (listener == nullptr) {
+        cache->DecodedImages().SetKeptListener(nullptr);
+        return 1;
     }
-    const bool maskKept = kept->maskKind == IMAGE_MASK_EXPLICIT || kept->maskKind == IMAGE_MASK_SOFT;
-    out->servesMask = maskKept || kept->maskKind == IMAGE_MASK_NONE || kept->maskKind == IMAGE_MASK_STENCIL;
-    if (maskKept && !KeptBitmap(kept->maskHeader, kept->maskBits, &out->maskHeader, &out->maskBits)) {
-        *out = HULKeptPageImage{};
-        return 0;
-    }
-    out->owner = kept;
+    // Entries of generation 0, as HUL_GetKeptPageImage finds them.
+    cache->DecodedImages().SetKeptListener(
+        [listener, context](int32_t number, int32_t generation, const std::shared_ptr<const CPdfDecodedImage>& image) {
+            HULKeptPageImage kept;
+            if (generation == 0 && number > 0 && KeptPageImageOf(image, &kept))
+                listener(context, number, image->maskKind, kept);
+        });
     return 1;
 }
 

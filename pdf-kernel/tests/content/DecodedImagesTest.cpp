@@ -11,6 +11,7 @@
 #include "PdfTestSupport.h"
 #include "content/DecodedImages.h"
 #include "content/DocObjectCache.h"
+#include "content/Image.h"
 #include "hul/HULKernel.h"
 
 namespace {
@@ -398,4 +399,95 @@ TEST(PdfDecodedImages, ImagesThatMayPassThroughAsJpegAreToldFromTheirDictionarie
     EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 1), 0);   // not a stream
     EXPECT_EQ(HUL_MayPassJpegImage(&doc.doc, 99), 0);  // no such object
     EXPECT_EQ(HUL_MayPassJpegImage(nullptr, 4), 0);
+}
+
+namespace {
+
+struct HeardEntry {
+    int32_t object = 0;
+    int32_t maskKind = -1;
+    HULKeptPageImage kept;
+    bool findable = false;  // the store gave the entry while the listener ran
+};
+
+struct KeptHearing {
+    CDLDoc* doc = nullptr;
+    std::vector<HeardEntry> heard;
+};
+
+void HearEntry(void* context, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept)
+{
+    auto* hearing = static_cast<KeptHearing*>(context);
+    HeardEntry entry{objectNumber, maskKind, kept, false};
+    entry.findable = hearing->doc->GetObjectCache()->DecodedImages().Find(objectNumber, 0).get() == kept.owner.get();
+    hearing->heard.push_back(std::move(entry));
+}
+
+}  // namespace
+
+// The store's listener hears each entry the data runs keep, once, as it is
+// kept (the store gives it already, and is not locked: the listener reads
+// it), with the mask kind of its records and the bitmaps HUL_GetKeptPageImage
+// gives; an image drawn again, one decoded in its page's colours and the
+// runs after the listener is taken away tell nothing.
+TEST(PdfDecodedImages, TheListenerHearsEachEntryAsTheRunKeepsIt)
+{
+    MemoryDoc shared(SharedImagePages());
+    ASSERT_TRUE(shared.opened);
+    KeptHearing hearing;
+    hearing.doc = &shared.doc;
+    EXPECT_EQ(HUL_SetKeptImageListener(nullptr, &HearEntry, &hearing), 0);
+    ASSERT_EQ(HUL_SetKeptImageListener(&shared.doc, &HearEntry, &hearing), 1);
+    for (int32_t number = 1; number <= 3; ++number)
+        ASSERT_NE(DescribeImages(shared.doc.GetPage(number), false), "no parse");
+    const struct {
+        int32_t object;
+        int32_t maskKind;
+        bool mask;
+    } expected[] = {{5, IMAGE_MASK_SOFT, true}, {10, IMAGE_MASK_STENCIL, false}};
+    ASSERT_EQ(hearing.heard.size(), std::size(expected));
+    for (size_t k = 0; k < std::size(expected); ++k) {
+        const HeardEntry& entry = hearing.heard[k];
+        SCOPED_TRACE("object " + std::to_string(entry.object));
+        EXPECT_EQ(entry.object, expected[k].object);
+        EXPECT_EQ(entry.maskKind, expected[k].maskKind);
+        EXPECT_TRUE(entry.findable);
+        HULKeptPageImage kept;
+        ASSERT_EQ(HUL_GetKeptPageImage(&shared.doc, entry.object, &kept), 1);
+        EXPECT_EQ(entry.kept.owner.get(), kept.owner.get());
+        EXPECT_EQ(entry.kept.header, kept.header);
+        EXPECT_EQ(entry.kept.bits, kept.bits);
+        EXPECT_EQ(entry.kept.maskHeader, kept.maskHeader);
+        EXPECT_EQ(entry.kept.maskBits, kept.maskBits);
+        EXPECT_EQ(entry.kept.servesMask, kept.servesMask);
+        EXPECT_EQ(entry.kept.maskHeader != nullptr, expected[k].mask);
+    }
+    // Taken away, it hears no more: the entries kept again after a clear.
+    ASSERT_EQ(HUL_SetKeptImageListener(&shared.doc, nullptr, nullptr), 1);
+    shared.doc.GetObjectCache()->DecodedImages().Clear();
+    ASSERT_NE(DescribeImages(shared.doc.GetPage(1), false), "no parse");
+    EXPECT_EQ(shared.doc.GetObjectCache()->DecodedImages().Count(), 1u);
+    EXPECT_EQ(hearing.heard.size(), std::size(expected));
+}
+
+// The store tells its listener of the entries it keeps only: one past
+// MaxEntryBytes is not kept, and not told.
+TEST(PdfDecodedImages, OnlyKeptEntriesAreTold)
+{
+    CPdfDecodedImages store(64);
+    std::vector<int32_t> told;
+    store.SetKeptListener([&](int32_t number, int32_t generation, const std::shared_ptr<const CPdfDecodedImage>& image) {
+        told.push_back(number * 10 + generation);
+        EXPECT_EQ(store.Find(number, generation), image);
+    });
+    for (const size_t bytes : {size_t(16), size_t(33), size_t(32)}) {
+        auto image = std::make_shared<CPdfDecodedImage>();
+        image->bits.resize(bytes);
+        store.Keep(int32_t(bytes), 1, image);
+    }
+    EXPECT_EQ(told, (std::vector<int32_t>{161, 321}));
+    store.SetKeptListener(nullptr);
+    store.Keep(7, 0, std::make_shared<CPdfDecodedImage>());
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(store.Count(), 3u);
 }

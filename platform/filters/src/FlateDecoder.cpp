@@ -30,6 +30,11 @@ int CFlateDecoder::Decode_Header(const void*)
         inflateEnd(&m_zs);
     m_zs = z_stream{};
     m_started = inflateInit(&m_zs) == Z_OK;
+    // The Adler-32 of the output is not worked out: a stream whose check
+    // value is wrong gave all its bytes before zlib told so, and ends there
+    // as any stream does. The header is checked as before.
+    if (m_started)
+        inflateValidate(&m_zs, 0);
     m_inputDone = false;
     m_ended = false;
     return m_started ? 0 : -1;

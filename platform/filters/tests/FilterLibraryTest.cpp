@@ -75,6 +75,38 @@ TEST(FlateDecoder, DamagedDataEndsTheOutput)
     EXPECT_EQ(Inflate("", 4096), "");
 }
 
+// A stream's bytes come out whole whatever its trailing check value says,
+// cut short where the trailer is; a header zlib refuses (a raw deflate
+// stream, a wrong check of its two bytes, a preset dictionary) gives nothing.
+TEST(FlateDecoder, TheCheckValueNeverChangesTheBytesAndTheHeaderIsChecked)
+{
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += std::to_string(i * 104729 % 997);
+    const std::string packed = Deflate(text);
+    std::string wrongCheck = packed;
+    wrongCheck[wrongCheck.size() - 1] = static_cast<char>(wrongCheck.back() ^ 0x5A);
+    std::string raw = packed.substr(2, packed.size() - 6);
+    std::string badHeader = packed;
+    badHeader[1] = static_cast<char>(badHeader[1] ^ 1);
+    std::string dictionary = packed;
+    dictionary[1] = static_cast<char>((dictionary[1] & 0xE0) | 0x20);
+    dictionary[1] = static_cast<char>(dictionary[1] + (31 - ((uint8_t(dictionary[0]) << 8 | uint8_t(dictionary[1])) % 31)) % 31);
+    const struct {
+        const char* name;
+        std::string data;
+        std::string out;
+    } cases[] = {{"sound", packed, text},
+                 {"a wrong check value", wrongCheck, text},
+                 {"no check value", packed.substr(0, packed.size() - 4), text},
+                 {"raw deflate", raw, ""},
+                 {"a wrong header check", badHeader, ""},
+                 {"a preset dictionary", dictionary, ""}};
+    for (const auto& c : cases)
+        for (const int32_t piece : {1, 4096})
+            EXPECT_EQ(Inflate(c.data, piece), c.out) << c.name << ", pieces of " << piece;
+}
+
 TEST(FilterLibrary, KindsWithoutADecoderGiveNull)
 {
     for (int32_t kind : std::initializer_list<int32_t>{0, -1, 999})

@@ -11,8 +11,9 @@
 // memory it will hold (its decoded picture and the coder's buffers): a job
 // starts only while those of the running jobs and its own stay within the
 // pool's budget, or when none runs, so that many large pictures are not
-// decoded at once. The destructor lets running jobs finish, drops those not
-// started and joins every thread.
+// decoded at once. Several threads may hand in jobs and wait at once (a
+// page reader's and the page loop's). The destructor lets running jobs
+// finish, drops those not started and joins every thread.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -73,11 +74,13 @@ private:
     size_t m_runningBytes = 0;  // named by the running jobs
     size_t m_running = 0;
     size_t m_idle = 0;  // threads started and not running a job
+    size_t m_started = 0;  // threads started (or starting)
     std::mutex m_lock;
     std::condition_variable m_queued, m_done;
     std::vector<Job> m_jobs;
     size_t m_next = 0;  // the oldest job not taken
     bool m_stopping = false;
+    std::mutex m_workersLock;  // guards m_workers, started outside m_lock
     std::vector<std::thread> m_workers;
 };
 

@@ -186,7 +186,27 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         progress->BeginStep();
     int32_t drawn = 0;
     {
-        CPdfPageReader reader(document, first, last);
+        // The reader starts the pictures of the pages it parses as their
+        // bitmaps are kept, before the rest of their page is parsed.
+        if (!pictureCoders)
+            pictureCoders = std::make_unique<CPictureCoders>();
+        pageTaken.store(first - 1, std::memory_order_relaxed);
+        keptPictures.met.clear();
+        // Pictures started for pages that were not drawn go with them, once
+        // the reader (destroyed before this) can start no more.
+        struct EarlyScope {
+            CGLADocManager& engine;
+            ~EarlyScope()
+            {
+                engine.TakeKeptPictures();
+                engine.DropEarlyPictures(std::numeric_limits<int32_t>::max());
+            }
+        } earlyScope{*this};
+        CPdfPageReader reader(document, first, last, CPdfPageReader::kFirstFontBytes,
+                              [this](int32_t page, int32_t objectNumber, int32_t maskKind,
+                                     const HULKeptPageImage& kept) {
+                                  StartKeptPicture(page, objectNumber, maskKind, kept);
+                              });
         pageReader = &reader;
         struct ReaderScope {
             CPdfPageReader*& reader;
@@ -222,8 +242,6 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             if (progress)
                 progress->SetFraction(static_cast<float>(done) / static_cast<float>(total));
         }
-        // Pictures started for pages that were not drawn go with them.
-        DropEarlyPictures(std::numeric_limits<int32_t>::max());
     }
     // The reader's thread is through: the kernel is this thread's alone again.
     if (drawn == 0) {

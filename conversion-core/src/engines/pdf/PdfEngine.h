@@ -14,11 +14,13 @@
 //
 // Kernel records are in device space (points, y up from the page's top
 // edge); the book is in tenths of a millimetre, y down.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -167,6 +169,13 @@ private:
     void StartPagePictures(const PdfPageData& page, const CHULDataObjs& objects, int32_t depth);
     // Lets go of the early pictures of pages up to `page` that drawing did not take.
     void DropEarlyPictures(int32_t page);
+    // The page reader's handler (its thread, the kernel lock held): the
+    // picture of an image entry the kernel kept while it parses `page` goes
+    // to the pool at once, when drawing would code it from those bitmaps
+    // and the page is near enough, the first time the image is kept.
+    void StartKeptPicture(int32_t page, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept);
+    // Makes the pictures StartKeptPicture started early pictures of their pages.
+    void TakeKeptPictures();
     struct PendingPicture;
     // The pool's job: the picture's PNG, from its kept bitmaps or its RGBA rows.
     static void CodePicture(PendingPicture& picture);
@@ -289,6 +298,18 @@ private:
     // object yet), and their pixels.
     std::map<std::string, std::unique_ptr<PendingPicture>> earlyPictures;
     size_t earlyBytes = 0;
+    // The pictures the page reader started while it parsed (StartKeptPicture)
+    // that the page loop has not taken yet, their pixels, and the keys the
+    // reader met (its own).
+    struct KeptPictures {
+        std::mutex lock;
+        std::map<std::string, std::unique_ptr<PendingPicture>> started;
+        size_t bytes = 0;
+        std::set<std::string> met;
+    } keptPictures;
+    // The page the page loop took last: the reader starts pictures up to
+    // kPdfPicturePagesAhead pages after the next.
+    std::atomic<int32_t> pageTaken{0};
     // After the pictures: its jobs end before the pictures go.
     std::unique_ptr<CPictureCoders> pictureCoders;
 };

@@ -28,6 +28,16 @@
 
 namespace {
 
+// The key of the picture of an image object without a stencil mask.
+std::string PdfObjectPictureKey(int32_t objectNumber, int32_t maskKind)
+{
+    std::string key = "pdf ";
+    key += std::to_string(objectNumber);
+    key += ' ';
+    key += std::to_string(maskKind);
+    return key;
+}
+
 // What names an image's coded picture: an image object by its number, an
 // inline image by its page and the number the kernel gave equal inline images
 // of that page; then its mask kind and, for a stencil, the fill colour it
@@ -35,6 +45,8 @@ namespace {
 std::string PdfPictureKey(const HUL_DATA_IMAGE_OBJ& image, int32_t page)
 {
     // Appended piece by piece: GCC 12 warns falsely on "text" + std::to_string().
+    if (image.objectNumber > 0 && image.maskKind != 1)
+        return PdfObjectPictureKey(image.objectNumber, image.maskKind);
     std::string key;
     if (image.objectNumber > 0) {
         key = "pdf ";
@@ -175,6 +187,7 @@ int32_t CGLADocManager::DrawPage(PdfPageData& data, CZulPageBuilder* page)
     replay[0] = replay[3] = 1.0;
     formsDrawn.clear();
     drawnPage = &data;
+    pageTaken.store(data.number, std::memory_order_relaxed);
     PreparePage(data);
     StartPagePictures(data);
     DrawObjects(data.objects, 0);
@@ -608,12 +621,59 @@ void CGLADocManager::DrawImage(const HUL_DATA_IMAGE_OBJ& image)
 
 void CGLADocManager::StartPagePictures(const PdfPageData& page)
 {
+    // The pages parsed already: the pictures the reader started while it
+    // parsed them (and this page) were handed over before they were queued.
+    std::vector<const PdfPageData*> next;
+    if (pageReader)
+        next = pageReader->Ready(kPdfPicturePagesAhead);
+    TakeKeptPictures();
     StartPagePictures(page, page.objects, 0);
     // The next pages' pictures start beside this page's drawing, in page
     // order, within the same bound of pixels.
-    if (pageReader)
-        for (const PdfPageData* next : pageReader->Ready(kPdfPicturePagesAhead))
-            StartPagePictures(*next, next->objects, 0);
+    for (const PdfPageData* ready : next)
+        StartPagePictures(*ready, ready->objects, 0);
+}
+
+void CGLADocManager::StartKeptPicture(int32_t page, int32_t objectNumber, int32_t maskKind,
+                                      const HULKeptPageImage& kept)
+{
+    // Stencils paint the colour of their record; JPEG data may pass through.
+    if (maskKind == 1 || page > pageTaken.load(std::memory_order_relaxed) + 1 + int32_t(kPdfPicturePagesAhead) ||
+        !pictureCoders || !PdfKeptImageServes(kept, maskKind, kPdfMaxImagePixels))
+        return;
+    std::string key = PdfObjectPictureKey(objectNumber, maskKind);
+    if (!keptPictures.met.insert(key).second ||
+        ((maskKind < 2 || maskKind > 4) && HUL_MayPassJpegImage(document, objectNumber)))
+        return;
+    const size_t bytes = std::max<size_t>(size_t(kept.header->width) * size_t(kept.header->height) * 4, 1);
+    auto early = std::make_unique<PendingPicture>();
+    early->kept = kept;
+    early->use.maskKind = maskKind;
+    early->bytes = bytes;
+    early->page = page;
+    PendingPicture* picture = early.get();
+    std::lock_guard hold(keptPictures.lock);
+    if (keptPictures.bytes + bytes > kPdfPendingPixelBytes)
+        return;
+    keptPictures.bytes += bytes;
+    keptPictures.started.emplace(std::move(key), std::move(early));
+    picture->ticket = pictureCoders->Submit([picture] { CodePicture(*picture); }, 3 * picture->bytes);
+}
+
+void CGLADocManager::TakeKeptPictures()
+{
+    std::lock_guard hold(keptPictures.lock);
+    for (auto& [key, picture] : keptPictures.started) {
+        const size_t bytes = picture->bytes;
+        if (earlyPictures.count(key)) {
+            pictureCoders->Wait(picture->ticket);
+            continue;
+        }
+        earlyBytes += bytes;
+        earlyPictures.emplace(key, std::move(picture));
+    }
+    keptPictures.started.clear();
+    keptPictures.bytes = 0;
 }
 
 void CGLADocManager::StartPagePictures(const PdfPageData& page, const CHULDataObjs& objects, int32_t depth)

@@ -8,9 +8,13 @@
 #include "hul/HULKernel.h"
 #include "hul/PdfAnnot.h"
 
-CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes)
-    : m_document(document), m_first(first), m_next(first), m_last(last), m_firstFontBudget(firstFontBytes)
+CPdfPageReader::CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes,
+                               KeptImageHandler onKept)
+    : m_document(document), m_first(first), m_next(first), m_last(last), m_firstFontBudget(firstFontBytes),
+      m_onKept(std::move(onKept))
 {
+    if (document && m_onKept)
+        HUL_SetKeptImageListener(document, &CPdfPageReader::HearKept, this);
     // A short range is parsed in Next: a thread costs more than the overlap
     // of so few pages gains.
     if (!document || last - first + 1 < kThreadFrom)
@@ -31,6 +35,8 @@ CPdfPageReader::~CPdfPageReader()
     m_changed.notify_all();
     if (m_thread.joinable())
         m_thread.join();
+    if (m_document && m_onKept)
+        HUL_SetKeptImageListener(m_document, nullptr, nullptr);
     for (const PdfPageData& data : m_ready)
         if (data.page)
             m_released.push_back(data.page);
@@ -44,6 +50,13 @@ void CPdfPageReader::ReleaseNow(const std::vector<CDLPage*>& pages)
     std::lock_guard kernel(m_kernel);
     for (CDLPage* page : pages)
         HUL_ReleaseReadPage(page);
+}
+
+void CPdfPageReader::HearKept(void* context, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept)
+{
+    auto* reader = static_cast<CPdfPageReader*>(context);
+    if (reader->m_parsing > 0)
+        reader->m_onKept(reader->m_parsing, objectNumber, maskKind, kept);
 }
 
 void CPdfPageReader::Release(CDLPage* page)
@@ -97,6 +110,12 @@ PdfPageData CPdfPageReader::Read(int32_t number)
     PdfPageData data;
     data.number = number;
     std::lock_guard kernel(m_kernel);
+    // Entries kept outside a page's parse are not told.
+    m_parsing = number;
+    struct ParsingScope {
+        int32_t& parsing;
+        ~ParsingScope() { parsing = 0; }
+    } parsingScope{m_parsing};
     try {
         IHULDoc* document = m_document;
         data.page = document->GetPage(number);

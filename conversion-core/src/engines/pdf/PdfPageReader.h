@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,9 +99,18 @@ public:
     // hold in their firstFonts, at most.
     static constexpr size_t kFirstFontBytes = size_t(8) << 20;
 
+    // Told, on the thread that parses page `page` and under the kernel lock,
+    // of each image entry the kernel's store keeps during the parse, as
+    // soon as it is kept (HUL_SetKeptImageListener): its pixels may go to
+    // the pool before the rest of the page is parsed.
+    using KeptImageHandler = std::function<void(int32_t page, int32_t objectNumber, int32_t maskKind,
+                                                const HULKeptPageImage& kept)>;
+
     // Starts reading pages first..last (1-based) of `document`; the pages
-    // waiting hold at most `firstFontBytes` of font programs.
-    CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes = kFirstFontBytes);
+    // waiting hold at most `firstFontBytes` of font programs. `onKept`
+    // (none: empty) hears of the image entries kept until the reader ends.
+    CPdfPageReader(CDLDoc* document, int32_t first, int32_t last, size_t firstFontBytes = kFirstFontBytes,
+                   KeptImageHandler onKept = {});
     // Stops the thread and releases the data of pages parsed and not taken.
     ~CPdfPageReader();
     CPdfPageReader(const CPdfPageReader&) = delete;
@@ -127,6 +137,8 @@ private:
     bool ReadFirstFont(int32_t objectNumber, size_t count, PdfPageData& data);
     // Releases the data of `pages` under the kernel lock.
     void ReleaseNow(const std::vector<CDLPage*>& pages);
+    // The kernel store's listener: hands the entry to m_onKept with the page parsed.
+    static void HearKept(void* context, int32_t objectNumber, int32_t maskKind, const HULKeptPageImage& kept);
 
     static constexpr size_t kAhead = 10;
     // The fewest pages of a range that are parsed on a thread of their own.
@@ -142,6 +154,8 @@ private:
     // programs, and the most they may hold.
     std::atomic<size_t> m_firstFontBytes{0};
     const size_t m_firstFontBudget;
+    KeptImageHandler m_onKept;
+    int32_t m_parsing = 0;  // the page Read parses (under the kernel lock)
     std::mutex m_kernel;
     std::mutex m_lock;  // guards m_ready, m_released, m_done and m_stop
     std::condition_variable m_changed;
