@@ -441,7 +441,11 @@ void CGLADocManager::EmbedFonts()
             aheadBytes += next->bytes;
             Ahead* queued = next.get();
             ahead.push_back(std::move(next));
-            if (builders != nullptr && program.read && !program.built) {
+            // A program whose first use converted all its glyphs is only
+            // written: this thread writes it when its font comes, as the
+            // first use did before, rather than a pool thread started for it.
+            const bool onlyWritten = program.kept.glyphs.size() == program.source.glyphs.size();
+            if (builders != nullptr && program.read && !program.built && !onlyWritten) {
                 try {
                     queued->ticket = builders->Submit([queued] { BuildSubset(queued->program); },
                                                       program.source.program.size());
