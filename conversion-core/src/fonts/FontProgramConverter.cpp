@@ -118,7 +118,8 @@ public:
             points.reserve(contour.size());
             for (size_t k = 0; k < contour.size(); ++k) {
                 const ProgramPoint& p = contour[reverse && k ? contour.size() - k : k];
-                points.push_back(OutlinePoint{int16_t(std::lround(p.at.x)), int16_t(std::lround(p.at.y)), p.onCurve});
+                points.push_back(OutlinePoint{int16_t(RoundedCoordinate(p.at.x)), int16_t(RoundedCoordinate(p.at.y)),
+                                              p.onCurve});
             }
             size_t first = glyph.points.size();
             for (size_t k = 0; k < points.size(); ++k) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "fonts/QuadraticCurves.h"
@@ -116,6 +117,27 @@ TEST(QuadraticCurves, EachPartIsThePartOfItsOwnParametersToTheBit)
             EXPECT_EQ(parts[2 * i + 1].y, end.y) << "part " << i;
         }
     }
+}
+
+// Glyph points are rounded as std::lround rounds them: halves away from
+// zero, the doubles next to a half on their side of it.
+TEST(QuadraticCurves, CoordinatesRoundAsTheLibraryRoundsThem)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 16383.5, -16383.5, 16383.49,
+                                  0.49999999999999994, -0.49999999999999994, 4503599627370495.5, -4503599627370495.5,
+                                  1e15 + 0.5, 123.25, -123.75};
+    for (double half : {0.5, 1.5, 2.5, 1000.5, -0.5, -1000.5}) {
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, half * 2));
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> spread(-40000.0, 40000.0);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(spread(random));
+    for (int i = -40000; i <= 40000; ++i)
+        values.push_back(i / 4.0);
+    for (double value : values)
+        ASSERT_EQ(ttf::RoundedCoordinate(value), std::lround(value)) << std::hexfloat << value;
 }
 
 TEST(QuadraticCurves, UnusableInputGivesNoParts)
