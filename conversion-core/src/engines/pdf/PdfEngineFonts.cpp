@@ -262,7 +262,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     // A TrueType program's subset is made now and serves the end when no
     // glyph follows. The others are converted and judged, and written once,
     // at the end, on the pool, from the outlines kept here: the font written
-    // now was most often dropped (a later page adds glyphs).
+    // now was dropped whenever a later page added glyphs.
     std::vector<uint8_t> subset;
     ttf::ConvertedOutlines outlines;
     const bool trueType = source.programKind == HUL_FONT_PROGRAM_TRUETYPE;
