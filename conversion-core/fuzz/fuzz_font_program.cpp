@@ -1,7 +1,8 @@
 // Font programs through the converter to TrueType. The first byte picks the
 // program kind (and, by its high bit, whether failing glyphs are left
 // empty), the second how many glyphs are asked for (at most 8); the rest is
-// the program.
+// the program. Without the high bit, the conversion judged without writing
+// its font must answer as the written one.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         glyphs.push_back(ttf::ProgramGlyph{27 + 7 * i, kNames[i], 'a' + i});
     std::vector<uint8_t> out;
     std::vector<size_t> emptied;
-    ttf::ConvertFontProgramToTrueType(data + 2, size - 2, kind, glyphs, &out, data[0] & 0x80 ? &emptied : nullptr);
+    const bool written =
+        ttf::ConvertFontProgramToTrueType(data + 2, size - 2, kind, glyphs, &out, data[0] & 0x80 ? &emptied : nullptr);
+    // Judged without writing, a conversion that leaves no glyph empty
+    // answers as the written one.
+    if (!(data[0] & 0x80) &&
+        ttf::ConvertFontProgramOutlines(data + 2, size - 2, kind, glyphs, nullptr) != written)
+        __builtin_trap();
     return 0;
 }

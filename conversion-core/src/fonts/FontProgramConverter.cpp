@@ -118,7 +118,8 @@ public:
             points.reserve(contour.size());
             for (size_t k = 0; k < contour.size(); ++k) {
                 const ProgramPoint& p = contour[reverse && k ? contour.size() - k : k];
-                points.push_back(OutlinePoint{int16_t(std::lround(p.at.x)), int16_t(std::lround(p.at.y)), p.onCurve});
+                points.push_back(OutlinePoint{int16_t(RoundedCoordinate(p.at.x)), int16_t(RoundedCoordinate(p.at.y)),
+                                              p.onCurve});
             }
             size_t first = glyph.points.size();
             for (size_t k = 0; k < points.size(); ++k) {
@@ -335,6 +336,27 @@ private:
     FT_Face m_face;
 };
 
+// The conversion of the calls below; without `out` the font is not written,
+// only found writable, and the answer is the same.
+bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
+                        const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                        std::vector<size_t>* emptied, ConvertedOutlines* kept);
+
+// The program opened by a library of the call's own.
+bool ConvertProgramBytes(const uint8_t* program, size_t size, FontProgramKind kind,
+                         const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                         std::vector<size_t>* emptied, ConvertedOutlines* kept)
+{
+    if (!program || size == 0 || size > size_t(INT32_MAX) || glyphs.size() > 0xFFFF - 3)
+        return false;
+    ProgramLibrary library;
+    FT_Face raw = nullptr;
+    if (!library.library || FT_New_Memory_Face(library.library, program, FT_Long(size), 0, &raw) != 0)
+        return false;
+    ProgramFace face(raw);
+    return ConvertProgramFace(OwnProgramFace(raw), kind, glyphs, out, emptied, kept);
+}
+
 }  // namespace
 
 bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgramKind kind,
@@ -346,14 +368,7 @@ bool ConvertFontProgramToTrueType(const uint8_t* program, size_t size, FontProgr
     if (!out)
         return false;
     out->clear();
-    if (!program || size == 0 || size > size_t(INT32_MAX) || glyphs.size() > 0xFFFF - 3)
-        return false;
-    ProgramLibrary library;
-    FT_Face raw = nullptr;
-    if (!library.library || FT_New_Memory_Face(library.library, program, FT_Long(size), 0, &raw) != 0)
-        return false;
-    ProgramFace face(raw);
-    return ConvertFontFaceToTrueType(OwnProgramFace(raw), kind, glyphs, out, emptied, kept);
+    return ConvertProgramBytes(program, size, kind, glyphs, out, emptied, kept);
 }
 
 bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind kind,
@@ -365,6 +380,27 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
     if (!out)
         return false;
     out->clear();
+    return ConvertProgramFace(source, kind, glyphs, out, emptied, kept);
+}
+
+bool ConvertFontProgramOutlines(const uint8_t* program, size_t size, FontProgramKind kind,
+                                const std::vector<ProgramGlyph>& glyphs, ConvertedOutlines* kept)
+{
+    return ConvertProgramBytes(program, size, kind, glyphs, nullptr, nullptr, kept);
+}
+
+bool ConvertFontFaceOutlines(const ProgramFaceSource& source, FontProgramKind kind,
+                             const std::vector<ProgramGlyph>& glyphs, ConvertedOutlines* kept)
+{
+    return ConvertProgramFace(source, kind, glyphs, nullptr, nullptr, kept);
+}
+
+namespace {
+
+bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
+                        const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
+                        std::vector<size_t>* emptied, ConvertedOutlines* kept)
+{
     FT_Face raw = source.Face();
     if (!raw || glyphs.size() > 0xFFFF - 3)
         return false;
@@ -437,9 +473,11 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
         codes.push_back(glyph.code);
     }
 
-    CTTFReader writer;
-    if (writer.WriteOutlineSubset(info, outlines, codes, *out) != 0) {
-        out->clear();
+    const bool written = out ? CTTFReader().WriteOutlineSubset(info, outlines, codes, *out) == 0
+                             : CTTFReader::OutlineSubsetFits(info, outlines, codes);
+    if (!written) {
+        if (out)
+            out->clear();
         if (emptied)
             emptied->clear();
         return false;
@@ -450,5 +488,7 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace ttf

@@ -68,4 +68,13 @@ bool ConvertFontFaceToTrueType(const ProgramFaceSource& source, FontProgramKind 
                                const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
                                std::vector<size_t>* emptied = nullptr, ConvertedOutlines* kept = nullptr);
 
+// The conversion's answer alone: true exactly when the calls above would
+// convert and write these glyphs without `emptied`, with `kept` taken and
+// left as they leave it; no font is written (a caller that writes the font
+// later, from the kept outlines, spares the writing now).
+bool ConvertFontProgramOutlines(const uint8_t* program, size_t size, FontProgramKind kind,
+                                const std::vector<ProgramGlyph>& glyphs, ConvertedOutlines* kept);
+bool ConvertFontFaceOutlines(const ProgramFaceSource& source, FontProgramKind kind,
+                             const std::vector<ProgramGlyph>& glyphs, ConvertedOutlines* kept);
+
 }  // namespace ttf

@@ -39,13 +39,20 @@ size_t AppendQuadratics(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint 
         return CurvePoint{3 * (u * u * (p1.x - p0.x) + 2 * u * t * (p2.x - p1.x) + t * t * (p3.x - p2.x)),
                           3 * (u * u * (p1.y - p0.y) + 2 * u * t * (p2.y - p1.y) + t * t * (p3.y - p2.y))};
     };
+    // Each part starts where the one before ended: its point and slope there
+    // are those already computed, the same values.
+    double t0 = 0.0 / double(parts);
+    CurvePoint q0 = at(t0), s0 = slope(t0);
     for (size_t i = 0; i < parts; ++i) {
-        double t0 = double(i) / double(parts), t1 = double(i + 1) / double(parts), h = t1 - t0;
-        CurvePoint q0 = at(t0), q3 = at(t1), s0 = slope(t0), s1 = slope(t1);
+        double t1 = double(i + 1) / double(parts), h = t1 - t0;
+        CurvePoint q3 = at(t1), s1 = slope(t1);
         CurvePoint q1{q0.x + s0.x * h / 3, q0.y + s0.y * h / 3};
         CurvePoint q2{q3.x - s1.x * h / 3, q3.y - s1.y * h / 3};
         out.push_back({(3 * (q1.x + q2.x) - q0.x - q3.x) / 4, (3 * (q1.y + q2.y) - q0.y - q3.y) / 4});
         out.push_back(i + 1 == parts ? p3 : q3);
+        t0 = t1;
+        q0 = q3;
+        s0 = s1;
     }
     return parts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Approximation of cubic Bezier curves by quadratic ones within a distance.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ttf {
@@ -20,5 +21,14 @@ double QuadraticDeviation(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoin
 // number of parts; 0 when even maxParts parts would stray further.
 size_t AppendQuadratics(CurvePoint p0, CurvePoint p1, CurvePoint p2, CurvePoint p3, double tolerance,
                         size_t maxParts, std::vector<CurvePoint>& out);
+
+// std::lround of a finite value within ±2^52 (halves away from zero),
+// without the library call: a converted glyph rounds each of its points.
+inline int64_t RoundedCoordinate(double value)
+{
+    const auto whole = static_cast<int64_t>(value);          // towards zero
+    const double rest = value - static_cast<double>(whole);  // exact
+    return whole + (rest >= 0.5 ? 1 : rest <= -0.5 ? -1 : 0);
+}
 
 }  // namespace ttf

@@ -420,6 +420,47 @@ TEST(FontProgramConverter, AFaceOpenedElsewhereConvertsAsItsProgramDoes)
     }
 }
 
+// A conversion judged without writing its font answers as the written one
+// and keeps the same outlines, from the program's bytes or from a face opened
+// elsewhere; the font written later from them is the font written at once.
+TEST(FontProgramConverter, AJudgedConversionAnswersAsTheWrittenOneAndKeepsItsOutlines)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        const std::vector<ProgramGlyph> firstTwo(all.begin(), all.begin() + 2);
+        std::vector<uint8_t> once;
+        ConvertedOutlines written;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &once, nullptr,
+                                                 &written));
+
+        ConvertedOutlines judged;
+        ASSERT_TRUE(ttf::ConvertFontProgramOutlines(program.data(), program.size(), c.kind, all, &judged));
+        EXPECT_TRUE(SameOutlines(judged.glyphs, written.glyphs));
+        std::vector<uint8_t> later;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &later, nullptr,
+                                                 &judged));
+        EXPECT_EQ(later, once);
+
+        KeptOutlineFace face(program);
+        ASSERT_NE(face.Face(), nullptr);
+        ConvertedOutlines lent;
+        ASSERT_TRUE(ttf::ConvertFontFaceOutlines(face, c.kind, all, &lent));
+        EXPECT_TRUE(SameOutlines(lent.glyphs, written.glyphs));
+        // Judged on the first glyphs, written at the end with more.
+        ConvertedOutlines first;
+        ASSERT_TRUE(ttf::ConvertFontFaceOutlines(face, c.kind, firstTwo, &first));
+        ASSERT_EQ(first.glyphs.size(), 2u);
+        std::vector<uint8_t> more;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, all, &more, nullptr, &first));
+        EXPECT_EQ(more, once);
+        EXPECT_EQ(first.glyphs.size(), all.size());
+    }
+}
+
 TEST(FontProgramConverter, OutputPassesFontToolsAndTheSanitizer)
 {
     for (const ProgramCase& c : Cases()) {
@@ -530,6 +571,34 @@ TEST_F(MadeProgramsTest, OutlinesPastTheLimitsAreRefused)
                                                   {Named("sound"), Named("damaged")}, &out));
         EXPECT_TRUE(out.empty());
     }
+}
+
+// Judged without writing, a program is refused where its conversion is
+// refused, and the outlines kept before come back as they were.
+TEST_F(MadeProgramsTest, AJudgedConversionRefusesWhatTheWrittenOneRefuses)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        const auto kind = FontProgramKind::OpenType;
+        ConvertedOutlines kept;
+        ASSERT_TRUE(ttf::ConvertFontProgramOutlines(program.data(), program.size(), kind, {Named("sound")}, &kept));
+        ASSERT_EQ(kept.glyphs.size(), 1u);
+        const ConvertedOutlines first = kept;
+        EXPECT_FALSE(ttf::ConvertFontProgramOutlines(program.data(), program.size(), kind,
+                                                     {Named("sound"), Named("damaged")}, &kept));
+        EXPECT_TRUE(SameOutlines(kept.glyphs, first.glyphs));
+        EXPECT_FALSE(ttf::ConvertFontProgramOutlines(program.data(), program.size(), kind, {Named("damaged")},
+                                                     nullptr));
+    }
+    std::vector<uint8_t> pfb = Cmr10Pfb();
+    const std::vector<uint8_t> cut(pfb.begin(), pfb.begin() + 200);
+    EXPECT_FALSE(ttf::ConvertFontProgramOutlines(cut.data(), cut.size(), FontProgramKind::Type1, {Named("a", 97)},
+                                                 nullptr));
+    EXPECT_FALSE(ttf::ConvertFontProgramOutlines(nullptr, 10, FontProgramKind::Type1, {Named("a", 97)}, nullptr));
+    EXPECT_TRUE(ttf::ConvertFontProgramOutlines(pfb.data(), pfb.size(), FontProgramKind::Type1, {Named("a", 97)},
+                                                nullptr));
 }
 
 // Asked to keep going, a damaged glyph stays in its place as an empty glyph

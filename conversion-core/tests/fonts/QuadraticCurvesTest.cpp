@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "fonts/QuadraticCurves.h"
@@ -79,6 +80,64 @@ TEST(QuadraticCurves, PartsStayWithinTheToleranceWithTheFewestParts)
     }
     std::vector<CurvePoint> parts;
     EXPECT_EQ(AppendQuadratics({0, 0}, {200, 400}, {400, 400}, {600, 0}, 1, 1, parts), 1u);
+}
+
+// Part i of n as its own parameters give it: the ends and slopes of the
+// cubic at i / n and (i + 1) / n, the quadratic's control point between them.
+void PartOfItsParameters(const CurvePoint (&p)[4], size_t i, size_t n, CurvePoint* control, CurvePoint* end)
+{
+    auto slope = [&](double t) {
+        double u = 1 - t;
+        return CurvePoint{3 * (u * u * (p[1].x - p[0].x) + 2 * u * t * (p[2].x - p[1].x) + t * t * (p[3].x - p[2].x)),
+                          3 * (u * u * (p[1].y - p[0].y) + 2 * u * t * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y))};
+    };
+    double t0 = double(i) / double(n), t1 = double(i + 1) / double(n), h = t1 - t0;
+    CurvePoint q0 = Cubic(p, t0), q3 = Cubic(p, t1), s0 = slope(t0), s1 = slope(t1);
+    CurvePoint q1{q0.x + s0.x * h / 3, q0.y + s0.y * h / 3};
+    CurvePoint q2{q3.x - s1.x * h / 3, q3.y - s1.y * h / 3};
+    *control = {(3 * (q1.x + q2.x) - q0.x - q3.x) / 4, (3 * (q1.y + q2.y) - q0.y - q3.y) / 4};
+    *end = i + 1 == n ? p[3] : q3;
+}
+
+// The parts share their ends: each is still, to the bit, the part its own
+// parameters give (converted glyphs, and so books, stay the same).
+TEST(QuadraticCurves, EachPartIsThePartOfItsOwnParametersToTheBit)
+{
+    for (const CurveCase& c : kCurves) {
+        SCOPED_TRACE(c.label);
+        std::vector<CurvePoint> parts;
+        size_t count = AppendQuadratics(c.p[0], c.p[1], c.p[2], c.p[3], c.tolerance, 1000, parts);
+        ASSERT_EQ(parts.size(), 2 * count);
+        for (size_t i = 0; i < count; ++i) {
+            CurvePoint control, end;
+            PartOfItsParameters(c.p, i, count, &control, &end);
+            EXPECT_EQ(parts[2 * i].x, control.x) << "part " << i;
+            EXPECT_EQ(parts[2 * i].y, control.y) << "part " << i;
+            EXPECT_EQ(parts[2 * i + 1].x, end.x) << "part " << i;
+            EXPECT_EQ(parts[2 * i + 1].y, end.y) << "part " << i;
+        }
+    }
+}
+
+// Glyph points are rounded as std::lround rounds them: halves away from
+// zero, the doubles next to a half on their side of it.
+TEST(QuadraticCurves, CoordinatesRoundAsTheLibraryRoundsThem)
+{
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 16383.5, -16383.5, 16383.49,
+                                  0.49999999999999994, -0.49999999999999994, 4503599627370495.5, -4503599627370495.5,
+                                  1e15 + 0.5, 123.25, -123.75};
+    for (double half : {0.5, 1.5, 2.5, 1000.5, -0.5, -1000.5}) {
+        values.push_back(std::nextafter(half, 0.0));
+        values.push_back(std::nextafter(half, half * 2));
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> spread(-40000.0, 40000.0);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(spread(random));
+    for (int i = -40000; i <= 40000; ++i)
+        values.push_back(i / 4.0);
+    for (double value : values)
+        ASSERT_EQ(ttf::RoundedCoordinate(value), std::lround(value)) << std::hexfloat << value;
 }
 
 TEST(QuadraticCurves, UnusableInputGivesNoParts)

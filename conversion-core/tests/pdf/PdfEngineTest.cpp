@@ -755,21 +755,22 @@ TEST_F(PdfEngineTest, PagesWrittenBesideTheDrawingMakeTheBookOfOneThread)
 // The subsets of a book's fonts are built on the picture pool a few programs
 // ahead of the embedding (ten Type 1 programs: more than are read at once):
 // the book is item for item the book of one thread, and every glyph of the
-// subsets draws its source glyph. The same for programs.pdf (a program that
-// is noise among four sound ones) and damaged.pdf (a glyph that fails
-// conversion only on page 2, after its font's first use kept the outlines
-// of page 1).
+// subsets draws its source glyph; the same for its first page alone, whose
+// fonts are all written at the end from the outlines their first use
+// converted. The same books for programs.pdf (a program that is noise among
+// four sound ones) and damaged.pdf (a glyph that fails conversion only on
+// page 2, after its font's first use kept the outlines of page 1).
 TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
 {
     const std::string manual = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
     const struct {
         std::string pdf;
         int32_t last;
-    } cases[] = {{manual, 3}, {Path("programs.pdf"), 2}, {Path("damaged.pdf"), 2}};
+    } cases[] = {{manual, 3}, {manual, 1}, {Path("programs.pdf"), 2}, {Path("damaged.pdf"), 2}};
     for (const auto& c : cases) {
         if (!FileExists(c.pdf))
             continue;
-        SCOPED_TRACE(c.pdf);
+        SCOPED_TRACE(c.pdf + " to page " + std::to_string(c.last));
         std::map<std::string, std::string> listings;
         for (const char* threads : {"1", "8"}) {
             SCOPED_TRACE(threads);

@@ -188,4 +188,71 @@ TEST(TrueTypeOutlineSubset, MalformedOutlinesAndStatesAreRefused)
     EXPECT_EQ(opened.WriteOutlineSubset(Info(), {Mixed()}, {}, font), 1);
 }
 
+// One contour of one point for each of `contours` contours.
+OutlineGlyph Dots(size_t contours)
+{
+    OutlineGlyph glyph;
+    for (size_t i = 0; i < contours; ++i) {
+        glyph.points.push_back(OutlinePoint{int16_t(i % 1000), int16_t(i / 1000), true});
+        glyph.contourEnds.push_back(uint16_t(i));
+    }
+    glyph.advanceWidth = 500;
+    return glyph;
+}
+
+// The check without writing answers as the write does, for what it writes
+// and for everything it refuses.
+TEST(TrueTypeOutlineSubset, TheCheckWithoutWritingAnswersAsTheWrite)
+{
+    OutlineGlyph open = Square(0, 0, 10, 10);
+    open.contourEnds = {2};
+    OutlineGlyph unordered = Mixed();
+    unordered.contourEnds = {10, 3};
+    OutlineGlyph noEnds = Square(0, 0, 10, 10);
+    noEnds.contourEnds.clear();
+    OutlineGlyph endsWithoutPoints;
+    endsWithoutPoints.contourEnds = {0};
+    OutlineGlyph farApart = Square(-20000, 0, 10, 10);
+    farApart.points[1].x = 20000;
+    OutlineGlyph farFromTheOrigin = Square(-20000, 0, 10, 10);
+    OutlineFontInfo tiny = Info();
+    tiny.unitsPerEm = 15;
+    OutlineFontInfo huge = Info();
+    huge.unitsPerEm = 16385;
+    OutlineFontInfo smallest = Info();
+    smallest.unitsPerEm = 16;
+    struct Case {
+        const char* label;
+        OutlineFontInfo info;
+        std::vector<OutlineGlyph> glyphs;
+        std::vector<uint32_t> codes;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"glyphs of every kind", Info(), {Mixed(), OutlineGlyph{{}, {}, 250}, Square(100, 0, 500, 600)}, {1, 2, 3}, true},
+        {"no glyph", Info(), {}, {}, true},
+        {"units per em at the least", smallest, {Mixed()}, {}, true},
+        {"as many contours as a glyph holds", Info(), {Dots(0x7FFF)}, {}, true},
+        {"a point 20000 units left of the origin", Info(), {farFromTheOrigin}, {}, true},
+        {"one contour more than a glyph holds", Info(), {Square(0, 0, 10, 10), Dots(0x8000)}, {}, false},
+        {"a contour end short of the points", Info(), {open}, {}, false},
+        {"contour ends out of order", Info(), {unordered}, {}, false},
+        {"points without contour ends", Info(), {noEnds}, {}, false},
+        {"contour ends without points", Info(), {endsWithoutPoints}, {}, false},
+        {"two points further apart than a delta reaches", Info(), {Mixed(), farApart}, {}, false},
+        {"units per em too small", tiny, {Mixed()}, {}, false},
+        {"units per em too large", huge, {Mixed()}, {}, false},
+        {"codes not parallel to the glyphs", Info(), {Mixed()}, {1, 2}, false},
+        {"more glyphs than the format holds", Info(), std::vector<OutlineGlyph>(0xFFFD), {}, false},
+        {"as many glyphs as the format holds", Info(), std::vector<OutlineGlyph>(0xFFFC), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> font;
+        const bool written = CTTFReader().WriteOutlineSubset(c.info, c.glyphs, c.codes, font) == 0;
+        EXPECT_EQ(written, c.fits);
+        EXPECT_EQ(CTTFReader::OutlineSubsetFits(c.info, c.glyphs, c.codes), written);
+    }
+}
+
 }  // namespace

@@ -123,13 +123,14 @@ public:
         bool program = false;
         PdfGlyphPlaces places;
         int32_t placesPage = -1;  // the page after whose data the registry was last read
-        // The subset built to decide `program`, of its first `decidedGlyphs`
-        // glyphs: embedded as it is when no later page adds a glyph (a short
-        // document then converts each program once), dropped when one does.
+        // A TrueType program's subset built to decide `program`, of its first
+        // `decidedGlyphs` glyphs: embedded as it is when no later page adds
+        // a glyph, dropped when one does.
         std::vector<uint8_t> decidedSubset;
         size_t decidedGlyphs = 0;
-        // The outlines of those glyphs (a converted program's): a subset
-        // of more glyphs at the end converts only the glyphs added.
+        // The outlines of those glyphs (a converted program's, which the
+        // decision judges without writing its font): the subset at the end
+        // converts only the glyphs added.
         ttf::ConvertedOutlines decidedOutlines;
         // The kernel's face of the program, shared with its parse (null when
         // the kernel holds none: the program's bytes are opened instead).

@@ -80,10 +80,15 @@ void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
 // without, it fails the subset. `kept` as ConvertFontProgramToTrueType takes it.
 // With the kernel's face of the program, the program is not opened again and
 // its glyphs' outlines are those the kernel loaded.
+// Without `subset` a program other than TrueType is only judged: its glyphs'
+// outlines converted into `kept` and found writable, the answer that of
+// the subset, which is written at the end from them.
 bool BuildProgramSubset(const HULEmbedFont& source, const IHULFontFace* face, std::vector<uint8_t>* subset,
                         std::vector<size_t>* emptied, ttf::ConvertedOutlines* kept = nullptr)
 {
     if (source.programKind == HUL_FONT_PROGRAM_TRUETYPE) {
+        if (!subset)
+            return false;
         // FreeType must load it: the kernel's face shows it did.
         if (face)
             return SubsetTrueTypeProgram(source.program, source.glyphs, subset);
@@ -107,8 +112,11 @@ bool BuildProgramSubset(const HULEmbedFont& source, const IHULFontFace* face, st
     const auto kind = static_cast<ttf::FontProgramKind>(source.programKind);
     if (face) {
         const PdfKernelFace lent(*face);
-        return ttf::ConvertFontFaceToTrueType(lent, kind, glyphs, subset, emptied, kept);
+        return subset ? ttf::ConvertFontFaceToTrueType(lent, kind, glyphs, subset, emptied, kept)
+                      : ttf::ConvertFontFaceOutlines(lent, kind, glyphs, kept);
     }
+    if (!subset)
+        return ttf::ConvertFontProgramOutlines(source.program.data(), source.program.size(), kind, glyphs, kept);
     return ttf::ConvertFontProgramToTrueType(source.program.data(), source.program.size(),
                                              kind, glyphs, subset, emptied, kept);
 }
@@ -251,9 +259,14 @@ void CGLADocManager::DecideProgram(FontRecord& record)
         const auto kernel = LockKernel();
         HUL_ShareFontFace(document, record.objectNumber, &record.face);
     }
+    // A TrueType program's subset is made now and serves the end when no
+    // glyph follows. The others are converted and judged, and written once,
+    // at the end, on the pool, from the outlines kept here: the font written
+    // now was dropped whenever a later page added glyphs.
     std::vector<uint8_t> subset;
     ttf::ConvertedOutlines outlines;
-    if (!BuildProgramSubset(source, record.face.get(), &subset, nullptr, &outlines)) {
+    const bool trueType = source.programKind == HUL_FONT_PROGRAM_TRUETYPE;
+    if (!BuildProgramSubset(source, record.face.get(), trueType ? &subset : nullptr, nullptr, &outlines)) {
         record.face.reset();
         return;
     }
@@ -428,7 +441,11 @@ void CGLADocManager::EmbedFonts()
             aheadBytes += next->bytes;
             Ahead* queued = next.get();
             ahead.push_back(std::move(next));
-            if (builders != nullptr && program.read && !program.built) {
+            // A program whose first use converted all its glyphs is only
+            // written: this thread writes it when its font comes, as the
+            // first use did before, rather than a pool thread started for it.
+            const bool onlyWritten = program.kept.glyphs.size() == program.source.glyphs.size();
+            if (builders != nullptr && program.read && !program.built && !onlyWritten) {
                 try {
                     queued->ticket = builders->Submit([queued] { BuildSubset(queued->program); },
                                                       program.source.program.size());

@@ -37,10 +37,10 @@ uint8_t EncodeDelta(int32_t delta, uint8_t shortFlag, uint8_t sameFlag, std::vec
     return 0;
 }
 
-// A simple glyph record; false when its contour ends do not cover its points
-// in order, or its points do not fit a record (too many, or two in a row
-// further apart than a 16-bit delta reaches).
-bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, GlyphBox& box)
+// False when a glyph's contour ends do not cover its points in order, or its
+// points do not fit a simple glyph record (too many, or two in a row further
+// apart than a 16-bit delta reaches).
+bool SimpleGlyphFits(const OutlineGlyph& glyph)
 {
     const auto& points = glyph.points;
     if (points.empty())
@@ -51,6 +51,32 @@ bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, Gly
     for (size_t k = 1; k < glyph.contourEnds.size(); ++k)
         if (glyph.contourEnds[k] <= glyph.contourEnds[k - 1])
             return false;
+    int32_t x = 0, y = 0;
+    for (const OutlinePoint& point : points) {
+        if (std::abs(int32_t(point.x) - x) > 32767 || std::abs(int32_t(point.y) - y) > 32767)
+            return false;
+        x = point.x;
+        y = point.y;
+    }
+    return true;
+}
+
+// What WriteOutlineSubset refuses before it writes a glyph.
+bool OutlineSubsetInputFits(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
+                            const std::vector<uint32_t>& codes)
+{
+    return glyphs.size() <= 0xFFFF - kPlaceholderGlyphs && info.unitsPerEm >= 16 && info.unitsPerEm <= 16384 &&
+           (codes.empty() || codes.size() == glyphs.size());
+}
+
+// A simple glyph record; false when the glyph does not fit one.
+bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, GlyphBox& box)
+{
+    const auto& points = glyph.points;
+    if (!SimpleGlyphFits(glyph))
+        return false;
+    if (points.empty())
+        return true;
 
     box = {points[0].x, points[0].y, points[0].x, points[0].y};
     for (const OutlinePoint& point : points) {
@@ -72,8 +98,6 @@ bool EncodeSimpleGlyph(const OutlineGlyph& glyph, std::vector<uint8_t>& out, Gly
     flags.reserve(points.size());
     int32_t x = 0, y = 0;
     for (const OutlinePoint& point : points) {
-        if (std::abs(int32_t(point.x) - x) > 32767 || std::abs(int32_t(point.y) - y) > 32767)
-            return false;
         uint8_t flag = point.onCurve ? kFlagOnCurve : 0;
         flag |= EncodeDelta(int32_t(point.x) - x, kFlagXShort, kFlagXSameOrPositive, xs);
         flag |= EncodeDelta(int32_t(point.y) - y, kFlagYShort, kFlagYSameOrPositive, ys);
@@ -266,12 +290,22 @@ void CTTFReader::SetOutlineTables(const OutlineFontInfo& info, const std::vector
     omitCmap = 0;
 }
 
+bool CTTFReader::OutlineSubsetFits(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
+                                   const std::vector<uint32_t>& codes)
+{
+    if (!OutlineSubsetInputFits(info, glyphs, codes))
+        return false;
+    for (const OutlineGlyph& glyph : glyphs)
+        if (!SimpleGlyphFits(glyph))
+            return false;
+    return true;
+}
+
 int CTTFReader::WriteOutlineSubset(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
                                    const std::vector<uint32_t>& codes, std::vector<uint8_t>& out)
 {
     out.clear();
-    if (m_view || glyphs.size() > 0xFFFF - kPlaceholderGlyphs || info.unitsPerEm < 16 || info.unitsPerEm > 16384 ||
-        (!codes.empty() && codes.size() != glyphs.size()))
+    if (m_view || !OutlineSubsetInputFits(info, glyphs, codes))
         return 1;
 
     SubsetState state;

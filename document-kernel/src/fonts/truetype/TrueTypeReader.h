@@ -176,6 +176,10 @@ public:
     // opened a font.
     int WriteOutlineSubset(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
                            const std::vector<uint32_t>& codes, std::vector<uint8_t>& out);
+    // True exactly when WriteOutlineSubset on a reader that opened no font
+    // writes these outlines; nothing is written.
+    static bool OutlineSubsetFits(const OutlineFontInfo& info, const std::vector<OutlineGlyph>& glyphs,
+                                  const std::vector<uint32_t>& codes);
 
     FontKind Kind() const { return m_kind; }
     const HeadTable& Head() const { return m_head; }
