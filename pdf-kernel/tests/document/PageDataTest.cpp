@@ -192,3 +192,39 @@ TEST(PdfPageData, TextRecordsReadTheSameWhenEarlierPagesRecordsAreReused)
     EXPECT_EQ(ParsedText(reading.doc, 1), page1);
     EXPECT_EQ(ParsedText(reading.doc, 2), page2);
 }
+
+// A run whose glyphs all fall out (Type 3 codes without a procedure) gives
+// its record back: the record the next run takes holds that run's text and
+// values alone, on a fresh document and after another page's records.
+TEST(PdfPageData, ARunWithoutGlyphsLeavesNothingToTheRunAfterIt)
+{
+    const std::string glyph = Stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>";
+    const std::string fonts = "/Font << /F1 6 0 R /T3 8 0 R >>";
+    const std::string bytes =
+        BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << " +
+                          fonts + " >> >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R /Resources << " +
+                          fonts + " >> >>"},
+                  {5, Stream("", "BT /F1 12 Tf 10 250 Td (a first page of long runs) Tj (and more of them) Tj ET")},
+                  {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                  {7, Stream("", "BT /T3 10 Tf 10 10 Td (bbbbbbbbbbbb) Tj (ab) Tj (b) Tj /F1 10 Tf (c) Tj ET")},
+                  {8, type3},
+                  {9, glyph}},
+                 "/Root 1 0 R");
+    MemoryDoc fresh(bytes), reading(bytes);
+    ASSERT_TRUE(fresh.opened && reading.opened);
+    const std::string alone = ParsedText(fresh.doc, 2);
+    // Two records: "a" of the Type 3 font, then "c".
+    ASSERT_NE(alone.find(" text a face"), std::string::npos) << alone;
+    ASSERT_NE(alone.find(" text c face"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find(" text b"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find("long"), std::string::npos) << alone;
+    ASSERT_NE(ParsedText(reading.doc, 1).find("long runs"), std::string::npos);
+    EXPECT_EQ(ParsedText(reading.doc, 2), alone);
+}
