@@ -433,6 +433,9 @@ bool CSLContentStream::Run(int32_t mode)
     m_runMode = mode;
     std::erase_if(m_openMarks, [](const CSLMarkedSection& section) { return !section.tracked; });
     RunLoop(mode);
+    // The kept device spaces end with the run: the document that holds them
+    // may close before this interpreter ends.
+    ReleaseDeviceSpaces();
     delete m_pParser;
     m_pParser = nullptr;
     return true;
