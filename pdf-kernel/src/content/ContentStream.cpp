@@ -182,17 +182,40 @@ bool CSLContentStream::PageWorkExceeded()
     return t_pageWorkExceeded;
 }
 
-bool CSLContentStream::CountWork(uint64_t operators, uint64_t points, uint64_t glyphs)
+namespace {
+
+// Adds work to a thread's count; false once past a limit.
+bool AddWork(CSLWorkCount& work, bool& exceeded, uint64_t operators, uint64_t points, uint64_t glyphs)
 {
-    CSLWorkCount& work = t_pageWork;
     work.operators += operators;
     work.points += points;
     work.glyphs += glyphs;
     if (work.operators > g_operatorLimit.load(std::memory_order_relaxed) ||
         work.points > g_pointLimit.load(std::memory_order_relaxed) ||
         work.glyphs > g_glyphLimit.load(std::memory_order_relaxed))
-        t_pageWorkExceeded = true;
-    return !t_pageWorkExceeded;
+        exceeded = true;
+    return !exceeded;
+}
+
+// The thread's count and its flag. Reached through this call, their
+// addresses stay in the caller's registers: the compiler would find a
+// thread-local address again (a call into the dynamic loader, for a
+// library) at each use.
+struct CThreadWork {
+    CSLWorkCount* work;
+    bool* exceeded;
+};
+
+[[gnu::noinline]] CThreadWork ThreadWork()
+{
+    return {&t_pageWork, &t_pageWorkExceeded};
+}
+
+}  // namespace
+
+bool CSLContentStream::CountWork(uint64_t operators, uint64_t points, uint64_t glyphs)
+{
+    return AddWork(t_pageWork, t_pageWorkExceeded, operators, points, glyphs);
 }
 
 const CSLOperatorDef* CSLContentStream::Table(int32_t mode, int32_t* count)
@@ -410,6 +433,9 @@ bool CSLContentStream::Run(int32_t mode)
     m_runMode = mode;
     std::erase_if(m_openMarks, [](const CSLMarkedSection& section) { return !section.tracked; });
     RunLoop(mode);
+    // The kept device spaces end with the run: the document that holds them
+    // may close before this interpreter ends.
+    ReleaseDeviceSpaces();
     delete m_pParser;
     m_pParser = nullptr;
     return true;
@@ -420,10 +446,16 @@ void CSLContentStream::RunLoop(int32_t mode)
     CHULObjectHandle operands[kMaxOperands];
     int32_t count = 0;
     CHULObjectHandle object;
+    // The thread's count and its flag, looked up once: the loop reads the
+    // flag at every value it parses. Nested runs on this thread count into
+    // the same ones.
+    const CThreadWork thread = ThreadWork();
+    CSLWorkCount& work = *thread.work;
+    bool& exceeded = *thread.exceeded;
     m_pParser->GetObject(&object, nullptr, false, 0, 0);
-    while (!object.IsNone() && object.GetType() != PDFOBJ_ENDOFINPUT && !t_pageWorkExceeded) {
+    while (!object.IsNone() && object.GetType() != PDFOBJ_ENDOFINPUT && !exceeded) {
         if (object.GetType() == PDFOBJ_OPERATOR || object.GetType() == PDFOBJ_MARKER) {
-            if (!CountWork(1, 0, 0))
+            if (!AddWork(work, exceeded, 1, 0, 0))
                 break;
             Dispatch(object, operands, count, mode);
             for (int32_t i = 0; i < count; ++i)

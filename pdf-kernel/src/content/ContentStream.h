@@ -323,7 +323,15 @@ private:
     // The SMask entry of an ExtGState.
     void SetSoftMask(const CHULObjectHandle& softMask);
     void UseDeviceGray();
-    void SetDeviceColor(bool fill, const char* space, const CHULObjectHandle* operands, int32_t count);
+    // The device spaces the colour operators g, rg and k (G, RG, K) set:
+    // gray, RGB, CMYK.
+    enum CSLDeviceSpaceKind : int32_t { DEVICE_GRAY = 0, DEVICE_RGB = 1, DEVICE_CMYK = 2 };
+    void SetDeviceColor(bool fill, CSLDeviceSpaceKind kind, const CHULObjectHandle* operands, int32_t count);
+    // The resource context's space of the device name, with a reference for
+    // the caller. Where the context's resources do not name it, it is the
+    // document's own space, looked up once and kept until the run ends.
+    CPdfColorSpace* DeviceColorSpace(CSLDeviceSpaceKind kind);
+    void ReleaseDeviceSpaces();
     void ReleaseContexts();
     int32_t InlineComponents(const CHULObjectHandle& dict);
     // Rewrite runs: an operator written back from its operands, and one
@@ -377,6 +385,13 @@ private:
     CPdfTextRunList* m_pTextRunList = nullptr;
     CSLContentReEmitter* m_pReEmitter = nullptr;
     int32_t m_runMode = 0;
+    // The document's device spaces the run looked up (DeviceColorSpace).
+    struct CSLKeptDeviceSpace {
+        CPdfColorSpace* space = nullptr;  // a reference of its own
+        bool looked = false;
+        bool named = false;  // the resources name it: looked up at every use
+    };
+    CSLKeptDeviceSpace m_deviceSpaces[3];
     __HULLINE* m_lineHead = nullptr;
     __HULLINE* m_lineTail = nullptr;
     std::vector<CSLDisplayItem> m_displayList;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "content/ClipPathList.h"
@@ -16,11 +15,14 @@
 
 namespace {
 
+// Made once, on first use. A state is made and freed at every q and Q: a
+// function-local static costs one load to check, where std::call_once set
+// two thread-local pointers at every call.
 PdfPool* StatePool()
 {
     static PdfPool pool;
-    static std::once_flag once;
-    std::call_once(once, [] { PdfPoolInit(64, &pool, sizeof(CSLState), "CSLState"); });
+    static const bool made = (PdfPoolInit(64, &pool, sizeof(CSLState), "CSLState"), true);
+    (void)made;
     return &pool;
 }
 

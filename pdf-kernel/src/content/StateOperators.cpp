@@ -154,9 +154,42 @@ void CSLContentStream::SetColor(bool fill, const CHULObjectHandle* operands, int
     }
 }
 
-void CSLContentStream::SetDeviceColor(bool fill, const char* name, const CHULObjectHandle* operands, int32_t count)
+CPdfColorSpace* CSLContentStream::DeviceColorSpace(CSLDeviceSpaceKind kind)
 {
-    CPdfColorSpace* space = m_pSLResource != nullptr ? m_pSLResource->GetColorSpaceByName(name) : nullptr;
+    static constexpr const char* kNames[3] = {"DeviceGray", "DeviceRGB", "DeviceCMYK"};
+    if (m_pSLResource == nullptr)
+        return nullptr;
+    const char* name = kNames[kind];
+    CSLKeptDeviceSpace& kept = m_deviceSpaces[kind];
+    if (!kept.looked) {
+        kept.looked = true;
+        // The branches of GetColorSpaceByName that give another answer than
+        // the document's space of the name.
+        kept.named = m_pSLResource->FindResourceRaw(PDFRES_COLORSPACE, name).GetType() == PDFOBJ_REFERENCE ||
+                     !m_pSLResource->FindResource(PDFRES_COLORSPACE, name).IsNone();
+        if (!kept.named)
+            kept.space = m_pSLResource->GetColorSpaceByName(name);
+    }
+    if (kept.named)
+        return m_pSLResource->GetColorSpaceByName(name);
+    if (kept.space != nullptr)
+        kept.space->AddRef();
+    return kept.space;
+}
+
+void CSLContentStream::ReleaseDeviceSpaces()
+{
+    for (CSLKeptDeviceSpace& kept : m_deviceSpaces) {
+        if (kept.space != nullptr)
+            kept.space->Release();
+        kept = CSLKeptDeviceSpace();
+    }
+}
+
+void CSLContentStream::SetDeviceColor(bool fill, CSLDeviceSpaceKind kind, const CHULObjectHandle* operands,
+                                      int32_t count)
+{
+    CPdfColorSpace* space = DeviceColorSpace(kind);
     SetColorSpace(fill, space);
     if (space != nullptr)
         space->Release();
@@ -195,32 +228,32 @@ void CSLContentStream::OP_SetFillColor(CHULObjectHandle* operands, int32_t count
 
 void CSLContentStream::OP_SetStrokeGray(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(false, "DeviceGray", operands, count);
+    SetDeviceColor(false, DEVICE_GRAY, operands, count);
 }
 
 void CSLContentStream::OP_SetFillGray(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(true, "DeviceGray", operands, count);
+    SetDeviceColor(true, DEVICE_GRAY, operands, count);
 }
 
 void CSLContentStream::OP_SetStrokeRGB(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(false, "DeviceRGB", operands, count);
+    SetDeviceColor(false, DEVICE_RGB, operands, count);
 }
 
 void CSLContentStream::OP_SetFillRGB(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(true, "DeviceRGB", operands, count);
+    SetDeviceColor(true, DEVICE_RGB, operands, count);
 }
 
 void CSLContentStream::OP_SetStrokeCMYK(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(false, "DeviceCMYK", operands, count);
+    SetDeviceColor(false, DEVICE_CMYK, operands, count);
 }
 
 void CSLContentStream::OP_SetFillCMYK(CHULObjectHandle* operands, int32_t count)
 {
-    SetDeviceColor(true, "DeviceCMYK", operands, count);
+    SetDeviceColor(true, DEVICE_CMYK, operands, count);
 }
 
 // SCN and scn: components in an ordinary space; in a Pattern space the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,8 +245,8 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         // before is written over, a new one is made on the stack and moved
         // in (its cold line written once, not cleared first).
         auto write = [&](HUL_DATA_GLYPH& out) {
-            for (int32_t i = 0; i < 8; ++i)
-                out.unicode[i] = i < count ? glyph.decoded.unicode[i] : 0;
+            std::copy_n(glyph.decoded.unicode, count, out.unicode);
+            std::fill(out.unicode + count, std::end(out.unicode), 0u);
             if (swapped)
                 out.unicode[2] = 0;
             out.code = out.unicode[0];
@@ -280,19 +281,26 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
         record.box[1] = std::max(record.box[1], placedBox[1]);
         record.box[2] = std::max(record.box[2], placedBox[2]);
         record.box[3] = std::min(record.box[3], placedBox[3]);
+        if (!swapped) {
+            values.Append(glyph.decoded.unicode, static_cast<size_t>(count));
+            return;
+        }
+        // A swapped legacy code gives at least one value: its own code read
+        // through the code page where that has one.
         char32_t runValues[8] = {};
         std::copy_n(glyph.decoded.unicode, count, runValues);
-        if (swapped && (font.IsEmbedded() || legacyValue == 0)) {
+        if (font.IsEmbedded() || legacyValue == 0) {
             char32_t original = 0;
             if (CPdfCodeConverter::Get().ToUnicode(PDFCP_GBK, glyph.decoded.code, &original) && original != 0)
                 runValues[0] = original;
         }
-        values.Append(runValues, static_cast<size_t>(std::max(count, swapped ? 1 : 0)));
+        values.Append(runValues, static_cast<size_t>(std::max(count, 1)));
     });
     if (target != nullptr && scratch.size() > made)
         scratch.resize(made);
-    // The run's text is made in the kept scratch text, then copied.
-    std::u16string& runText = m_runText;
+    // The run's text is made in the data record's own text (its storage
+    // kept), else in the kept scratch text.
+    std::u16string& runText = target != nullptr ? target->text : m_runText;
     runText.clear();
     if (CPdfCodeConverter::BuildRunText(values, runText) < 0 && made > 0) {
         scratch.front().unicode[1] = lastCode;

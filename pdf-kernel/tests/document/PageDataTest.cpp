@@ -192,3 +192,107 @@ TEST(PdfPageData, TextRecordsReadTheSameWhenEarlierPagesRecordsAreReused)
     EXPECT_EQ(ParsedText(reading.doc, 1), page1);
     EXPECT_EQ(ParsedText(reading.doc, 2), page2);
 }
+
+// A run whose glyphs all fall out (Type 3 codes without a procedure) gives
+// its record back: the record the next run takes holds that run's text and
+// values alone, on a fresh document and after another page's records.
+TEST(PdfPageData, ARunWithoutGlyphsLeavesNothingToTheRunAfterIt)
+{
+    const std::string glyph = Stream("", "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f");
+    const std::string type3 =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 9 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] >>";
+    const std::string fonts = "/Font << /F1 6 0 R /T3 8 0 R >>";
+    const std::string bytes =
+        BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << " +
+                          fonts + " >> >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R /Resources << " +
+                          fonts + " >> >>"},
+                  {5, Stream("", "BT /F1 12 Tf 10 250 Td (a first page of long runs) Tj (and more of them) Tj ET")},
+                  {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                  {7, Stream("", "BT /T3 10 Tf 10 10 Td (bbbbbbbbbbbb) Tj (ab) Tj (b) Tj /F1 10 Tf (c) Tj ET")},
+                  {8, type3},
+                  {9, glyph}},
+                 "/Root 1 0 R");
+    MemoryDoc fresh(bytes), reading(bytes);
+    ASSERT_TRUE(fresh.opened && reading.opened);
+    const std::string alone = ParsedText(fresh.doc, 2);
+    // Two records: "a" of the Type 3 font, then "c".
+    ASSERT_NE(alone.find(" text a face"), std::string::npos) << alone;
+    ASSERT_NE(alone.find(" text c face"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find(" text b"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find("long"), std::string::npos) << alone;
+    ASSERT_NE(ParsedText(reading.doc, 1).find("long runs"), std::string::npos);
+    EXPECT_EQ(ParsedText(reading.doc, 2), alone);
+}
+
+namespace {
+
+// The fill and stroke colours of a parse's path records, forms' own in place.
+void PathColours(const CHULDataObjs& objects, std::ostringstream& out)
+{
+    for (int32_t i = 0; i < objects.GetCount(); ++i) {
+        const HUL_DATA_OBJ* object = objects.GetAt(i);
+        if (object->kind == HUL_DATA_FORM) {
+            out << "form [ ";
+            PathColours(static_cast<const HUL_DATA_FORM_OBJ*>(object)->objects, out);
+            out << "] ";
+        } else if (object->kind == HUL_DATA_PATH && object->state != nullptr) {
+            const HUL_DATA_STATE& state = *object->state;
+            out << state.fill[0] << "," << state.fill[1] << "," << state.fill[2] << "/" << state.stroke[0] << ","
+                << state.stroke[1] << "," << state.stroke[2] << " ";
+        }
+    }
+}
+
+}  // namespace
+
+// The device colour operators set the document's device spaces, on the
+// page and in a form, on every run; a ColorSpace entry that takes a device
+// space's name does not change them.
+TEST(PdfPageData, DeviceColourOperatorsSetTheDocumentsDeviceSpaces)
+{
+    const std::string renamed = "/ColorSpace << /DeviceGray /DeviceRGB /DeviceCMYK /DeviceGray >> ";
+    const std::string content = "0.5 g 0.25 G 0 0 10 10 re B /X Do 1 0 0 0 k 0 0 0 1 K 20 20 5 5 re B "
+                                "0.5 g 0 0 1 rg 30 30 5 5 re f";
+    const std::string formContent = "0.5 g 0.25 G 0 0 10 10 re B 0 1 0 0 k 40 40 5 5 re f";
+    // Gray, then CMYK through the document's table, then RGB.
+    const char* colours = "127,127,127/63,63,63 form [ 127,127,127/63,63,63 236,0,139/63,63,63 ] "
+                          "0,172,239/35,31,32 0,0,255/35,31,32 ";
+    struct Case {
+        const char* label;
+        std::string pageResources;
+        std::string formResources;  // empty: the form has no Resources entry
+    };
+    const Case cases[] = {
+        {"no entries", "", ""},
+        {"the page's entries", renamed, ""},
+        {"a form's own entries", "", "/Resources << " + renamed + ">>"},
+        {"a form's resources without colour spaces", renamed, "/Resources << /ProcSet [/PDF] >>"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = BuildPdf(
+            {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+             {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources << " +
+                     c.pageResources + "/XObject << /X 5 0 R >> >> >>"},
+             {4, Stream("", content)},
+             {5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + c.formResources, formContent)}},
+            "/Root 1 0 R");
+        MemoryDoc doc(bytes);
+        ASSERT_TRUE(doc.opened) << c.label;
+        CDLPage* page = doc.doc.GetPage(1);
+        // Twice: what a run kept ends with it.
+        for (int run = 0; run < 2; ++run) {
+            CHULDataObjs objects;
+            ASSERT_TRUE(page->GetPageData(&objects, nullptr, nullptr)) << c.label;
+            std::ostringstream made;
+            PathColours(objects, made);
+            EXPECT_EQ(made.str(), colours) << c.label << ", run " << run;
+            page->ReleasePageData();
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -158,3 +159,38 @@ TEST(FileHelpers, MappedFilesAndLines)
 }
 
 }  // namespace
+
+TEST(PdfClampToInt, RealsAreTruncatedAndHeldToTheIntegerRange)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32_t expected;
+    } cases[] = {
+        {nan, 0},
+        {-nan, 0},
+        {infinity, 2147483647},
+        {-infinity, -2147483647 - 1},
+        {1e300, 2147483647},
+        {-1e300, -2147483647 - 1},
+        {2147483648.0, 2147483647},
+        {2147483647.5, 2147483647},
+        {2147483647.0, 2147483647},
+        {2147483646.9, 2147483646},
+        {-2147483649.0, -2147483647 - 1},
+        {-2147483648.5, -2147483647 - 1},
+        {-2147483648.0, -2147483647 - 1},
+        {-2147483647.9, -2147483647},
+        {0.0, 0},
+        {-0.0, 0},
+        {0.999, 0},
+        {-0.999, 0},
+        {1.5, 1},
+        {-1.5, -1},
+        {123456.789, 123456},
+        {std::numeric_limits<double>::denorm_min(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PdfClampToInt(c.value), c.expected) << c.value;
+}
