@@ -146,6 +146,14 @@ int32_t CZulDocBuilder::StoreWrittenPages()
     return m_document->StoreWrittenPages();
 }
 
+bool CZulDocBuilder::PagesRunning() const
+{
+    if (m_document == nullptr || m_pageSave != PageSave::Running)
+        return false;
+    const int32_t written = m_document->GetWrittenPageCount();
+    return written >= 0 && static_cast<size_t>(written) < m_flushedPages;
+}
+
 int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
 {
     return FlushPagesUpTo(keep, false);

@@ -60,6 +60,8 @@ public:
     bool AddPage(CZulPageBuilder* page);
     // Pages added, flushed ones included.
     size_t GetPageCount() const { return m_flushedPages + m_pages.size(); }
+    // Pages added and not flushed yet.
+    size_t UnflushedPages() const { return m_pages.size(); }
     // Writes every page added so far into the book and frees it (an engine
     // calls it before it starts a page when no earlier page changes any
     // more), so that memory does not grow with the page count. The first
@@ -77,6 +79,12 @@ public:
     // of them are written, without waiting (IQOBDoc::StoreWrittenPages), so
     // that they go while the next pages are drawn: 0, or their failure.
     int32_t StoreWrittenPages();
+    // Whether pages such a flush left to the builder's threads are not stored yet.
+    bool PagesRunning() const;
+    // Whether a page not flushed yet keeps a picture in its own resources:
+    // flushing it decides that a later page drawing the picture stores it
+    // again, so such pages go at an engine's usual flushes only.
+    bool FinishedPagesKeepPictures() const;
     // Pages from `page` to the last one added (0 when it is not among them).
     size_t PagesFrom(const CZulPageBuilder* page) const;
 

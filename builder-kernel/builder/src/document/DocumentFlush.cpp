@@ -24,7 +24,8 @@
 
 namespace {
 
-// The fewest pages of one flush that the page writers share.
+// The fewest pages of a flush that waits that the page writers share; a
+// flush beside the caller leaves any number to them.
 constexpr size_t kFlushWritersFrom = 3;
 
 }  // namespace
@@ -34,10 +35,11 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
 {
     const auto count = static_cast<size_t>(last - first + 1);
     std::unique_ptr<CPageRun> run;
-    // One or two pages are written in place: the writers would mostly wait
-    // for the caller, and making them costs more than they save.
+    // One or two pages of a flush that waits are written in place: the
+    // writers would mostly wait for the caller, and making them costs more
+    // than they save. Beside the caller they take any number.
     try {
-        if (count >= kFlushWritersFrom) {
+        if (count >= kFlushWritersFrom || leaveRunning) {
             run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version);
             if (!m_save->pageWriters)
                 m_save->pageWriters =
