@@ -27,6 +27,9 @@ namespace {
 // The fewest pages of a flush that waits that the page writers share; a
 // flush beside the caller leaves any number to them.
 constexpr size_t kFlushWritersFrom = 3;
+// The most pages a run left running holds, those appended by later flushes
+// beside the caller included: so many pages drawn stay unstored at most.
+constexpr size_t kRunCapacity = 12;
 
 }  // namespace
 
@@ -40,7 +43,7 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
     // than they save. Beside the caller they take any number.
     try {
         if (count >= kFlushWritersFrom || leaveRunning) {
-            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version);
+            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, leaveRunning ? kRunCapacity : 0);
             if (!m_save->pageWriters)
                 m_save->pageWriters =
                     std::make_unique<CPageWriters>(CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads()));
@@ -112,6 +115,27 @@ int32_t CQOBDocument::StorePageRun(CPackageWriter& package, CPageRun& pages, int
     for (int32_t number = first; number <= stored; ++number)
         ReleaseStoredPage(number, progress);
     return code;
+}
+
+bool CQOBDocument::AppendRunningPages(int32_t last)
+{
+    CPageRun* run = m_running.run.get();
+    const int32_t first = m_running.last + 1;
+    if (run == nullptr || last < first || last > static_cast<int32_t>(m_pages.size()) ||
+        !run->HasRoom(static_cast<size_t>(last - first + 1)))
+        return false;
+    for (int32_t number = first; number <= last; ++number) {
+        const CQOBPage* page = m_pages[static_cast<size_t>(number - 1)].page;
+        if (page == nullptr || !PageWritesAlone(*page))
+            return false;
+    }
+    const SchemaRef* schema = DocumentPartSchema(m_key.get(), m_save->subset);
+    for (int32_t number = first; number <= last; ++number) {
+        if (!run->Append(m_pages[static_cast<size_t>(number - 1)].page, schema))
+            return number > first;
+        m_running.last = number;
+    }
+    return true;
 }
 
 int32_t CQOBDocument::StoreRunningPages(CPackageWriter& package, FlushProgress& progress)

@@ -122,6 +122,10 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRu
     int32_t last = pageCount;
     if (count >= 0 && count < pageCount)
         last = count;
+    // Pages that write alone after those left running join their run, which
+    // its writers go on with: nothing waits.
+    if (leaveRunning && m_running.run && AppendRunningPages(last))
+        return QOB_OK;
     // Pages an earlier flush left running are stored first, whatever the count.
     if (m_running.run)
         last = std::max(last, m_running.last);

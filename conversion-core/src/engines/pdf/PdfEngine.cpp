@@ -209,11 +209,10 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         for (int32_t i = first; i <= last; ++i) {
             const int32_t number = context->FirstPageNumber + i - first;
             if (i > first && FlushesEachPage()) {
-                // A flush waits for pages left running only once a batch of
-                // pages is drawn behind them.
+                // The page joins those the writers hold, if any (once they
+                // hold as many as the builder keeps running, it waits).
                 builder->StoreWrittenPages();
-                if (!builder->PagesRunning() || builder->UnflushedPages() >= size_t(kPdfFlushBatch))
-                    builder->FlushFinishedPagesBeside();
+                builder->FlushFinishedPagesBeside();
             } else if ((i - first) % kPdfFlushBatch == 0) {
                 StorePendingPictures(0);
                 builder->FlushFinishedPagesBeside();
@@ -254,11 +253,10 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     // The fonts are embedded before the last pages are stored, so that the
     // builder codes their cluster beside that flush, and while the last
     // pictures are coded. The last pages go the way the others went, not
-    // through the save's own page loop; they are written beside the fonts'
-    // embedding unless the writers still hold earlier ones or pictures are
-    // still coded.
+    // through the save's own page loop; unless pictures are still coded,
+    // they are written beside the fonts' embedding.
     builder->StoreWrittenPages();
-    if (pageWriting && pendingPictures.empty() && !builder->PagesRunning())
+    if (pageWriting && pendingPictures.empty())
         builder->FlushFinishedPagesBeside();
     AddOutline();
     EmbedFonts();
