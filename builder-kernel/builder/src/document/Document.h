@@ -123,6 +123,9 @@ private:
     // their run when every one writes alone and the run has room for them:
     // false (nothing appended) otherwise.
     bool AppendRunningPages(int32_t last);
+    // Sets the page writers on a run: how many started (0: none, the caller
+    // writes its pages).
+    size_t StartPageWriters(CPageRun& pages);
     // Stops the writers of the pages left running and forgets the run: its
     // pages stay unwritten. Before the pages or the save settings go.
     void StopRunningPages();

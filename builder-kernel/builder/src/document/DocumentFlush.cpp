@@ -63,9 +63,11 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
         (*run)[i].deferred.schema = schema;
     }
     CPageRun* pages = run.get();
-    CPageWriters* writers = m_save->pageWriters.get();
     pages->released.TakeFrom(m_released);
-    const size_t threads = writers != nullptr ? writers->Run([pages] { pages->Serve(); }) : 0;
+    // A run that waits takes no pages after its own.
+    if (!leaveRunning)
+        pages->Close();
+    const size_t threads = StartPageWriters(*pages);
     if (leaveRunning && threads > 0) {
         // The writers go on alone; the next flush stores the pages.
         m_running.run = std::move(run);
@@ -130,12 +132,31 @@ bool CQOBDocument::AppendRunningPages(int32_t last)
             return false;
     }
     const SchemaRef* schema = DocumentPartSchema(m_key.get(), m_save->subset);
+    bool restart = false;
     for (int32_t number = first; number <= last; ++number) {
-        if (!run->Append(m_pages[static_cast<size_t>(number - 1)].page, schema))
-            return number > first;
+        const CPageRun::Appended appended = run->Append(m_pages[static_cast<size_t>(number - 1)].page, schema);
+        if (appended == CPageRun::Appended::No)
+            break;
+        restart = restart || appended == CPageRun::Appended::NoWriter;
         m_running.last = number;
     }
-    return true;
+    // Without a writer the pages wait for the flush that stores them, which
+    // writes them itself.
+    if (restart)
+        StartPageWriters(*run);
+    return m_running.last >= first;
+}
+
+size_t CQOBDocument::StartPageWriters(CPageRun& pages)
+{
+    CPageWriters* writers = m_save->pageWriters.get();
+    if (writers == nullptr || writers->Threads() == 0)
+        return 0;
+    pages.AddServing(writers->Threads());
+    CPageRun* run = &pages;
+    const size_t threads = writers->Run([run] { run->Serve(); });
+    pages.RemoveServing(writers->Threads() - threads);
+    return threads;
 }
 
 int32_t CQOBDocument::StoreRunningPages(CPackageWriter& package, FlushProgress& progress)

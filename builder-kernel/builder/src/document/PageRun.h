@@ -9,6 +9,7 @@
 // objects of pages stored before (`released`) and wait for appended pages
 // until the run closes.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -61,28 +62,52 @@ public:
             }
             if (released.DeleteBatch())
                 continue;
+            // A writer idle for a while returns: the run's end then joins no
+            // sleeping thread, and a page appended later starts the writers
+            // again.
             std::unique_lock guard(m_lock);
-            m_more.wait(guard, [this] { return !m_open || Untaken(); });
-            if (!Untaken())
+            m_more.wait_for(guard, kIdleWait, [this] { return !m_open || Untaken(); });
+            if (!Untaken()) {
+                --m_serving;
                 return;
+            }
         }
     }
 
-    // Adds a page after the others, for the writers to take, while the run is
-    // open and has room; false otherwise (the page is then not the run's).
-    bool Append(CQOBPage* page, const SchemaRef* schema)
+    // The writers about to serve the run (before CPageWriters::Run), and
+    // those of them that did not start (after it).
+    void AddServing(size_t count)
     {
+        std::lock_guard guard(m_lock);
+        m_serving += count;
+    }
+    void RemoveServing(size_t count)
+    {
+        std::lock_guard guard(m_lock);
+        m_serving -= count;
+    }
+
+    enum class Appended { No, Yes, NoWriter };
+    // Adds a page after the others, for the writers to take, while the run is
+    // open and has room (No otherwise: the page is not the run's); NoWriter:
+    // every writer returned, the caller starts them again.
+    Appended Append(CQOBPage* page, const SchemaRef* schema)
+    {
+        bool serving = false;
         {
             std::lock_guard guard(m_lock);
             const size_t index = m_added.load(std::memory_order_relaxed);
             if (!m_open || index >= m_capacity)
-                return false;
+                return Appended::No;
             m_pages[index].page = page;
             m_pages[index].deferred.schema = schema;
             m_added.store(index + 1, std::memory_order_release);
+            serving = m_serving > 0;
         }
+        if (!serving)
+            return Appended::NoWriter;
         m_more.notify_one();
-        return true;
+        return Appended::Yes;
     }
 
     // Room for `count` more pages.
@@ -165,13 +190,16 @@ private:
                m_next.load(std::memory_order_relaxed) < m_added.load(std::memory_order_relaxed);
     }
 
+    static constexpr std::chrono::microseconds kIdleWait{2000};
+
     const size_t m_capacity;
     std::unique_ptr<RunPage[]> m_pages;
     std::atomic<size_t> m_added;
     std::atomic<size_t> m_writtenCount{0};
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stopped{false};
-    bool m_open = true;  // under m_lock
+    bool m_open = true;     // under m_lock
+    size_t m_serving = 0;   // under m_lock
     const int32_t m_subset;
     const int32_t m_version;
     std::mutex m_lock;
