@@ -4,10 +4,10 @@
 // the next page nobody took. A run may outlive the flush that began it
 // (IQOBDoc::FlushPagesBeside): later flushes beside the caller append their
 // pages to it while it has room, and the document stores its pages at a
-// flush that waits or once all are written, and closes, stops and joins it
-// before its pages go. Its writers, once no page is left to take, delete the
-// objects of pages stored before (`released`) and wait for appended pages
-// until the run closes.
+// flush that waits or once all are written, and stops and joins it before
+// its pages go. Its writers, once no page is left to take, delete the
+// objects of pages stored before (`released`) and wait a little for
+// appended pages before they return.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -53,8 +53,7 @@ public:
 
     // A writer's task: pages until none is left, then the released objects
     // a batch at a time, looking for appended pages between batches (the
-    // pages never wait for them); an open run's writers then wait for pages
-    // until it closes or stops.
+    // pages never wait for them), then appended pages for a while.
     void Serve()
     {
         for (;;) {
@@ -62,9 +61,10 @@ public:
             }
             if (released.DeleteBatch())
                 continue;
-            // A writer idle for a while returns: the run's end then joins no
-            // sleeping thread, and a page appended later starts the writers
-            // again.
+            // A writer with nothing left waits a little for appended pages,
+            // then returns: the run's end then mostly wakes and joins no
+            // sleeping thread, and a page appended once every writer
+            // returned starts them again.
             std::unique_lock guard(m_lock);
             m_more.wait_for(guard, kIdleWait, [this] { return !m_open || Untaken(); });
             if (!Untaken()) {
@@ -106,6 +106,7 @@ public:
         }
         if (!serving)
             return Appended::NoWriter;
+        // A writer serving the run takes it, waiting or before it returns.
         m_more.notify_one();
         return Appended::Yes;
     }
@@ -163,7 +164,7 @@ public:
         m_written.wait(guard, [&] { return m_pages[index].written; });
     }
 
-    // No page is added any more: the writers end once none is left.
+    // No page is added any more: waiting writers return.
     void Close()
     {
         {
@@ -190,7 +191,8 @@ private:
                m_next.load(std::memory_order_relaxed) < m_added.load(std::memory_order_relaxed);
     }
 
-    static constexpr std::chrono::microseconds kIdleWait{2000};
+    // How long a writer with nothing left waits for appended pages.
+    static constexpr std::chrono::microseconds kIdleWait{1000};
 
     const size_t m_capacity;
     std::unique_ptr<RunPage[]> m_pages;
@@ -204,5 +206,5 @@ private:
     const int32_t m_version;
     std::mutex m_lock;
     std::condition_variable m_written;
-    std::condition_variable m_more;  // a page added, or the run closed
+    std::condition_variable m_more;  // a page appended, or the run closed
 };
