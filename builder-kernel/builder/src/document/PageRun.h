@@ -148,6 +148,15 @@ public:
         return m_writtenCount.load(std::memory_order_acquire) == m_added.load(std::memory_order_acquire);
     }
 
+    // Whether every page added is written and every writer returned: the
+    // run then stops and joins without waking a writer that waits for
+    // appended pages.
+    bool Settled()
+    {
+        std::lock_guard guard(m_lock);
+        return m_serving == 0 && AllWritten();
+    }
+
     // Writes pages here until page `index` is written, or waits for it.
     void Await(size_t index)
     {
