@@ -60,8 +60,6 @@ public:
     bool AddPage(CZulPageBuilder* page);
     // Pages added, flushed ones included.
     size_t GetPageCount() const { return m_flushedPages + m_pages.size(); }
-    // Pages added and not flushed yet.
-    size_t UnflushedPages() const { return m_pages.size(); }
     // Writes every page added so far into the book and frees it (an engine
     // calls it before it starts a page when no earlier page changes any
     // more), so that memory does not grow with the page count. The first

@@ -201,7 +201,7 @@ private:
     }
 
     // How long a writer with nothing left waits for appended pages.
-    static constexpr std::chrono::microseconds kIdleWait{1000};
+    static constexpr std::chrono::microseconds kIdleWait{200};
 
     const size_t m_capacity;
     std::unique_ptr<RunPage[]> m_pages;
