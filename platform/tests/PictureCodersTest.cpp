@@ -113,6 +113,38 @@ TEST(PictureCoders, ThreadsStartWhileJobsWaitForThem)
     EXPECT_EQ(ThreadsNow(), before);
 }
 
+// Told to end its idle threads, the pool still runs every job queued, and
+// its threads then end on their own, before the pool goes (so that its
+// destruction joins no sleeping thread); a job queued afterwards runs on the
+// caller's wait.
+TEST(PictureCoders, IdleThreadsEndOnTheirOwnOnceToldTo)
+{
+    const size_t before = ThreadsNow();
+    CPictureCoders coders(4);
+    std::atomic<bool> go{false};
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 12; ++i)
+        coders.Submit([&go, &ran] {
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++ran;
+        });
+    EXPECT_EQ(ThreadsNow(), before + 3);
+    coders.EndIdleThreads();
+    go = true;
+    for (size_t i = 0; i < 12; ++i)
+        coders.Wait(i);
+    EXPECT_EQ(ran.load(), 12);
+    // A thread just ended can stay listed for a moment (at most 3 s).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (ThreadsNow() > before && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ThreadsNow(), before);
+    bool later = false;
+    coders.Wait(coders.Submit([&later] { later = true; }));
+    EXPECT_TRUE(later);
+}
+
 // The pool follows DRAVO_THREADS, else the cores the process may use
 // (one core under taskset, for instance), never more than the machine has.
 TEST(PictureCoders, TheThreadCountFollowsDravoThreads)

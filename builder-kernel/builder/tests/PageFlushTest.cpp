@@ -555,6 +555,22 @@ TEST(PageWriters, AreOneFewerThanTheCoresAndAtMostThree)
     EXPECT_EQ(runs.load(), 0);
 }
 
+// Told that no Run follows, the writers end once through with their task,
+// before the destructor; a later Run starts nothing, so the caller writes.
+TEST(PageWriters, EndOnTheirOwnOnceToldAndRunNoMore)
+{
+    CPageWriters writers;
+    std::atomic<int> runs{0};
+    EXPECT_EQ(writers.Run([&runs] { ++runs; }), CPageWriters::kThreads);
+    writers.EndThreads();
+    writers.Join();
+    EXPECT_EQ(runs.load(), static_cast<int>(CPageWriters::kThreads));
+    EXPECT_EQ(PageWriterThreads(), 0u);
+    EXPECT_EQ(writers.Run([&runs] { ++runs; }), 0u);
+    writers.Join();
+    EXPECT_EQ(runs.load(), static_cast<int>(CPageWriters::kThreads));
+}
+
 // Every thread runs the task of each round once, and Join waits for all.
 TEST(PageWriters, RunEveryThreadOncePerRound)
 {

@@ -249,6 +249,10 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
     m_save->progressEnd = progressEnd;
     KeyScope keys(package, m_security.get());
     PrepareFontClusterItems(m_publicRes.get());
+    // The save's last flush writes its pages here: the page writers end
+    // while the document's part is written, before the settings go.
+    if (m_save->pageWriters)
+        m_save->pageWriters->EndThreads();
 
     int32_t code = FlushPagesImpl(-1, true);
     if (code == QOB_OK && m_save->pagesWritten < static_cast<int32_t>(m_pages.size()))

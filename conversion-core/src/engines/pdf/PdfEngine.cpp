@@ -261,6 +261,10 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     AddOutline();
     EmbedFonts();
     StorePendingPictures(0);
+    // The pool's last job is done: its threads end during the last flush
+    // rather than when the engine goes.
+    if (pictureCoders)
+        pictureCoders->EndIdleThreads();
     builder->FlushFinishedPages();
     if (progress)
         progress->EndStep();
