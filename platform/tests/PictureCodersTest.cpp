@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "dravo_test/ThreadCount.h"
 #include "platform/PictureCoders.h"
 
 using platform::CPictureCoders;
@@ -119,7 +120,9 @@ TEST(PictureCoders, ThreadsStartWhileJobsWaitForThem)
 // caller's wait.
 TEST(PictureCoders, IdleThreadsEndOnTheirOwnOnceToldTo)
 {
-    const size_t before = ThreadsNow();
+    // The pool's threads by their name (a sanitizer's own threads come and go).
+    const auto poolThreads = [] { return dravo_test::SettledThreadsNamed(CPictureCoders::kThreadName); };
+    const size_t before = poolThreads();
     CPictureCoders coders(4);
     std::atomic<bool> go{false};
     std::atomic<int> ran{0};
@@ -129,17 +132,13 @@ TEST(PictureCoders, IdleThreadsEndOnTheirOwnOnceToldTo)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             ++ran;
         });
-    EXPECT_EQ(ThreadsNow(), before + 3);
+    EXPECT_EQ(poolThreads(), before + 3);
     coders.EndIdleThreads();
     go = true;
     for (size_t i = 0; i < 12; ++i)
         coders.Wait(i);
     EXPECT_EQ(ran.load(), 12);
-    // A thread just ended can stay listed for a moment (at most 3 s).
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (ThreadsNow() > before && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(ThreadsNow(), before);
+    EXPECT_EQ(poolThreads(), before);
     bool later = false;
     coders.Wait(coders.Submit([&later] { later = true; }));
     EXPECT_TRUE(later);
