@@ -119,6 +119,15 @@ void CPictureCoders::Wait(size_t ticket, size_t helpUpTo)
     }
 }
 
+void CPictureCoders::EndIdleThreads()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_ending = true;
+    }
+    m_queued.notify_all();
+}
+
 void CPictureCoders::Work()
 {
     // Named, so that a pool's threads can be told from the process's others.
@@ -126,9 +135,9 @@ void CPictureCoders::Work()
     std::unique_lock<std::mutex> lock(m_lock);
     // Counted idle from its start (Submit) and between jobs.
     for (;;) {
-        m_queued.wait(lock, [this] { return m_stopping || NextFits(); });
+        m_queued.wait(lock, [this] { return m_stopping || (m_ending && m_next >= m_jobs.size()) || NextFits(); });
         --m_idle;
-        if (m_stopping)
+        if (m_stopping || !NextFits())
             return;
         RunNext(lock);
         ++m_idle;

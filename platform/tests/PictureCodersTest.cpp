@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "dravo_test/ThreadCount.h"
 #include "platform/PictureCoders.h"
 
 using platform::CPictureCoders;
@@ -112,6 +113,36 @@ TEST(PictureCoders, ThreadsStartWhileJobsWaitForThem)
         EXPECT_EQ(ran.load(), 20);
     }
     EXPECT_EQ(ThreadsNow(), before);
+}
+
+// Told to end its idle threads, the pool still runs every job queued, and
+// its threads then end on their own, before the pool goes (so that its
+// destruction joins no sleeping thread); a job queued afterwards runs on the
+// caller's wait.
+TEST(PictureCoders, IdleThreadsEndOnTheirOwnOnceToldTo)
+{
+    // The pool's threads by their name (a sanitizer's own threads come and go).
+    const auto poolThreads = [] { return dravo_test::SettledThreadsNamed(CPictureCoders::kThreadName); };
+    const size_t before = poolThreads();
+    CPictureCoders coders(4);
+    std::atomic<bool> go{false};
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 12; ++i)
+        coders.Submit([&go, &ran] {
+            while (!go.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++ran;
+        });
+    EXPECT_EQ(poolThreads(), before + 3);
+    coders.EndIdleThreads();
+    go = true;
+    for (size_t i = 0; i < 12; ++i)
+        coders.Wait(i);
+    EXPECT_EQ(ran.load(), 12);
+    EXPECT_EQ(poolThreads(), before);
+    bool later = false;
+    coders.Wait(coders.Submit([&later] { later = true; }));
+    EXPECT_TRUE(later);
 }
 
 // The pool follows DRAVO_THREADS, else the cores the process may use

@@ -226,9 +226,11 @@ protected:
     // `flushAfter`, beside the caller or not: the pages a flush beside the
     // caller leaves to the writers are written while the next ones are
     // made, and stored once written (asked after every other page) or by the
-    // next flush. The book's items.
+    // next flush. storeFirst: the written pages are asked to be stored before
+    // each flush beside the caller too, as the PDF engine asks. The book's
+    // items.
     std::vector<StoredItem> SaveAsBuilt(const PageTraits& pages, const FlushCase& c,
-                                        const std::vector<int32_t>& flushAfter, bool beside)
+                                        const std::vector<int32_t>& flushAfter, bool beside, bool storeFirst = false)
     {
         auto* doc = static_cast<CQOBDocument*>(NewFile()->AddDocument());
         const SharedObjects shared = AddSharedObjects(doc);
@@ -238,6 +240,9 @@ protected:
             const auto number = static_cast<int32_t>(i + 1);
             AddMixedPage(doc, shared, number, pages[i]);
             if (std::find(flushAfter.begin(), flushAfter.end(), number) != flushAfter.end()) {
+                if (beside && storeFirst) {
+                    EXPECT_EQ(doc->StoreWrittenPages(), 0) << number;
+                }
                 EXPECT_EQ(beside ? doc->FlushPagesBeside(-1) : doc->FlushPages(-1), 0) << number;
             } else if (beside) {
                 EXPECT_EQ(doc->StoreWrittenPages(), 0) << number;
@@ -327,6 +332,44 @@ TEST_P(PageFlushBytes, BesideTheCallerAreThoseOfFlushesThatWait)
             ExpectSameItems(SaveAsBuilt(kMixedPages, c, flushAfter, true), waiting);
         }
     }
+}
+
+// Flushes beside the caller after every page, or every other one, each
+// adding its pages to those the writers still hold (up to the run's room:
+// twenty pages overflow it) unless a page written in place comes between:
+// the book is item for item the book of flushes that wait after the same
+// pages, also when the written pages are stored before each flush, and on
+// one core.
+TEST_P(PageFlushBytes, AppendedToThePagesLeftRunningAreThoseOfFlushesThatWait)
+{
+    const FlushCase& c = GetParam();
+    std::vector<int32_t> everyPage;
+    std::vector<int32_t> everyOther;
+    for (int32_t number = 1; number <= static_cast<int32_t>(kMixedPages.size()); ++number) {
+        everyPage.push_back(number);
+        if (number % 2 == 1)
+            everyOther.push_back(number);
+    }
+    for (const std::vector<int32_t>& flushAfter : {everyPage, everyOther}) {
+        const std::vector<StoredItem> waiting = SaveAsBuilt(kMixedPages, c, flushAfter, false);
+        ASSERT_GT(waiting.size(), kMixedPages.size());
+        for (const bool storeFirst : {false, true}) {
+            for (const char* threads : {"8", "1"}) {
+                SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(flushAfter.size()) + " flushes" +
+                             (storeFirst ? ", stored first" : ""));
+                const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string(threads));
+                ExpectSameItems(SaveAsBuilt(kMixedPages, c, flushAfter, true, storeFirst), waiting);
+            }
+        }
+    }
+    // Text pages alone: every flush after the first appends, past the run's room.
+    const PageTraits plain(30, 0);
+    std::vector<int32_t> all(plain.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int32_t>(i + 1);
+    const std::vector<StoredItem> waiting = SaveAsBuilt(plain, c, all, false);
+    ExpectSameItems(SaveAsBuilt(plain, c, all, true), waiting);
+    ExpectSameItems(SaveAsBuilt(plain, c, all, true, true), waiting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Subsets, PageFlushBytes,
@@ -422,6 +465,23 @@ TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
     EXPECT_NE(m_file->EndSave(), QOB_OK);
     EXPECT_EQ(PageWriterThreads(), 0u);
 
+    // Flushes beside the caller page by page, each adding its page to those
+    // left to the writers: the failure answers the flush that stores them
+    // (the last one, or the first after a page written in place).
+    doc = Build(pages);
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    code = QOB_OK;
+    for (int32_t number = 1; code == QOB_OK && number <= 9; ++number)
+        code = doc->FlushPagesBeside(number);
+    if (code == QOB_OK)
+        code = doc->FlushPages(-1);
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
+    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
+    ExpectSameItems(together, Stored(doc));
+    EXPECT_NE(m_file->EndSave(), QOB_OK);
+    EXPECT_EQ(PageWriterThreads(), 0u);
+
     doc = Build(pages);
     ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
     code = doc->FlushPagesBeside(static_cast<int32_t>(c.page));
@@ -493,6 +553,22 @@ TEST(PageWriters, AreOneFewerThanTheCoresAndAtMostThree)
     EXPECT_EQ(none.Run([&] { ++runs; }), 0u);
     none.Join();
     EXPECT_EQ(runs.load(), 0);
+}
+
+// Told that no Run follows, the writers end once through with their task,
+// before the destructor; a later Run starts nothing, so the caller writes.
+TEST(PageWriters, EndOnTheirOwnOnceToldAndRunNoMore)
+{
+    CPageWriters writers;
+    std::atomic<int> runs{0};
+    EXPECT_EQ(writers.Run([&runs] { ++runs; }), CPageWriters::kThreads);
+    writers.EndThreads();
+    writers.Join();
+    EXPECT_EQ(runs.load(), static_cast<int>(CPageWriters::kThreads));
+    EXPECT_EQ(PageWriterThreads(), 0u);
+    EXPECT_EQ(writers.Run([&runs] { ++runs; }), 0u);
+    writers.Join();
+    EXPECT_EQ(runs.load(), static_cast<int>(CPageWriters::kThreads));
 }
 
 // Every thread runs the task of each round once, and Join waits for all.

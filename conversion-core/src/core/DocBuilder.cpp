@@ -1,5 +1,6 @@
 #include "core/DocBuilder.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -146,6 +147,14 @@ int32_t CZulDocBuilder::StoreWrittenPages()
     return m_document->StoreWrittenPages();
 }
 
+bool CZulDocBuilder::PagesRunning() const
+{
+    if (m_document == nullptr || m_pageSave != PageSave::Running)
+        return false;
+    const int32_t written = m_document->GetWrittenPageCount();
+    return written >= 0 && static_cast<size_t>(written) < m_flushedPages;
+}
+
 int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
 {
     return FlushPagesUpTo(keep, false);
@@ -153,7 +162,10 @@ int32_t CZulDocBuilder::FlushFinishedPages(size_t keep)
 
 int32_t CZulDocBuilder::FlushPagesUpTo(size_t keep, bool beside)
 {
-    if (m_file == nullptr || m_document == nullptr || m_pages.empty() || m_pageSave == PageSave::Refused)
+    // A flush that waits stores the pages left running even when no page
+    // waits after them.
+    if (m_file == nullptr || m_document == nullptr || m_pageSave == PageSave::Refused ||
+        (m_pages.empty() && (beside || !PagesRunning())))
         return QUIR_OK;
     if (m_pageSave == PageSave::Idle) {
         if (m_outputPath.empty() || m_file->BeginSave(m_outputPath.c_str(), m_subsetFlag, VersionCode(m_versionIndex),
@@ -163,9 +175,9 @@ int32_t CZulDocBuilder::FlushPagesUpTo(size_t keep, bool beside)
         }
         m_pageSave = PageSave::Running;
     }
-    if (keep >= m_pages.size())
+    if (!m_pages.empty() && keep >= m_pages.size())
         return QUIR_OK;
-    const size_t count = m_pages.size() - keep;
+    const size_t count = m_pages.size() - std::min(keep, m_pages.size());
     ForgetPagePictures(count);
     const int32_t upTo = keep == 0 ? -1 : static_cast<int32_t>(m_flushedPages + count);
     if (int32_t code = beside ? m_document->FlushPagesBeside(upTo) : m_document->FlushPages(upTo))

@@ -77,6 +77,12 @@ public:
     // of them are written, without waiting (IQOBDoc::StoreWrittenPages), so
     // that they go while the next pages are drawn: 0, or their failure.
     int32_t StoreWrittenPages();
+    // Whether pages such a flush left to the builder's threads are not stored yet.
+    bool PagesRunning() const;
+    // Whether a page not flushed yet keeps a picture in its own resources:
+    // flushing it decides that a later page drawing the picture stores it
+    // again, so such pages go at an engine's usual flushes only.
+    bool FinishedPagesKeepPictures() const;
     // Pages from `page` to the last one added (0 when it is not among them).
     size_t PagesFrom(const CZulPageBuilder* page) const;
 

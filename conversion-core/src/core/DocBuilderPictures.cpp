@@ -59,6 +59,16 @@ bool CZulDocBuilder::KeepPicture(const std::string& key, IQOBObject* picture, CZ
     return true;
 }
 
+bool CZulDocBuilder::FinishedPagesKeepPictures() const
+{
+    for (const auto& [key, kept] : m_pictures)
+        if (kept.page != nullptr)
+            for (const auto& page : m_pages)
+                if (page.get() == kept.page)
+                    return true;
+    return false;
+}
+
 void CZulDocBuilder::ForgetPagePictures(size_t flushed)
 {
     // The factory destroys what a written page's containers held alone; the

@@ -752,6 +752,31 @@ TEST_F(PdfEngineTest, PagesWrittenBesideTheDrawingMakeTheBookOfOneThread)
     }
 }
 
+// Pages go to the builder's writers as soon as they are drawn, but a page
+// keeping a picture of its own (a JPEG passed through, which waits for no
+// coding) stays until the engine's usual flush: kept_jpeg.pdf's picture of
+// pages 2 and 4 is stored once, in the public resources, the one of pages 1
+// and 9 twice (a flush lies between them), the one of page 8 in its page, as
+// on one thread, and the book is item for item, in order, the book of one
+// thread.
+TEST_F(PdfEngineTest, PagesFlushedAsDrawnShareTheirPicturesAsOnOneThread)
+{
+    std::map<std::string, std::string> listings;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        listings[threads] = ListingOnThreads(Path("kept_jpeg.pdf"), "kept", threads, " --stored-order");
+        ASSERT_FALSE(listings[threads].empty());
+        int status = -1;
+        const std::string pictures = SharedPictures(BookOnThreads("kept", threads), &status);
+        ASSERT_EQ(status, 0) << pictures;
+        const std::string pattern = Pattern(pictures);
+        for (const char* line : {"PUBLIC 2", "PAGE 1 L1 LOCAL 1 1", "PAGE 2 P2 LOCAL 2 0", "PAGE 4 P2 LOCAL 4 0",
+                                 "PAGE 8 L3 LOCAL 8 1", "PAGE 9 P4 LOCAL 9 0", "ITEMS 4"})
+            EXPECT_NE(pattern.find(line), std::string::npos) << line << "\n" << pictures;
+    }
+    EXPECT_EQ(listings["8"], listings["1"]);
+}
+
 // The subsets of a book's fonts are built on the picture pool a few programs
 // ahead of the embedding (ten Type 1 programs: more than are read at once):
 // the book is item for item the book of one thread, and every glyph of the

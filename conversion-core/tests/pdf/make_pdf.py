@@ -36,6 +36,9 @@ usage: make_pdf.py FOLDER
   shared.pdf     10 pages sharing image objects: a soft-masked RGB image on every page
                  (twice on page 2), a stencil blue on pages 1 and 3 and red on page 2, a grey
                  image on page 5 only, an RGB image on pages 1 and 10 (flushed in between)
+  kept_jpeg.pdf  9 pages of text, JPEG images passed through (no picture waits for its
+                 coding): one drawn on pages 2 and 4, one on pages 1 and 9 (flushed in between),
+                 one on page 8 only
   ahead.pdf      14 pages whose pictures start on the pool before their page comes: a
                  soft-masked picture of its own on every page, one more on pages 3 and 12,
                  a stencil in a colour of the page's (the same on pages 5 to 7)
@@ -236,6 +239,24 @@ def shared_pdf():
         if number in (1, 10):
             content += b"q 96 0 0 64 300 300 cm /X8 Do Q\n"
         pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d." % number)))
+    return document(pages, images)
+
+
+def kept_jpeg_pdf():
+    """JPEG images passed through and drawn by several pages (see the usage)."""
+    images = [stream(b"/Type /XObject /Subtype /Image /Width 32 /Height 24 /ColorSpace /DeviceRGB "
+                     b"/BitsPerComponent 8 /Filter /DCTDecode", jpeg("RGB", (32, 24), colour), compress=False)
+              for colour in ((200, 40, 10), (10, 160, 40), (30, 30, 220))]
+    pages = []
+    for number in range(1, 10):
+        content = b""
+        if number in (2, 4):
+            content += b"q 128 0 0 96 72 500 cm /X4 Do Q\n"
+        if number in (1, 9):
+            content += b"q 96 0 0 72 300 500 cm /X5 Do Q\n"
+        if number == 8:
+            content += b"q 64 0 0 48 300 300 cm /X6 Do Q\n"
+        pages.append((b"/MediaBox [0 0 612 792]", content + text_line(72, 100, 12, b"Page %d of text." % number)))
     return document(pages, images)
 
 
@@ -622,7 +643,11 @@ def main(folder):
     write("shared.pdf", shared_pdf())
     write("pictures.pdf", pictures_pdf())
     write("ahead.pdf", ahead_pdf())
+<<<<<<< HEAD
     write("parsed.pdf", parsed_pdf())
+=======
+    write("kept_jpeg.pdf", kept_jpeg_pdf())
+>>>>>>> issue-70ac
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

@@ -43,6 +43,11 @@ public:
     // The same, the caller running queued jobs up to the ticket `helpUpTo`
     // (one it will wait for next) while the awaited one runs elsewhere.
     void Wait(size_t ticket, size_t helpUpTo);
+    // The threads end once no job is queued for them, without being waited
+    // for here: a pool whose last job was handed out is then destroyed
+    // without waking and joining idle threads on the caller's path. Jobs
+    // queued afterwards run on the caller's waits.
+    void EndIdleThreads();
 
     // The machine's cores that the process may run on, or DRAVO_THREADS when
     // it holds a number from 1 to 256.
@@ -80,6 +85,7 @@ private:
     std::vector<Job> m_jobs;
     size_t m_next = 0;  // the oldest job not taken
     bool m_stopping = false;
+    bool m_ending = false;  // EndIdleThreads
     std::mutex m_workersLock;  // guards m_workers, started outside m_lock
     std::vector<std::thread> m_workers;
 };

@@ -58,9 +58,10 @@ public:
     // As FlushPages, but the last of these pages may still be written on the
     // document's own threads when it answers, so that the caller builds the
     // next pages meanwhile: they are stored, in page order, by the next
-    // FlushPages, FlushPagesBeside or the end of the save, which answers
-    // their failure as its own. Until then the caller may add pages and make
-    // objects but changes nothing that the flushed pages hold or refer to.
+    // FlushPages, StoreWrittenPages, a FlushPagesBeside that cannot add its
+    // pages to theirs, or the end of the save, which answers their failure
+    // as its own. Until then the caller may add pages and make objects but
+    // changes nothing that the flushed pages hold or refer to.
     virtual int32_t FlushPagesBeside(int32_t count) { return FlushPages(count); }
     // Stores the pages that FlushPagesBeside left to the document's threads
     // once every one of them is written, without waiting for them (0 while

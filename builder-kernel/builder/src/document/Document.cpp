@@ -179,7 +179,7 @@ int32_t CQOBDocument::FlushPagesBeside(int32_t count)
 
 int32_t CQOBDocument::StoreWrittenPages()
 {
-    if (!m_running.run || !m_running.run->AllWritten())
+    if (!m_running.run || !m_running.run->Settled())
         return QOB_OK;
     // The pages left running and nothing after them.
     return FlushPagesImpl(m_running.last, false, false, false);

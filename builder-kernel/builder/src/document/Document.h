@@ -119,6 +119,13 @@ private:
                          FlushProgress& progress);
     // The pages a flush left running, stored (0 when there are none).
     int32_t StoreRunningPages(CPackageWriter& package, FlushProgress& progress);
+    // Appends the pages after those left running, up to page `last`, to
+    // their run when every one writes alone and the run has room for them:
+    // false (nothing appended) otherwise.
+    bool AppendRunningPages(int32_t last);
+    // Sets the page writers on a run: how many started (0: none, the caller
+    // writes its pages).
+    size_t StartPageWriters(CPageRun& pages);
     // Stops the writers of the pages left running and forgets the run: its
     // pages stay unwritten. Before the pages or the save settings go.
     void StopRunningPages();

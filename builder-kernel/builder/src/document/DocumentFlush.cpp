@@ -24,8 +24,12 @@
 
 namespace {
 
-// The fewest pages of one flush that the page writers share.
+// The fewest pages of a flush that waits that the page writers share; a
+// flush beside the caller leaves any number to them.
 constexpr size_t kFlushWritersFrom = 3;
+// The most pages a run left running holds, those appended by later flushes
+// beside the caller included: so many pages drawn stay unstored at most.
+constexpr size_t kRunCapacity = 12;
 
 }  // namespace
 
@@ -34,11 +38,12 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
 {
     const auto count = static_cast<size_t>(last - first + 1);
     std::unique_ptr<CPageRun> run;
-    // One or two pages are written in place: the writers would mostly wait
-    // for the caller, and making them costs more than they save.
+    // One or two pages of a flush that waits are written in place: the
+    // writers would mostly wait for the caller, and making them costs more
+    // than they save. Beside the caller they take any number.
     try {
-        if (count >= kFlushWritersFrom) {
-            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version);
+        if (count >= kFlushWritersFrom || leaveRunning) {
+            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, leaveRunning ? kRunCapacity : 0);
             if (!m_save->pageWriters)
                 m_save->pageWriters =
                     std::make_unique<CPageWriters>(CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads()));
@@ -58,9 +63,11 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
         (*run)[i].deferred.schema = schema;
     }
     CPageRun* pages = run.get();
-    CPageWriters* writers = m_save->pageWriters.get();
     pages->released.TakeFrom(m_released);
-    const size_t threads = writers != nullptr ? writers->Run([pages] { pages->Serve(); }) : 0;
+    // A run that waits takes no pages after its own.
+    if (!leaveRunning)
+        pages->Close();
+    const size_t threads = StartPageWriters(*pages);
     if (leaveRunning && threads > 0) {
         // The writers go on alone; the next flush stores the pages.
         m_running.run = std::move(run);
@@ -110,6 +117,46 @@ int32_t CQOBDocument::StorePageRun(CPackageWriter& package, CPageRun& pages, int
     for (int32_t number = first; number <= stored; ++number)
         ReleaseStoredPage(number, progress);
     return code;
+}
+
+bool CQOBDocument::AppendRunningPages(int32_t last)
+{
+    CPageRun* run = m_running.run.get();
+    const int32_t first = m_running.last + 1;
+    if (run == nullptr || last < first || last > static_cast<int32_t>(m_pages.size()) ||
+        !run->HasRoom(static_cast<size_t>(last - first + 1)))
+        return false;
+    for (int32_t number = first; number <= last; ++number) {
+        const CQOBPage* page = m_pages[static_cast<size_t>(number - 1)].page;
+        if (page == nullptr || !PageWritesAlone(*page))
+            return false;
+    }
+    const SchemaRef* schema = DocumentPartSchema(m_key.get(), m_save->subset);
+    bool restart = false;
+    for (int32_t number = first; number <= last; ++number) {
+        const CPageRun::Appended appended = run->Append(m_pages[static_cast<size_t>(number - 1)].page, schema);
+        if (appended == CPageRun::Appended::No)
+            break;
+        restart = restart || appended == CPageRun::Appended::NoWriter;
+        m_running.last = number;
+    }
+    // Without a writer the pages wait for the flush that stores them, which
+    // writes them itself.
+    if (restart)
+        StartPageWriters(*run);
+    return m_running.last >= first;
+}
+
+size_t CQOBDocument::StartPageWriters(CPageRun& pages)
+{
+    CPageWriters* writers = m_save->pageWriters.get();
+    if (writers == nullptr || writers->Threads() == 0)
+        return 0;
+    pages.AddServing(writers->Threads());
+    CPageRun* run = &pages;
+    const size_t threads = writers->Run([run] { run->Serve(); });
+    pages.RemoveServing(writers->Threads() - threads);
+    return threads;
 }
 
 int32_t CQOBDocument::StoreRunningPages(CPackageWriter& package, FlushProgress& progress)

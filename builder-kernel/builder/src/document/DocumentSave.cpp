@@ -122,6 +122,10 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRu
     int32_t last = pageCount;
     if (count >= 0 && count < pageCount)
         last = count;
+    // Pages that write alone after those left running join their run, which
+    // its writers go on with: nothing waits.
+    if (leaveRunning && m_running.run && AppendRunningPages(last))
+        return QOB_OK;
     // Pages an earlier flush left running are stored first, whatever the count.
     if (m_running.run)
         last = std::max(last, m_running.last);
@@ -135,20 +139,40 @@ int32_t CQOBDocument::FlushPagesImpl(int32_t count, bool finalSave, bool leaveRu
         progress.increment = (m_save->progressEnd - m_save->progressStart) / static_cast<float>(steps);
     }
 
-    // Flushing several pages, their large parts are coded beside this loop
-    // (one page alone would wait for its own); the verdicts are awaited
-    // before the call answers, and a page counts as written once every part
-    // of it was accepted. Runs of pages that write alone are written on
-    // several threads instead, each part coded where it is written.
-    package->SetBesideCoding(last > first);
-    int32_t code = StoreRunningPages(*package, progress);
-    for (int32_t number = std::max(m_save->pagesWritten + 1, 1); code == QOB_OK && number <= last;) {
+    // Runs of pages that write alone are written on several threads, each
+    // part coded where it is written; the last run of a flush beside the
+    // caller is left to the writers, even a single page, as the caller goes
+    // on meanwhile. The other pages are written here: when there are several,
+    // their large parts are coded beside this loop (one page alone would wait
+    // for its own); the verdicts are awaited before the call answers, and a
+    // page counts as written once every part of it was accepted.
+    const auto runEnd = [&](int32_t number) {
         int32_t end = number;
         while (!finalSave && end <= last && m_pages[end - 1].page != nullptr && PageWritesAlone(*m_pages[end - 1].page))
             ++end;
-        if (end - number > 1) {
-            // The last run of a flush beside the caller is left to the writers.
-            code = FlushPagesAlone(*package, number, end - 1, progress, leaveRunning && end > last);
+        return end;
+    };
+    const auto isRun = [&](int32_t number, int32_t end) {
+        return end - number > 1 || (leaveRunning && end > last && end > number);
+    };
+    int32_t inPlace = 0;
+    for (int32_t number = m_running.run ? m_running.last + 1 : std::max(m_save->pagesWritten + 1, 1);
+         number <= last && inPlace < 2;) {
+        const int32_t end = runEnd(number);
+        if (isRun(number, end)) {
+            number = end;
+        } else {
+            ++inPlace;
+            ++number;
+        }
+    }
+    package->SetBesideCoding(inPlace > 1);
+    int32_t code = StoreRunningPages(*package, progress);
+    for (int32_t number = std::max(m_save->pagesWritten + 1, 1); code == QOB_OK && number <= last;) {
+        const int32_t end = runEnd(number);
+        if (isRun(number, end)) {
+            const bool besideRun = leaveRunning && end > last;
+            code = FlushPagesAlone(*package, number, end - 1, progress, besideRun);
             number = end;
         } else {
             code = FlushPage(*package, number, progress);
@@ -225,6 +249,10 @@ int32_t CQOBDocument::FinishDocument(float progressStart, float progressEnd)
     m_save->progressEnd = progressEnd;
     KeyScope keys(package, m_security.get());
     PrepareFontClusterItems(m_publicRes.get());
+    // The save's last flush writes its pages here: the page writers end
+    // while the document's part is written, before the settings go.
+    if (m_save->pageWriters)
+        m_save->pageWriters->EndThreads();
 
     int32_t code = FlushPagesImpl(-1, true);
     if (code == QOB_OK && m_save->pagesWritten < static_cast<int32_t>(m_pages.size()))

@@ -99,13 +99,20 @@ void CReleasedObjects::DeleteAll()
 
 void CReleasedObjects::DeleteBatches()
 {
-    const size_t count = m_objects.size();
-    while (!m_stopped.load(std::memory_order_relaxed)) {
-        const size_t first = m_next.fetch_add(kBatch, std::memory_order_relaxed);
-        if (first >= count)
-            return;
-        const size_t end = std::min(first + kBatch, count);
-        for (size_t i = first; i < end; ++i)
-            delete m_objects[i];
+    while (DeleteBatch()) {
     }
+}
+
+bool CReleasedObjects::DeleteBatch()
+{
+    if (m_stopped.load(std::memory_order_relaxed))
+        return false;
+    const size_t count = m_objects.size();
+    const size_t first = m_next.fetch_add(kBatch, std::memory_order_relaxed);
+    if (first >= count)
+        return false;
+    const size_t end = std::min(first + kBatch, count);
+    for (size_t i = first; i < end; ++i)
+        delete m_objects[i];
+    return true;
 }

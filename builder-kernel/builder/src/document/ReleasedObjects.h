@@ -44,6 +44,9 @@ public:
 
     // On every writer at once: deletes batches until none is left or Stop.
     void DeleteBatches();
+    // On every writer at once: deletes one batch; false when none was left
+    // to take or after Stop.
+    bool DeleteBatch();
     // No batch is taken any more.
     void Stop() { m_stopped.store(true, std::memory_order_relaxed); }
 

@@ -21,6 +21,8 @@ size_t CPageWriters::Run(std::function<void()> task)
 {
     std::unique_lock guard(m_lock);
     m_idle.wait(guard, [this] { return m_busy == 0; });
+    if (m_stop)
+        return 0;
     while (!m_failed && m_threads.size() < m_count) {
         try {
             // A new thread takes the round begun below.
@@ -37,6 +39,15 @@ size_t CPageWriters::Run(std::function<void()> task)
     return m_threads.size();
 }
 
+void CPageWriters::EndThreads()
+{
+    {
+        std::lock_guard guard(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+}
+
 void CPageWriters::Join()
 {
     std::unique_lock guard(m_lock);
@@ -50,7 +61,8 @@ void CPageWriters::Serve(uint64_t round)
     std::unique_lock guard(m_lock);
     for (;;) {
         m_wake.wait(guard, [this, round] { return m_stop || m_round != round; });
-        if (m_stop)
+        // A round begun before the stop is still served (Join counts on it).
+        if (m_round == round)
             return;
         round = m_round;
         const std::function<void()>& task = m_task;

@@ -37,6 +37,10 @@ public:
     size_t Threads() const { return m_count; }
     // Waits until every thread has returned from the task of the last Run.
     void Join();
+    // No Run follows: the threads end once through with the last task,
+    // without being waited for here, so that the destructor seldom wakes a
+    // sleeping thread. A later Run starts nothing (0).
+    void EndThreads();
 
 private:
     void Serve(uint64_t round);

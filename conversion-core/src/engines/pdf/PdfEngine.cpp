@@ -27,6 +27,19 @@ constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
 // soon as all of them are written, or at the next flush.
 constexpr int32_t kPdfFlushBatch = 6;
 
+}  // namespace
+
+bool CGLADocManager::FlushesEachPage() const
+{
+    // Pages go to the builder's writers as soon as they are drawn while
+    // nothing a flush decides waits: no picture being coded, none kept in a
+    // finished page's own resources (whether a later page shares it depends
+    // on the usual flushes), and threads beside the page loop to write them.
+    return pageWriting && pendingPictures.empty() && !builder->FinishedPagesKeepPictures();
+}
+
+namespace {
+
 // Set when the kernel asked for a password during the current open.
 bool g_pdfPasswordAsked = false;
 
@@ -212,9 +225,15 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             CPdfPageReader*& reader;
             ~ReaderScope() { reader = nullptr; }
         } readerScope{pageReader};
+        pageWriting = CPictureCoders::DefaultThreads() > 1;
         for (int32_t i = first; i <= last; ++i) {
             const int32_t number = context->FirstPageNumber + i - first;
-            if ((i - first) % kPdfFlushBatch == 0) {
+            if (i > first && FlushesEachPage()) {
+                // The page joins those the writers hold, if any (once they
+                // hold as many as the builder keeps running, it waits).
+                builder->StoreWrittenPages();
+                builder->FlushFinishedPagesBeside();
+            } else if ((i - first) % kPdfFlushBatch == 0) {
                 StorePendingPictures(0);
                 builder->FlushFinishedPagesBeside();
             } else {
@@ -249,13 +268,21 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
         ReportMessage("The pages of the PDF document could not be read.", QUIR_MESSAGE_ERROR);
         return QUIR_E_PDF_PAGE;
     }
-    // The fonts are embedded before the last pages are flushed, so that the
+    // The fonts are embedded before the last pages are stored, so that the
     // builder codes their cluster beside that flush, and while the last
     // pictures are coded. The last pages go the way the others went, not
-    // through the save's own page loop.
+    // through the save's own page loop; unless pictures are still coded,
+    // they are written beside the fonts' embedding.
+    builder->StoreWrittenPages();
+    if (pageWriting && pendingPictures.empty())
+        builder->FlushFinishedPagesBeside();
     AddOutline();
     EmbedFonts();
     StorePendingPictures(0);
+    // The pool's last job is done: its threads end during the last flush
+    // rather than when the engine goes.
+    if (pictureCoders)
+        pictureCoders->EndIdleThreads();
     builder->FlushFinishedPages();
     if (progress)
         progress->EndStep();

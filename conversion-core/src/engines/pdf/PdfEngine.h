@@ -183,6 +183,8 @@ private:
     // Gives the pictures being coded their bytes, the oldest first, until at
     // most `keepBytes` of their pixels wait (0: all of them).
     void StorePendingPictures(size_t keepBytes);
+    // Whether the pages drawn so far are flushed before the next one.
+    bool FlushesEachPage() const;
     void DrawForm(const HUL_DATA_FORM_OBJ& form, int32_t depth);
     // Shading groups, and Type 3 glyphs placed by their matrix.
     void DrawGroup(const HUL_DATA_SHADING_GROUP_OBJ& group, int32_t depth);
@@ -313,4 +315,6 @@ private:
     std::atomic<int32_t> pageTaken{0};
     // After the pictures: its jobs end before the pictures go.
     std::unique_ptr<CPictureCoders> pictureCoders;
+    // Threads beside the page loop write the flushed pages.
+    bool pageWriting = false;
 };
