@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BuilderTestSupport.h"
+#include "dravo_test/ThreadCount.h"
 #include "base/EosStream.h"
 #include "kernel/PackageWriter.h"
 #include "kernel/Registry.h"
@@ -225,7 +226,9 @@ size_t ThreadCount()
 // the place of its call either way.
 TEST_F(CodedParts, AreFinishedOnTheCallersThreadUntilASecondPageComes)
 {
-    const size_t before = ThreadCount();
+    // Threads of the tests before (page writers, picture coders) end on
+    // their own a little after their work: counted once they have.
+    const size_t before = dravo_test::SettledThreads();
     std::vector<std::u16string> order;
     for (int32_t page : {0, 1, 1, 0}) {
         writer.SetCurrentPage(page);

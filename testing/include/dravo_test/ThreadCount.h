@@ -1,7 +1,7 @@
 #pragma once
-// The threads of this process that carry a name, counted once their number
-// holds still: a thread just joined can stay listed for a moment while the
-// kernel finishes its exit.
+// The threads of this process, counted once their number holds still: a
+// thread just joined can stay listed for a moment while the kernel finishes
+// its exit, and idle threads of work done before end on their own.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -12,18 +12,19 @@
 
 namespace dravo_test {
 
-// The threads named `name`, once their count holds still for 100 ms (at
-// most 3 s).
-inline size_t SettledThreadsNamed(std::string_view name)
+// The threads for which `counts(name)` holds, once their count holds still
+// for 100 ms (at most 3 s).
+template <typename Counts>
+size_t SettledThreadsWhere(Counts counts)
 {
-    auto count = [name] {
+    auto count = [&counts] {
         size_t n = 0;
         std::error_code ec;
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
             std::ifstream comm(task.path() / "comm");
             std::string line;
             std::getline(comm, line);
-            n += line == name;
+            n += counts(line) ? 1 : 0;
         }
         return n;
     };
@@ -41,6 +42,19 @@ inline size_t SettledThreadsNamed(std::string_view name)
         }
     }
     return last;
+}
+
+// The threads named `name`, once their count holds still.
+inline size_t SettledThreadsNamed(std::string_view name)
+{
+    return SettledThreadsWhere([name](const std::string& line) { return line == name; });
+}
+
+// Every thread of the process, once their count holds still (the threads of
+// work done before, which end on their own, have ended).
+inline size_t SettledThreads()
+{
+    return SettledThreadsWhere([](const std::string&) { return true; });
 }
 
 }  // namespace dravo_test
