@@ -440,17 +440,21 @@ TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
     EXPECT_EQ(doc->FlushPages(-1), c.code);
     const size_t kept = static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount();
     const std::vector<StoredItem> together = Stored(doc);
+    // The flush's answer and what is stored and kept: those of the flush page by page.
+    const auto expectAsPageByPage = [&](int32_t code) {
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
+        EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
+        ExpectSameItems(together, Stored(doc));
+        EXPECT_NE(m_file->EndSave(), QOB_OK);
+    };
 
     doc = Build(pages);
     ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
     int32_t code = doc->FlushPagesBeside(-1);
     if (code == QOB_OK)
         code = doc->FlushPagesBeside(-1);
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
-    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
-    ExpectSameItems(together, Stored(doc));
-    EXPECT_NE(m_file->EndSave(), QOB_OK);
+    expectAsPageByPage(code);
 
     // The same failure answered by the store of the written pages.
     doc = Build(pages);
@@ -458,11 +462,7 @@ TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
     code = doc->FlushPagesBeside(-1);
     if (code == QOB_OK)
         code = StoreWrittenPagesUntil(doc, 9);
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
-    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
-    ExpectSameItems(together, Stored(doc));
-    EXPECT_NE(m_file->EndSave(), QOB_OK);
+    expectAsPageByPage(code);
     EXPECT_EQ(PageWriterThreads(), 0u);
 
     // Flushes beside the caller page by page, each adding its page to those
@@ -475,11 +475,7 @@ TEST_P(PageFlushFailure, BesideTheCallerStopsWhereAFlushPageByPageStops)
         code = doc->FlushPagesBeside(number);
     if (code == QOB_OK)
         code = doc->FlushPages(-1);
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(doc->GetWrittenPageCount(), static_cast<int32_t>(c.page) - 1);
-    EXPECT_EQ(static_cast<CQOBObjectFactory*>(doc->GetObjectFactory())->GetObjectCount(), kept);
-    ExpectSameItems(together, Stored(doc));
-    EXPECT_NE(m_file->EndSave(), QOB_OK);
+    expectAsPageByPage(code);
     EXPECT_EQ(PageWriterThreads(), 0u);
 
     doc = Build(pages);

@@ -157,20 +157,28 @@ TEST(TrueTypeOutlineSubset, LargeGlyphTablesSwitchToLongOffsets)
     EXPECT_EQ(middle.points, zigzag.points);
 }
 
-TEST(TrueTypeOutlineSubset, MalformedOutlinesAndStatesAreRefused)
-{
-    OutlineGlyph open = Square(0, 0, 10, 10);
-    open.contourEnds = {2};
+// Outlines the writer refuses, each alone.
+struct MalformedGlyphs {
+    OutlineGlyph open = Square(0, 0, 10, 10);  // a contour end short of the points
     OutlineGlyph unordered = Mixed();
-    unordered.contourEnds = {10, 3};
     OutlineGlyph noEnds = Square(0, 0, 10, 10);
-    noEnds.contourEnds.clear();
     OutlineGlyph endsWithoutPoints;
-    endsWithoutPoints.contourEnds = {0};
     // No 16-bit delta reaches from -20000 to 20000.
     OutlineGlyph farApart = Square(-20000, 0, 10, 10);
-    farApart.points[1].x = 20000;
-    for (const OutlineGlyph& glyph : {open, unordered, noEnds, endsWithoutPoints, farApart}) {
+    MalformedGlyphs()
+    {
+        open.contourEnds = {2};
+        unordered.contourEnds = {10, 3};
+        noEnds.contourEnds.clear();
+        endsWithoutPoints.contourEnds = {0};
+        farApart.points[1].x = 20000;
+    }
+};
+
+TEST(TrueTypeOutlineSubset, MalformedOutlinesAndStatesAreRefused)
+{
+    const MalformedGlyphs bad;
+    for (const OutlineGlyph& glyph : {bad.open, bad.unordered, bad.noEnds, bad.endsWithoutPoints, bad.farApart}) {
         std::vector<uint8_t> font = {1};
         CTTFReader writer;
         EXPECT_EQ(writer.WriteOutlineSubset(Info(), {glyph}, {}, font), 1);
@@ -204,16 +212,7 @@ OutlineGlyph Dots(size_t contours)
 // and for everything it refuses.
 TEST(TrueTypeOutlineSubset, TheCheckWithoutWritingAnswersAsTheWrite)
 {
-    OutlineGlyph open = Square(0, 0, 10, 10);
-    open.contourEnds = {2};
-    OutlineGlyph unordered = Mixed();
-    unordered.contourEnds = {10, 3};
-    OutlineGlyph noEnds = Square(0, 0, 10, 10);
-    noEnds.contourEnds.clear();
-    OutlineGlyph endsWithoutPoints;
-    endsWithoutPoints.contourEnds = {0};
-    OutlineGlyph farApart = Square(-20000, 0, 10, 10);
-    farApart.points[1].x = 20000;
+    const MalformedGlyphs bad;
     OutlineGlyph farFromTheOrigin = Square(-20000, 0, 10, 10);
     OutlineFontInfo tiny = Info();
     tiny.unitsPerEm = 15;
@@ -235,11 +234,11 @@ TEST(TrueTypeOutlineSubset, TheCheckWithoutWritingAnswersAsTheWrite)
         {"as many contours as a glyph holds", Info(), {Dots(0x7FFF)}, {}, true},
         {"a point 20000 units left of the origin", Info(), {farFromTheOrigin}, {}, true},
         {"one contour more than a glyph holds", Info(), {Square(0, 0, 10, 10), Dots(0x8000)}, {}, false},
-        {"a contour end short of the points", Info(), {open}, {}, false},
-        {"contour ends out of order", Info(), {unordered}, {}, false},
-        {"points without contour ends", Info(), {noEnds}, {}, false},
-        {"contour ends without points", Info(), {endsWithoutPoints}, {}, false},
-        {"two points further apart than a delta reaches", Info(), {Mixed(), farApart}, {}, false},
+        {"a contour end short of the points", Info(), {bad.open}, {}, false},
+        {"contour ends out of order", Info(), {bad.unordered}, {}, false},
+        {"points without contour ends", Info(), {bad.noEnds}, {}, false},
+        {"contour ends without points", Info(), {bad.endsWithoutPoints}, {}, false},
+        {"two points further apart than a delta reaches", Info(), {Mixed(), bad.farApart}, {}, false},
         {"units per em too small", tiny, {Mixed()}, {}, false},
         {"units per em too large", huge, {Mixed()}, {}, false},
         {"codes not parallel to the glyphs", Info(), {Mixed()}, {1, 2}, false},
