@@ -643,11 +643,8 @@ def main(folder):
     write("shared.pdf", shared_pdf())
     write("pictures.pdf", pictures_pdf())
     write("ahead.pdf", ahead_pdf())
-<<<<<<< HEAD
     write("parsed.pdf", parsed_pdf())
-=======
     write("kept_jpeg.pdf", kept_jpeg_pdf())
->>>>>>> issue-70ac
     write("empty.pdf", build([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [] /Count 0 >>"]))
     write("truncated.pdf", pages[:len(pages) // 2])
     start = pages.rfind(b"xref\n")

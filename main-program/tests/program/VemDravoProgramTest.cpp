@@ -50,7 +50,7 @@ protected:
     {
         first = std::make_unique<ChildProgram>(std::vector<std::string>{kProgram}, sandbox->Environment(),
                                                sandbox->Root() + "/first.log");
-        auto windows = WaitForWindows("^Vemra Dravo$", 1, 20s);
+        auto windows = WaitForWindows("^Vemra Dravo$", 1, 20s, true);
         EXPECT_EQ(windows.size(), 1u) << sandbox->ReadFile(sandbox->Root() + "/first.log");
         return windows.empty() ? std::string() : windows[0];
     }
@@ -80,7 +80,13 @@ TEST_F(VemDravoProgram, OneFixedWindowAfterTheSplashAndASecondStartRestoresIt)
     SetLanguage("ENU");
     std::string window = StartFirst();
     ASSERT_FALSE(window.empty());
-    std::string hints = WindowProperty(window, "WM_NORMAL_HINTS");
+    // The toolkit sets the fixed size's hints as it shows the window: read
+    // once they are there (on a loaded machine, a moment after the map).
+    std::string hints;
+    WaitUntil([&] {
+        hints = WindowProperty(window, "WM_NORMAL_HINTS");
+        return hints.find("minimum size: 803 by 531") != std::string::npos;
+    }, 10s);
     EXPECT_NE(hints.find("minimum size: 803 by 531"), std::string::npos) << hints;
     EXPECT_NE(hints.find("maximum size: 803 by 531"), std::string::npos) << hints;
     const char* tabs[] = {"Convert", "Batch", "Merge", "Split", "Tasks"};
