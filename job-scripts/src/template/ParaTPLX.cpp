@@ -106,6 +106,11 @@ CParaTPLX::CParaTPLX(const std::u16string& pathOrName)
         LoadByName(pathOrName);
 }
 
+CParaTPLX::CParaTPLX(DefaultsOnly)
+{
+    Reset();
+}
+
 CParaTPLX::~CParaTPLX() = default;
 
 void CParaTPLX::Reset()
