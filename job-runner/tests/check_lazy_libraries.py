@@ -126,9 +126,9 @@ def convert(jobrunner, source, book, folder, extra=()):
 
 
 def check_search_paths(binaries, jobrunner, failures):
-    """Each binary's search path is its own folder alone; every folder the
-    jobs' loader searched (its subfolders aside) is the runner's, or the
-    system's (the cache and default folders are not search paths)."""
+    """Each binary's search path is its own folder alone, and every folder
+    the jobs' loader searched for the runner's folder's objects (its
+    subfolders aside) is the runner's folder."""
     for binary in binaries:
         dynamic = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
         paths = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library (?:runpath|rpath): \[(.*?)\]", dynamic)
@@ -139,6 +139,10 @@ def check_search_paths(binaries, jobrunner, failures):
         failures.append("the loader reported no search of the runner's folder")
     strays = set()
     for path, whose in SEARCHES:
+        # System libraries' own search paths are theirs.
+        named = re.search(r"from file (\S+)", whose)
+        if named and os.path.dirname(os.path.realpath(named.group(1))) != own:
+            continue
         folders = {os.path.realpath(LOADER_SUBFOLDER.sub("", entry)) for entry in path.split(":") if entry}
         if folders != {own}:
             strays.add("libraries were looked for in %s (%s)" % (sorted(folders), whose))
