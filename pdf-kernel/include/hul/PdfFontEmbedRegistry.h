@@ -46,7 +46,7 @@ public:
     int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName);
     // The same with the name as a text record's glyph carries it: its
     // printable ASCII characters are kept, made only for a glyph not yet registered.
-    int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName);
+    int32_t RegisterGlyph(uint32_t code, int32_t glyphId, std::u16string_view glyphName);
 
     int32_t GetCurrent() const { return m_current; }
     size_t GetFontCount() const { return m_fonts.size(); }

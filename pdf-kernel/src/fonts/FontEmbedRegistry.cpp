@@ -105,9 +105,9 @@ int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, con
     return Register(code, glyphId, [glyphName] { return glyphName ? std::string(glyphName) : std::string(); });
 }
 
-int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName)
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, std::u16string_view glyphName)
 {
-    return Register(code, glyphId, [&glyphName] {
+    return Register(code, glyphId, [glyphName] {
         std::string name;
         for (char16_t c : glyphName)
             if (c > 0x20 && c < 0x7F)

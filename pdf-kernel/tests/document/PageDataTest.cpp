@@ -296,3 +296,53 @@ TEST(PdfPageData, DeviceColourOperatorsSetTheDocumentsDeviceSpaces)
         }
     }
 }
+
+// A glyph entry views its font's own name of the code: the names read the
+// same while the records live, after other pages of the document (and of
+// another document, whose parses take records given back) were parsed.
+TEST(PdfPageData, GlyphNamesAreTheirFontsOwnWhileTheRecordsLive)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                             "/Differences [97 /quoteright /a_glyph_name_longer_than_a_short_string /c.alt] >> >>";
+    const std::string resources = "/Resources << /Font << /F1 6 0 R >> >>";
+    const std::string bytes =
+        BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R " + resources + " >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R " + resources + " >>"},
+                  {5, Stream("", "BT /F1 12 Tf 10 250 Td (abcd) Tj ET")},
+                  {6, font},
+                  {7, Stream("", "BT /F1 30 Tf 50 50 Td (cab) Tj (dd) Tj ET")}},
+                 "/Root 1 0 R");
+    auto names = [](const CHULDataObjs& objects) {
+        std::vector<std::u16string> out;
+        for (int32_t i = 0; i < objects.GetCount(); ++i)
+            if (const HUL_DATA_OBJ* object = objects.GetAt(i); object->kind == HUL_DATA_TEXT)
+                for (const HUL_DATA_GLYPH& glyph : static_cast<const HUL_DATA_TEXT_OBJ*>(object)->glyphs)
+                    out.emplace_back(glyph.name);
+        return out;
+    };
+    const std::u16string a = u"quoteright", b = u"a_glyph_name_longer_than_a_short_string", c = u"c.alt", d = u"d";
+    MemoryDoc doc(bytes), other(bytes);
+    ASSERT_TRUE(doc.opened && other.opened);
+    CHULDataObjs first, second, elsewhere;
+    CDLPage* page1 = doc.doc.GetPage(1);
+    CDLPage* page2 = doc.doc.GetPage(2);
+    ASSERT_TRUE(page1 && page2);
+    ASSERT_TRUE(page1->GetPageData(&first, nullptr, nullptr));
+    const std::vector<std::u16string> expected1 = {a, b, c, d};
+    EXPECT_EQ(names(first), expected1);
+    ASSERT_TRUE(page2->GetPageData(&second, nullptr, nullptr));
+    page2->ReleasePageData();
+    ASSERT_TRUE(page2->GetPageData(&second, nullptr, nullptr));
+    CDLPage* otherPage = other.doc.GetPage(2);
+    ASSERT_TRUE(otherPage && otherPage->GetPageData(&elsewhere, nullptr, nullptr));
+    const std::vector<std::u16string> expected2 = {c, a, b, d, d};
+    EXPECT_EQ(names(first), expected1);
+    EXPECT_EQ(names(second), expected2);
+    EXPECT_EQ(names(elsewhere), expected2);
+    otherPage->ReleasePageData();
+    page2->ReleasePageData();
+    EXPECT_EQ(names(first), expected1);
+    page1->ReleasePageData();
+}
