@@ -116,6 +116,20 @@ int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, std
     });
 }
 
+void CPdfFontEmbedRegistry::RegisterGlyphs(std::span<const HUL_DATA_GLYPH> glyphs)
+{
+    if (m_current < 0)
+        return;
+    const Positions& positions = m_positions[static_cast<size_t>(m_current)];
+    for (const HUL_DATA_GLYPH& glyph : glyphs) {
+        const int32_t id = glyph.glyphId;
+        if (id >= 0 && id < kDenseIds && static_cast<size_t>(id) < positions.dense.size() &&
+            positions.dense[static_cast<size_t>(id)] != 0)
+            continue;
+        RegisterGlyph(glyph.unicode[0], id, glyph.name);
+    }
+}
+
 const CPdfFontEmbedRegistry::Font* CPdfFontEmbedRegistry::GetFont(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_fonts.size() ? &m_fonts[static_cast<size_t>(index)] : nullptr;
