@@ -177,7 +177,7 @@ PdfGlyphBitmap* CPDFFont::RenderGlyphBitmap(int32_t glyphId, const double matrix
     return bitmap;
 }
 
-bool CPDFFont::GetCodeBox(uint8_t code, double box[4]) const
+bool CPDFFont::MakeCodeBox(uint8_t code, double box[4]) const
 {
     if (!m_decoded || m_type == PDFFONT_TYPE3)
         return false;

@@ -1,6 +1,7 @@
 // The pixels of the page data's image records and the release of a parse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -345,4 +346,65 @@ TEST(PdfPageData, GlyphNamesAreTheirFontsOwnWhileTheRecordsLive)
     page2->ReleasePageData();
     EXPECT_EQ(names(first), expected1);
     page1->ReleasePageData();
+}
+
+// A code's box is kept once per font, in glyph space: each show places it
+// at its own size and origin, on the page that asked first and on the next,
+// as a document asking for that show alone places it.
+TEST(PdfPageData, AKeptGlyphBoxIsPlacedAtEachShowsSize)
+{
+    const std::string font = "/Font << /F1 6 0 R >>";
+    std::string widths;
+    for (int code = 66; code < 103; ++code)
+        widths += " 500";
+    auto pages = [&](const std::string& first, const std::string& second) {
+        return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << " +
+                                 font + " >> >>"},
+                         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R /Resources << " +
+                                 font + " >> >>"},
+                         {5, Stream("", first)},
+                         {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 103 "
+                             "/Widths [667 " + widths + " 556] /FontDescriptor << /Type /FontDescriptor "
+                             "/FontName /Helvetica /Flags 32 /Ascent 718 /Descent -207 >> >>"},
+                         {7, Stream("", second)}},
+                        "/Root 1 0 R");
+    };
+    // Each glyph's box less its origin.
+    auto boxes = [](CDLDoc& doc, int32_t number) {
+        std::vector<std::vector<double>> out;
+        CHULDataObjs objects;
+        CDLPage* page = doc.GetPage(number);
+        if (page == nullptr || !page->GetPageData(&objects, nullptr, nullptr))
+            return out;
+        for (int32_t i = 0; i < objects.GetCount(); ++i)
+            if (const HUL_DATA_OBJ* object = objects.GetAt(i); object->kind == HUL_DATA_TEXT)
+                for (const HUL_DATA_GLYPH& g : static_cast<const HUL_DATA_TEXT_OBJ*>(object)->glyphs)
+                    out.push_back({g.box[0] - g.x, g.box[1] - g.y, g.box[2] - g.x, g.box[3] - g.y});
+        page->ReleasePageData();
+        return out;
+    };
+    const std::string small = "BT /F1 10 Tf 10 250 Td (AgA) Tj ET", large = "BT /F1 25 Tf 40 100 Td (gA) Tj ET",
+                      turned = "BT /F1 40 Tf 0 1 -1 0 200 20 Tm (Ag) Tj ET";
+    MemoryDoc both(pages(small + " " + large, turned)), alone(pages(large, small)), turnedAlone(pages(turned, large));
+    ASSERT_TRUE(both.opened && alone.opened && turnedAlone.opened);
+    const auto first = boxes(both.doc, 1), second = boxes(both.doc, 2);
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(second.size(), 2u);
+    // A at 10 and at 25, g at 10 and at 25: the same box scaled by the sizes.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(first[4][k], first[0][k] * 2.5, 1e-9) << k;
+        EXPECT_NEAR(first[3][k], first[1][k] * 2.5, 1e-9) << k;
+        EXPECT_EQ(first[2][k], first[0][k]) << k;
+    }
+    EXPECT_NE(first[0], first[1]);
+    // As a document whose first ask is that show.
+    EXPECT_EQ(boxes(alone.doc, 1), (std::vector<std::vector<double>>{first[3], first[4]}));
+    EXPECT_EQ(boxes(turnedAlone.doc, 1), second);
+    // Turned a quarter: the box of A at 40 is that at 10, four times, its
+    // width and height exchanged.
+    EXPECT_NEAR(std::fabs(second[0][2] - second[0][0]), std::fabs(first[0][3] - first[0][1]) * 4, 1e-9);
+    EXPECT_NEAR(std::fabs(second[0][3] - second[0][1]), std::fabs(first[0][2] - first[0][0]) * 4, 1e-9);
+    EXPECT_GT(std::fabs(first[0][2] - first[0][0]), 0.0);
 }
