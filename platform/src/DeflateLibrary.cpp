@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "platform/LazyLibrary.h"
 #include "platform/NeverDestroyed.h"
@@ -53,23 +55,47 @@ const DeflateCalls* MappedLibrary()
 
 constexpr int kMaxLevel = 12;
 
-// The compressors a thread set up, one per level, freed when it ends.
-struct SpareCompressors {
-    std::array<libdeflate_compressor*, kMaxLevel + 1> byLevel{};
-    bool ended = false;  // the thread is ending: compressors are freed at once
-    ~SpareCompressors()
-    {
-        // A compressor kept means the library is mapped: no load at the thread's end.
-        for (libdeflate_compressor*& compressor : byLevel) {
-            if (compressor)
-                MappedLibrary()->freeCompressor(compressor);
-            compressor = nullptr;
-        }
-        ended = true;
-    }
+// Compressors set up and free, by level, for any thread's next buffer: one
+// is some 650 KB at the middle levels (zlib's state is some 260 KB), and a
+// compressor kept by each thread that codes made a slide set's peak 10 MB
+// larger. A process holds as many as it coded buffers at once; they stay
+// for the process's life.
+struct CompressorPool {
+    std::mutex lock;
+    std::array<std::vector<libdeflate_compressor*>, kMaxLevel + 1> freeByLevel;
 };
 
-thread_local SpareCompressors t_spareCompressors;
+CompressorPool& Pool()
+{
+    static NeverDestroyed<CompressorPool> pool;
+    return pool.Get();
+}
+
+libdeflate_compressor* TakeCompressor(const DeflateCalls& calls, int level)
+{
+    {
+        CompressorPool& pool = Pool();
+        std::lock_guard<std::mutex> hold(pool.lock);
+        std::vector<libdeflate_compressor*>& free = pool.freeByLevel[size_t(level)];
+        if (!free.empty()) {
+            libdeflate_compressor* compressor = free.back();
+            free.pop_back();
+            return compressor;
+        }
+    }
+    return calls.allocCompressor(level);
+}
+
+void GiveBackCompressor(const DeflateCalls& calls, int level, libdeflate_compressor* compressor)
+{
+    CompressorPool& pool = Pool();
+    try {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.freeByLevel[size_t(level)].push_back(compressor);
+    } catch (const std::bad_alloc&) {
+        calls.freeCompressor(compressor);
+    }
+}
 
 }  // namespace
 
@@ -99,15 +125,9 @@ bool WholeDeflate::Code(const void* bytes, size_t size, int level, bool raw)
     const DeflateCalls* calls = DeflateLibrary();
     if (!calls || level < 0 || level > kMaxLevel)
         return false;
-    SpareCompressors& spare = t_spareCompressors;
-    libdeflate_compressor* compressor = spare.ended ? nullptr : spare.byLevel[size_t(level)];
-    if (!compressor) {
-        compressor = calls->allocCompressor(level);
-        if (!compressor)
-            return false;
-        if (!spare.ended)
-            spare.byLevel[size_t(level)] = compressor;
-    }
+    libdeflate_compressor* compressor = TakeCompressor(*calls, level);
+    if (!compressor)
+        return false;
     const size_t bound = raw ? calls->deflateCompressBound(compressor, size) : calls->zlibCompressBound(compressor, size);
     bool coded = false;
     if (m_room < bound) {
@@ -119,8 +139,7 @@ bool WholeDeflate::Code(const void* bytes, size_t size, int level, bool raw)
                      : calls->zlibCompress(compressor, bytes, size, m_out.get(), m_room);
         coded = m_size > 0;
     }
-    if (spare.ended)
-        calls->freeCompressor(compressor);
+    GiveBackCompressor(*calls, level, compressor);
     return coded;
 }
 

@@ -31,9 +31,9 @@ const DeflateCalls* DeflateLibrary();
 void RefuseDeflateLibrary(bool refused);
 
 // One buffer deflated at once by libdeflate, in zlib's format (header, the
-// data, Adler-32) or raw. The thread keeps the compressor of each level it
-// used for its next buffer (setting one up allocates a few hundred KB), and
-// the coder keeps its output until the next Code.
+// data, Adler-32) or raw. A compressor (setting one up allocates some 650 KB)
+// goes back to the process's pool after each buffer for the next one of its
+// level, on any thread; the coder keeps its output until the next Code.
 class WholeDeflate {
 public:
     WholeDeflate() = default;
