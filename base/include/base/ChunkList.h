@@ -26,8 +26,8 @@ public:
   static constexpr size_t kMaxInflated = size_t(1) << 30;
   // Bytes of a streamed deflate block gathered before zlib takes them.
   static constexpr size_t kGatheredBytes = 32768;
-  // The longest block coded whole: the largest of the TeX documentation
-  // books' pages is about 400 KB; one over it streams, so no page is held twice.
+  // The longest block coded whole (the largest of the TeX documentation set's
+  // books is about 400 KB); a longer one streams, so a long page is never held twice.
   static constexpr size_t kWholeBytes = size_t(4) << 20;
   // zlib's default level.
   static constexpr int kLevel = 6;

@@ -4,9 +4,10 @@
 // gathered and coded whole by libdeflate where it can be mapped; a longer one,
 // stored blocks (level 0) and any without libdeflate stream through zlib in
 // 64 KB pieces, each ended with a sync flush. Close() (or Flush(), after which
-// no more data may be written) finishes the compressed data. Reading inflates window by window; compressed data that is
-// cut short or corrupt gives EOS_E_DECODE. An empty inner stream reads as empty
-// content. With `raw` the data carries no zlib header and checksum.
+// no more data may be written) finishes the compressed data. Reading inflates
+// window by window; compressed data that is cut short or corrupt gives
+// EOS_E_DECODE. An empty inner stream reads as empty content. With `raw` the
+// data carries no zlib header and checksum.
 #include <base/EosStreamDecorator.h>
 
 #include <cstddef>
