@@ -190,24 +190,26 @@ int32_t CEosDeflateStream::Deflate(const uint8_t* data, size_t size, int flush) 
 
 int32_t CEosDeflateStream::CodeWindow(size_t length, bool final) {
   // Stored blocks (level 0) stream: there is nothing to win by gathering.
-  if (!m_deflateStarted && m_level > 0 && m_gathered.size() + length <= kWholeBytes && platform::DeflateLibrary()) {
-    const uint8_t* data = m_windowStart;
-    size_t size = length;
-    if (!final || !m_gathered.empty()) {
-      try {
-        m_gathered.insert(m_gathered.end(), m_windowStart, m_windowStart + length);
-      } catch (const std::bad_alloc&) {
-        return EOS_E_NO_MEMORY;
-      }
-      if (!final)
-        return EOS_OK;
+  bool whole = !m_deflateStarted && m_level > 0 && m_gathered.size() + length <= kWholeBytes &&
+               platform::DeflateLibrary();
+  const uint8_t* data = m_windowStart;
+  size_t size = length;
+  if (whole && (!final || !m_gathered.empty())) {
+    try {
+      m_gathered.insert(m_gathered.end(), m_windowStart, m_windowStart + length);
       data = m_gathered.data();
       size = m_gathered.size();
+    } catch (const std::bad_alloc&) {
+      whole = false;  // no memory to gather: zlib streams the content from here
     }
-    platform::WholeDeflate whole;
+    if (whole && !final)
+      return EOS_OK;
+  }
+  if (whole) {
+    platform::WholeDeflate coder;
     int32_t code = EOS_OK;
-    if (whole.Code(data, size, m_level, m_raw)) {
-      code = m_inner->Write(whole.Data(), static_cast<int64_t>(whole.Size()));
+    if (coder.Code(data, size, m_level, m_raw)) {
+      code = m_inner->Write(coder.Data(), static_cast<int64_t>(coder.Size()));
     } else {
       // libdeflate ran out of memory: zlib codes the content all the same.
       code = StartDeflate();

@@ -3,6 +3,7 @@
 #include <base/FileStream.h>
 #include <platform/DeflateLibrary.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "../streams/SpareDeflate.h"
@@ -68,10 +69,14 @@ bool CChunkList::Write(int32_t count, const void* bytes) {
   const auto* in = static_cast<const uint8_t*>(bytes);
   const auto size = static_cast<size_t>(count);
   if (!m_zlib) {
-    // Gathered whole for libdeflate; a longer block streams through zlib.
+    // Gathered whole for libdeflate; a longer block, or one without the
+    // memory to gather it, streams through zlib from here.
     if (m_gathered.size() + size <= kWholeBytes) {
-      m_gathered.insert(m_gathered.end(), in, in + size);
-      return true;
+      try {
+        m_gathered.insert(m_gathered.end(), in, in + size);
+        return true;
+      } catch (const std::bad_alloc&) {
+      }
     }
     if (!StartStreaming())
       return false;
