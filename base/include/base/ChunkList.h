@@ -4,9 +4,12 @@
 // through deflate between BeginDeflate and EndDeflate. As a reader it inflates
 // one zlib block into 1024-byte chunks. Every write is checked: a failed write
 // (a full disk) makes the operation, and every later one, return false.
-// Inside a deflate block the writes (records of a few bytes each) are gathered
-// and deflated in pieces of kGatheredBytes, so a failure to write them out may
-// show at a later write or at EndDeflate.
+// Inside a deflate block the writes (records of a few bytes each) are gathered,
+// and the block is coded whole at EndDeflate by libdeflate (where it can be
+// mapped) up to kWholeBytes; a longer block, or any without libdeflate, is
+// deflated by zlib in pieces of kGatheredBytes. Either way a block is one zlib
+// stream at kLevel, and a failure to write it out may show at a later write
+// or at EndDeflate.
 #include <base/ByteCoder.h>
 
 #include <cstddef>
@@ -21,8 +24,13 @@ class CChunkList {
 public:
   // Inflating stops with a failure beyond this many bytes.
   static constexpr size_t kMaxInflated = size_t(1) << 30;
-  // Bytes of a deflate block gathered before deflate takes them.
+  // Bytes of a streamed deflate block gathered before zlib takes them.
   static constexpr size_t kGatheredBytes = 32768;
+  // The longest block coded whole (the largest of the TeX documentation set's
+  // books is about 400 KB); a longer one streams, so a long page is never held twice.
+  static constexpr size_t kWholeBytes = size_t(4) << 20;
+  // zlib's default level.
+  static constexpr int kLevel = 6;
 
   CChunkList();
   ~CChunkList();
@@ -50,6 +58,10 @@ public:
   bool Failed() const { return m_failed; }
 
 private:
+  // Starts zlib's state for the block (a thread's spare, or a new one).
+  bool StartStreaming();
+  // Codes what is left of the block and ends its stream.
+  bool FinishBlock();
   bool DrainOutput(int flush);
   // Deflates the gathered bytes with `flush`, and forgets them.
   bool DeflateGathered(int flush);
@@ -57,8 +69,8 @@ private:
   void ReleaseDeflate();
 
   ByteList m_chunks;
-  std::unique_ptr<z_stream> m_zlib;  // while deflating
-  std::vector<uint8_t> m_gathered;  // written inside the deflate block, not deflated yet
+  std::unique_ptr<z_stream> m_zlib;  // while a block streams through zlib
+  std::vector<uint8_t> m_gathered;  // written inside the deflate block, not coded yet
   uint8_t m_out[16384];
   bool m_deflating = false;
   bool m_failed = false;

@@ -1,5 +1,6 @@
 #include <base/EosDeflateStream.h>
 
+#include <platform/DeflateLibrary.h>
 #include <zlib.h>
 
 #include <new>
@@ -10,6 +11,10 @@ namespace {
 
 constexpr int kLevel = 9;
 constexpr int kMemoryLevel = 8;
+// The most plain bytes gathered to be coded whole by libdeflate (the largest
+// item of the TeX documentation books is about 650 KB); a longer content
+// streams through zlib from there on.
+constexpr size_t kWholeBytes = size_t(4) << 20;
 
 std::unique_ptr<uint8_t[]> AllocateBlock(int64_t size) {
   return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
@@ -66,6 +71,7 @@ void CEosDeflateStream::ResetBuffers() {
   m_deflateStarted = m_inflateStarted = false;
   m_noMoreInput = false;
   m_inputRead = 0;
+  std::vector<uint8_t>().swap(m_gathered);
   m_input.reset();
   m_output.reset();
   CEosStreamDecorator::ResetBuffers();
@@ -141,36 +147,33 @@ int32_t CEosDeflateStream::FillBuffer() {
   return EOS_OK;
 }
 
-int32_t CEosDeflateStream::FlushBuffer(bool final) {
-  if (!m_dirty || m_size == 0 || m_windowEnd == m_windowStart)
-    return EOS_OK;
-  int64_t length = m_windowEnd - m_windowStart;
-  if (!final)
-    --length;  // the last byte waits, so the final piece is never empty
-  if (!m_deflateStarted) {
-    std::unique_ptr<z_stream_s> spare = t_spareStreamDeflate.Take(m_level, m_raw ? -MAX_WBITS : MAX_WBITS);
-    if (spare) {
-      m_deflate = std::move(spare);
-    } else {
-      int ret = deflateInit2(m_deflate.get(), m_level, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
-                             Z_DEFAULT_STRATEGY);
-      if (ret != Z_OK)
-        return EOS_E_ENCODE;
-    }
-    m_deflateStarted = true;
+int32_t CEosDeflateStream::StartDeflate() {
+  std::unique_ptr<z_stream_s> spare = t_spareStreamDeflate.Take(m_level, m_raw ? -MAX_WBITS : MAX_WBITS);
+  if (spare) {
+    m_deflate = std::move(spare);
+  } else {
+    int ret = deflateInit2(m_deflate.get(), m_level, Z_DEFLATED, m_raw ? -MAX_WBITS : MAX_WBITS, kMemoryLevel,
+                           Z_DEFAULT_STRATEGY);
+    if (ret != Z_OK)
+      return EOS_E_ENCODE;
   }
-  z_stream_s& z = *m_deflate;
+  m_deflateStarted = true;
   if (!m_output) {
     m_output = AllocateBlock(kBlockSize);
     if (!m_output)
       return EOS_E_NO_MEMORY;
   }
-  z.next_in = m_windowStart;
-  z.avail_in = static_cast<uInt>(length);
+  return EOS_OK;
+}
+
+int32_t CEosDeflateStream::Deflate(const uint8_t* data, size_t size, int flush) {
+  z_stream_s& z = *m_deflate;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
   do {
     z.next_out = m_output.get();
     z.avail_out = static_cast<uInt>(kBlockSize);
-    int ret = deflate(&z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    int ret = deflate(&z, flush);
     if (ret == Z_BUF_ERROR && z.avail_in == 0)
       break;  // nothing left to produce
     if (ret != Z_OK && ret != Z_STREAM_END)
@@ -182,6 +185,63 @@ int32_t CEosDeflateStream::FlushBuffer(bool final) {
         return code;
     }
   } while (z.avail_out == 0);
+  return EOS_OK;
+}
+
+int32_t CEosDeflateStream::CodeWindow(size_t length, bool final) {
+  // Stored blocks (level 0) stream: there is nothing to win by gathering.
+  bool whole = !m_deflateStarted && m_level > 0 && m_gathered.size() + length <= kWholeBytes &&
+               platform::DeflateLibrary();
+  const uint8_t* data = m_windowStart;
+  size_t size = length;
+  if (whole && (!final || !m_gathered.empty())) {
+    try {
+      m_gathered.insert(m_gathered.end(), m_windowStart, m_windowStart + length);
+      data = m_gathered.data();
+      size = m_gathered.size();
+    } catch (const std::bad_alloc&) {
+      whole = false;  // no memory to gather: zlib streams the content from here
+    }
+    if (whole && !final)
+      return EOS_OK;
+  }
+  if (whole) {
+    platform::WholeDeflate coder;
+    int32_t code = EOS_OK;
+    if (coder.Code(data, size, m_level, m_raw)) {
+      code = m_inner->Write(coder.Data(), static_cast<int64_t>(coder.Size()));
+    } else {
+      // libdeflate ran out of memory: zlib codes the content all the same.
+      code = StartDeflate();
+      if (code == EOS_OK)
+        code = Deflate(data, size, Z_FINISH);
+    }
+    std::vector<uint8_t>().swap(m_gathered);
+    return code;
+  }
+  if (!m_deflateStarted) {
+    int32_t code = StartDeflate();
+    if (code != EOS_OK)
+      return code;
+  }
+  if (!m_gathered.empty()) {
+    int32_t code = Deflate(m_gathered.data(), m_gathered.size(), Z_NO_FLUSH);
+    std::vector<uint8_t>().swap(m_gathered);
+    if (code != EOS_OK)
+      return code;
+  }
+  return Deflate(m_windowStart, length, final ? Z_FINISH : Z_SYNC_FLUSH);
+}
+
+int32_t CEosDeflateStream::FlushBuffer(bool final) {
+  if (!m_dirty || m_size == 0 || m_windowEnd == m_windowStart)
+    return EOS_OK;
+  int64_t length = m_windowEnd - m_windowStart;
+  if (!final)
+    --length;  // the last byte waits, so the final piece is never empty
+  int32_t code = CodeWindow(static_cast<size_t>(length), final);
+  if (code != EOS_OK)
+    return code;
   if (final) {
     m_dirty = false;
     ClearWindow();

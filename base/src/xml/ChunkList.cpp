@@ -1,7 +1,9 @@
 #include <base/ChunkList.h>
 
 #include <base/FileStream.h>
+#include <platform/DeflateLibrary.h>
 
+#include <new>
 #include <stdexcept>
 
 #include "../streams/SpareDeflate.h"
@@ -64,9 +66,22 @@ bool CChunkList::Write(int32_t count, const void* bytes) {
       m_failed = true;
     return !m_failed;
   }
-  // A call of deflate per record cost more than the compression itself.
   const auto* in = static_cast<const uint8_t*>(bytes);
   const auto size = static_cast<size_t>(count);
+  if (!m_zlib) {
+    // Gathered whole for libdeflate; a longer block, or one without the
+    // memory to gather it, streams through zlib from here.
+    if (m_gathered.size() + size <= kWholeBytes) {
+      try {
+        m_gathered.insert(m_gathered.end(), in, in + size);
+        return true;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    if (!StartStreaming())
+      return false;
+  }
+  // A call of deflate per record cost more than the compression itself.
   if (m_gathered.size() + size > kGatheredBytes) {
     if (!DeflateGathered(Z_NO_FLUSH))
       return false;
@@ -88,22 +103,47 @@ bool CChunkList::DeflateGathered(int flush) {
   return ok;
 }
 
+bool CChunkList::StartStreaming() {
+  m_zlib = t_spareDeflate.Take(Z_DEFAULT_COMPRESSION, MAX_WBITS);
+  if (m_zlib)
+    return true;
+  m_zlib = std::make_unique<z_stream>();
+  if (deflateInit(m_zlib.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
+    m_zlib.reset();
+    m_failed = true;
+    return false;
+  }
+  return true;
+}
+
 bool CChunkList::BeginDeflate() {
   if (m_failed || !m_file || m_deflating)
     return false;
-  m_zlib = t_spareDeflate.Take(Z_DEFAULT_COMPRESSION, MAX_WBITS);
-  if (!m_zlib) {
-    m_zlib = std::make_unique<z_stream>();
-    if (deflateInit(m_zlib.get(), Z_DEFAULT_COMPRESSION) != Z_OK) {
-      m_zlib.reset();
-      m_failed = true;
-      return false;
-    }
-  }
+  // Without libdeflate the block streams through zlib from its start.
+  if (!platform::DeflateLibrary() && !StartStreaming())
+    return false;
   m_gathered.clear();
   m_gathered.reserve(kGatheredBytes);
   m_deflating = true;
   return true;
+}
+
+bool CChunkList::FinishBlock() {
+  if (!m_zlib) {
+    platform::WholeDeflate whole;
+    if (whole.Code(m_gathered.data(), m_gathered.size(), kLevel, false)) {
+      m_gathered.clear();
+      if (m_file->Write(whole.Data(), static_cast<int32_t>(whole.Size())) != 0) {
+        m_failed = true;
+        return false;
+      }
+      return true;
+    }
+    // Out of memory for libdeflate: zlib codes the block all the same.
+    if (!StartStreaming())
+      return false;
+  }
+  return DeflateGathered(Z_FINISH);
 }
 
 void CChunkList::ReleaseDeflate() {
@@ -121,7 +161,7 @@ void CChunkList::ReleaseDeflate() {
 bool CChunkList::EndDeflate() {
   if (!m_deflating)
     return false;
-  bool ok = !m_failed && DeflateGathered(Z_FINISH);
+  bool ok = !m_failed && FinishBlock();
   ReleaseDeflate();
   return ok;
 }

@@ -2,6 +2,9 @@
 #include "StreamTestSupport.h"
 
 #include <base/EosDeflateStream.h>
+#include <platform/DeflateLibrary.h>
+
+#include <zlib.h>
 
 using namespace streamtest;
 
@@ -20,10 +23,11 @@ StreamPtr Deflater(IEosStream* inner, bool raw, int32_t mode) {
 }
 
 // Compresses `data` through the stream; returns the compressed bytes.
-Bytes Compress(const Bytes& data, bool raw, int64_t piece = 10000) {
+Bytes Compress(const Bytes& data, bool raw, int64_t piece = 10000, int level = 9) {
   StreamPtr inner = MemoryHolding({});
   IEosStream* memory = inner.get();
-  StreamPtr stream = Deflater(inner.release(), raw, EOS_MODE_WRITE);
+  EosDeflateStreamParams params{inner.release(), uint8_t(raw), uint8_t(level)};
+  StreamPtr stream = Create(EOS_KIND_DEFLATE, &params, EOS_MODE_WRITE);
   EXPECT_TRUE(WriteAll(*stream, data, piece));
   EXPECT_EQ(stream->Close(), EOS_OK);
   Bytes packed = ContentOf(*memory);
@@ -95,6 +99,105 @@ const FormatCase kFormats[] = {
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeflateFormat, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+
+// Incompressible bytes.
+Bytes NoiseBytes(size_t size) {
+  Bytes bytes(size);
+  uint64_t state = 88172645463325252ull;
+  for (uint8_t& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    byte = uint8_t(state >> 32);
+  }
+  return bytes;
+}
+
+// The bytes as zlib's inflate reads them, in the format given.
+Bytes ZlibInflated(const Bytes& packed, bool raw) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit2(&zs, raw ? -MAX_WBITS : MAX_WBITS), Z_OK);
+  zs.next_in = const_cast<Bytef*>(packed.data());
+  zs.avail_in = uInt(packed.size());
+  Bytes out;
+  uint8_t buffer[16384];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    zs.next_out = buffer;
+    zs.avail_out = sizeof buffer;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
+  }
+  EXPECT_EQ(rc, Z_STREAM_END);
+  EXPECT_EQ(zs.avail_in, 0u) << "bytes after the stream";
+  inflateEnd(&zs);
+  return out;
+}
+
+// libdeflate refused while it lives, as on a system without the library.
+class WithoutLibdeflate {
+public:
+  explicit WithoutLibdeflate(bool refused) { platform::RefuseDeflateLibrary(refused); }
+  ~WithoutLibdeflate() { platform::RefuseDeflateLibrary(false); }
+  WithoutLibdeflate(const WithoutLibdeflate&) = delete;
+  WithoutLibdeflate& operator=(const WithoutLibdeflate&) = delete;
+};
+
+// A content is coded whole by libdeflate up to a few MB, else (past that,
+// stored blocks, without the library) streamed by zlib: in both formats every
+// path reads back, by zlib's inflate and by the stream itself, to the bytes
+// written, and the two paths give the same content.
+TEST(DeflateStream, ContentReadsBackTheSameFromEitherCoder) {
+  ASSERT_NE(platform::DeflateLibrary(), nullptr) << "libdeflate is one of the suite's packages";
+  constexpr size_t kWhole = size_t(4) << 20;  // the stream's most gathered bytes
+  struct Case {
+    const char* name;
+    Bytes data;
+    int level;
+    int64_t piece;
+  };
+  const Case cases[] = {
+      {"one byte", MakeData(1, 20), 9, 10000},
+      {"small", MakeData(1000, 21), 6, 10000},
+      {"one window", MakeData(65536, 22), 6, 65536},
+      {"a byte over a window", MakeData(65537, 23), 9, 1},
+      {"many windows", MakeData(400001, 24), 6, 10000},
+      {"incompressible", NoiseBytes(300000), 6, 7000},
+      {"the whole size", MakeData(kWhole, 25), 6, 65536},
+      {"over the whole size", MakeData(kWhole + 70000, 26), 6, 100000},
+      {"stored blocks", MakeData(200000, 27), 0, 10000},
+  };
+  for (const Case& c : cases) {
+    for (const bool raw : {false, true}) {
+      // libdeflate's stream of the content at the level.
+      platform::WholeDeflate whole;
+      ASSERT_TRUE(whole.Code(c.data.data(), c.data.size(), c.level, raw)) << c.name;
+      const Bytes libdeflate(whole.Data(), whole.Data() + whole.Size());
+      Bytes decoded[2];
+      for (const bool refused : {false, true}) {
+        WithoutLibdeflate without(refused);
+        const std::string what = std::string(c.name) + (raw ? ", raw" : ", zlib") + (refused ? ", zlib's coder" : "");
+        const Bytes packed = Compress(c.data, raw, c.piece, c.level);
+        decoded[refused] = ZlibInflated(packed, raw);
+        EXPECT_EQ(decoded[refused], c.data) << what;
+        int32_t code = -1;
+        EXPECT_EQ(Decompress(packed, raw, &code), c.data) << what;
+        EXPECT_EQ(code, EOS_OK) << what;
+        // Coded whole where it may be, else streamed.
+        EXPECT_EQ(packed == libdeflate, !refused && c.level > 0 && c.data.size() <= kWhole) << what;
+      }
+      EXPECT_EQ(decoded[0], decoded[1]) << c.name;
+    }
+  }
+  // Nothing written is nothing stored, on either path; it reads as empty.
+  for (const bool refused : {false, true}) {
+    WithoutLibdeflate without(refused);
+    EXPECT_TRUE(Compress({}, false).empty()) << refused;
+    int32_t code = -1;
+    EXPECT_TRUE(Decompress({}, false, &code).empty()) << refused;
+    EXPECT_EQ(code, EOS_OK) << refused;
+  }
+}
 
 TEST(DeflateStream, ByteByByteWritesGiveTheSameContent) {
   const Bytes data = MakeData(70000, 13);

@@ -10,6 +10,7 @@
 
 #include "PackageTestSupport.h"
 #include "base/EosStream.h"
+#include "platform/DeflateLibrary.h"
 
 using namespace pkgtest;
 
@@ -730,9 +731,13 @@ TEST_F(PackageItems, TheSchemaItemIsStoredFromItsPreparedCopyOnlyWhenThatInflate
         out.resize(size);
         return out;
     };
-    // Level 1 tells the prepared copy from the package's own deflate (level 6).
+    // Level 1 tells the prepared copy from the package's own deflate (level 6:
+    // libdeflate's, or zlib's without it).
     const Bytes prepared = deflated(schema, 1);
-    const Bytes own = deflated(schema, 6);
+    platform::WholeDeflate whole;
+    const Bytes own = whole.Code(schema.data(), schema.size(), 6, false)
+                          ? Bytes(whole.Data(), whole.Data() + whole.Size())
+                          : deflated(schema, 6);
     ASSERT_NE(prepared, own);
     Bytes other = schema;
     other.back() ^= 1;

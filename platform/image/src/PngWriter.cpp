@@ -18,32 +18,12 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/LazyLibrary.h"
-#include "platform/NeverDestroyed.h"
+#include "platform/DeflateLibrary.h"
 #include "platform/PictureCoders.h"
 
 namespace platform {
 
 namespace {
-
-// libdeflate, mapped on the first picture.
-enum DeflateCall : size_t { kAllocCompressor, kZlibCompress, kZlibCompressBound, kFreeCompressor, kAdler32 };
-
-const LazyLibrary* DeflateLibrary()
-{
-    static const char* const kNames[] = {"libdeflate_alloc_compressor", "libdeflate_zlib_compress",
-                                         "libdeflate_zlib_compress_bound", "libdeflate_free_compressor",
-                                         "libdeflate_adler32", nullptr};
-    // Never destroyed: a picture may still be coded by an exit handler.
-    static NeverDestroyed<LazyLibrary> library("libdeflate.so.0", kNames);
-    return library.Get().Load() ? &library.Get() : nullptr;
-}
-
-template <class F>
-F DeflateFunction(const LazyLibrary* library, DeflateCall call)
-{
-    return reinterpret_cast<F>(library->Function(call));
-}
 
 void PngPut32(std::vector<uint8_t>& out, uint32_t value)
 {
@@ -79,23 +59,22 @@ uint32_t ZlibStreamHeader(int level)
 class PngPacker
 {
 public:
-    PngPacker(const LazyLibrary* library, int level) : m_library(library)
+    PngPacker(const DeflateCalls* library, int level) : m_library(library)
     {
         if (m_library) {
-            m_compressor =
-                DeflateFunction<decltype(&libdeflate_alloc_compressor)>(m_library, kAllocCompressor)(level);
+            m_compressor = m_library->allocCompressor(level);
             return;
         }
         level = std::min(level, 9);
         m_streaming = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         m_header = ZlibStreamHeader(level);
-        if (const LazyLibrary* sums = DeflateLibrary())
-            m_adler = DeflateFunction<decltype(&libdeflate_adler32)>(sums, kAdler32);
+        if (const DeflateCalls* sums = DeflateLibrary())
+            m_adler = sums->adler32;
     }
     ~PngPacker()
     {
         if (m_compressor)
-            DeflateFunction<decltype(&libdeflate_free_compressor)>(m_library, kFreeCompressor)(m_compressor);
+            m_library->freeCompressor(m_compressor);
         if (m_streaming)
             deflateEnd(&m_stream);
     }
@@ -142,14 +121,13 @@ public:
             packedSize = m_packed.size();
             return true;
         }
-        const auto compress = DeflateFunction<decltype(&libdeflate_zlib_compress)>(m_library, kZlibCompress);
+        const auto compress = m_library->zlibCompress;
         // Most pictures shrink to well under half; the bound only when one does not.
         size_t room = m_gatheredSize / 2 + 1024;
         m_out.reset(new uint8_t[room]);
         size_t size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
         if (size == 0) {
-            room = DeflateFunction<decltype(&libdeflate_zlib_compress_bound)>(m_library, kZlibCompressBound)(
-                m_compressor, m_gatheredSize);
+            room = m_library->zlibCompressBound(m_compressor, m_gatheredSize);
             m_out.reset(new uint8_t[room]);
             size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
         }
@@ -181,7 +159,7 @@ private:
         }
     }
 
-    const LazyLibrary* m_library;
+    const DeflateCalls* m_library;
     libdeflate_compressor* m_compressor = nullptr;
     z_stream m_stream{};
     bool m_streaming = false;
@@ -610,7 +588,7 @@ bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)
     // Up to level 3 zlib streams the rows as fast as libdeflate codes the
     // whole picture, without a copy of it; above, libdeflate takes half the
     // time, but gathers the picture: a very large one is streamed all the same.
-    const LazyLibrary* library = nullptr;
+    const DeflateCalls* library = nullptr;
     if (level > 3 && (rowBytes + 1) * rows.height <= kGatheredBytes && !(library = DeflateLibrary()))
         return false;
     PngPacker packer(library, level);

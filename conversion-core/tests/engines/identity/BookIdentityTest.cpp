@@ -25,14 +25,14 @@ const std::map<std::string, std::string> kExpected = {
     {"picture A", "fe81dad08f8c7a8fa490537befbc14d5d619d15ad766a1e62c1ce9de74762cbb"},
     {"figure A", "2d881661c37b1b61dd180ec58c9f38f4a18a40a8210b5d1f9653453dd61d2afe"},
     {"archive A", "11617482eedf911f59a0fade4a3a7761c17d1db45a4f6f826f34f776dcd5b4ee"},
-    {"text M", "2b4f89b1c64563e883d100d969d0567ec1f496d023713023896123ebdbba89a0"},
-    {"picture M", "bdc55ec12e1913e39aaa72357cd847fd7947f0048f1b30c50e490fd200a20b13"},
-    {"figure M", "4fe66a258d1d8baca9901e006fb14bfab5c039bb49bbe0ab37a48606c919cfbe"},
-    {"archive M", "cf6cdc3ed6fc4437b812bfa674e0d78c91cef552968628254c3ce15055b01348"},
-    {"text Full", "528be842882306591ac99f0d81ce2e99215ae2231363d64858776cf111ac2f11"},
-    {"picture Full", "8d573684c5ad479def3771275aa0e226dfebc988da63bf7dfe5b4a9b867561bd"},
-    {"figure Full", "dfc5c00bfcd404e85bd3d2bef9427760d340ff0c1b03e5acae6a9771e011bf55"},
-    {"archive Full", "d2fcdb5c0fbe12af672c270985da492b9e8854b150a50c86c1a96dc537e5b799"},
+    {"text M", "f88f352da0a9cec8bea9d00c64a017a872fc6c42064d2656d23ce1ee9d2539f7"},
+    {"picture M", "2cdd85c6ec613cf368cfdb28f7bded86862ee435d3d0b6904ab44ec7d0b0676a"},
+    {"figure M", "905023ab758eeef46cb083d5194d8816c5154243491230284aebc4cf49722926"},
+    {"archive M", "59bb20e45a0ca520eb55323e6a69a9e9ab4c5aabeb496edbea3910fb717f0d48"},
+    {"text Full", "40381baa402e97a2945ace207459260ac144282078b5b6594f89456544c4e439"},
+    {"picture Full", "b5b6fa78a11957328d657f334289286ec7407570417ac03557619a2b48b62bba"},
+    {"figure Full", "15e3a418120e2a72bb45754d220d1c80709ac5a2540ab431a621e000fa9ac21f"},
+    {"archive Full", "d209711dc44f66c105a086756f8e9cb7c83efc42186302e924137233f22df618"},
 };
 
 std::string Listing(const std::string& book)
