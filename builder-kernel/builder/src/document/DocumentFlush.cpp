@@ -8,6 +8,7 @@
 // writers: its pages are stored, in the same steps, by the next flush. The
 // objects of stored pages that DeletesAlone wait in m_released for the
 // writers of the next run, which delete them once its pages are taken.
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -44,9 +45,12 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
     try {
         if (count >= kFlushWritersFrom || leaveRunning) {
             run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, leaveRunning ? kRunCapacity : 0);
-            if (!m_save->pageWriters)
-                m_save->pageWriters =
-                    std::make_unique<CPageWriters>(CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads()));
+            if (!m_save->pageWriters) {
+                size_t writers = CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads());
+                if (m_pageWriterLimit >= 0)
+                    writers = std::min(writers, static_cast<size_t>(m_pageWriterLimit));
+                m_save->pageWriters = std::make_unique<CPageWriters>(writers);
+            }
         }
     } catch (const std::bad_alloc&) {
         // Without the run's memory the pages are written in place.
