@@ -16,6 +16,9 @@ JobThreads PlanJobThreads(const JobFacts& facts)
         plan.pageWriters = std::min<size_t>(plan.pageWriters, 1);
         plan.subsetCoders = std::min<size_t>(cores, 2);
     }
+    // A single page is written where it is drawn: a writer would only wait.
+    if (facts.pages <= 1)
+        plan.pageWriters = 0;
     return plan;
 }
 

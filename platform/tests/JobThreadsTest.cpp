@@ -1,7 +1,7 @@
 // The threads a conversion plans from what it knows at its start: a small
 // job (few pages, a small source) keeps one page writer and one subset
-// builder beside the caller, a larger one as many as the cores allow, and
-// pictures are coded on every core in both.
+// builder beside the caller, a one-page job no writer, a larger one as many
+// as the cores allow, and pictures are coded on every core in all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,8 +26,10 @@ TEST(JobThreads, SmallJobsKeepOneWriterAndOneSubsetBuilderBesideTheCaller)
         {"two cores, small", {2, 10, 100000}, 1, 2, 2},
         {"two cores, long", {2, 500, 5 * kMiB}, 1, 2, 2},
         {"three cores, long", {3, 500, 5 * kMiB}, 2, 3, 3},
-        {"sixteen cores, one page", {16, 1, 4000}, 1, 16, 2},
-        {"sixteen cores, no page", {16, 0, 0}, 1, 16, 2},
+        {"sixteen cores, one page", {16, 1, 4000}, 0, 16, 2},
+        {"sixteen cores, two pages", {16, 2, 4000}, 1, 16, 2},
+        {"sixteen cores, one page of a large source", {16, 1, 40 * kMiB}, 0, 16, 16},
+        {"sixteen cores, no page", {16, 0, 0}, 0, 16, 2},
         {"sixteen cores, at the small limits", {16, platform::kSmallJobPages, platform::kSmallJobBytes}, 1, 16, 2},
         {"sixteen cores, a page past them", {16, platform::kSmallJobPages + 1, 100000}, 3, 16, 16},
         {"sixteen cores, a byte past them", {16, 10, platform::kSmallJobBytes + 1}, 3, 16, 16},
