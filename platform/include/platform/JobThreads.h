@@ -8,8 +8,9 @@
 // written; a page given back) interrupt that processor too. A small job's
 // pages and font subsets are short; its page writers and subset builders
 // cost more processor time than they give back in wall time, so it keeps
-// one of each beside the caller (a one-page job no writer). Pictures are coded on every core in any
-// job (a picture's coding is long beside a thread's start).
+// one of each beside the caller (a one-page job no writer). Pictures are
+// coded on every core in any job (a picture's coding is long beside a
+// thread's start).
 #include <cstddef>
 #include <cstdint>
 

@@ -30,8 +30,8 @@
 #include "core/QUIREngine.h"
 #include "engines/pdf/PdfImagePixels.h"
 #include "fonts/FontProgramConverter.h"
-#include "platform/JobThreads.h"
 #include "hul/HULKernel.h"
+#include "platform/JobThreads.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
