@@ -29,8 +29,11 @@ namespace {
 // flush beside the caller leaves any number to them.
 constexpr size_t kFlushWritersFrom = 3;
 // The most pages a run left running holds, those appended by later flushes
-// beside the caller included: so many pages drawn stay unstored at most.
-constexpr size_t kRunCapacity = 12;
+// beside the caller included, for each writer and the caller: so many pages
+// drawn stay unstored at most (twelve beside three writers). Fewer writers
+// keep fewer pages waiting, so that the caller does not draw far ahead of
+// them into fresh memory.
+constexpr size_t kRunPagesPerThread = 3;
 
 }  // namespace
 
@@ -44,13 +47,14 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
     // than they save. Beside the caller they take any number.
     try {
         if (count >= kFlushWritersFrom || leaveRunning) {
-            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, leaveRunning ? kRunCapacity : 0);
             if (!m_save->pageWriters) {
                 size_t writers = CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads());
                 if (m_pageWriterLimit >= 0)
                     writers = std::min(writers, static_cast<size_t>(m_pageWriterLimit));
                 m_save->pageWriters = std::make_unique<CPageWriters>(writers);
             }
+            const size_t capacity = leaveRunning ? kRunPagesPerThread * (m_save->pageWriters->Threads() + 1) : 0;
+            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, capacity);
         }
     } catch (const std::bad_alloc&) {
         // Without the run's memory the pages are written in place.
