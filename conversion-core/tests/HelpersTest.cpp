@@ -70,7 +70,8 @@ TEST_F(Helpers, OfficeSourcesGoThePrintPathUnlessPrintQuirIsExactlyUpTrue)
         {"a.wps", nullptr, true},    {"a.dps", nullptr, true},   {"a.et", nullptr, true},
         {"a.mht", nullptr, true},    {"a.rtf", nullptr, true},   {"a.eio", nullptr, true},
         {"a.doc", "up_true", true},  {"a.doc", "UP_TRUE", false}, {"a.pdf", nullptr, false},
-        {"a.txt", "UP_FALSE", false}, {"doc", nullptr, false},
+        {"a.txt", "UP_FALSE", false}, {"doc", nullptr, false}, {"a.pdf", "UP_TRUE", false},
+        {"a.eio", "UP_TRUE", false},
     };
     for (const PrintPathCase& c : cases) {
         std::string sysParam = "[LanguageVersion]\r\nLanguage=ENU\r\n";

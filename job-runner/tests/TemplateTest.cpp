@@ -1,5 +1,6 @@
 // The runner's template objects: defaults, the lookup by template name, the
 // keys read from a template file, the font-size index and the font maps.
+#include <cstring>
 #include <string>
 
 #include "RunnerTestSupport.h"
@@ -28,6 +29,100 @@ protected:
         WriteFile(ConfigFolder() + "/ParamTPL/" + name, platform::Utf16ToAnsi(wide).value_or(std::string()));
     }
 };
+
+// The runner's new object is made from the base's construction defaults
+// alone: it holds, field for field, what reading the defaults of a template
+// found nowhere and resetting them again gave, under either interface language.
+TEST_F(Templates, NewObjectHoldsWhatTheReadDefaultsResetGave)
+{
+    auto same = [](const jobdeck::CParaTPLX& a, const jobdeck::CParaTPLX& b) {
+#define DRAVO_SAME(field) EXPECT_EQ(a.field, b.field) << #field
+#define DRAVO_SAME_BYTES(field) EXPECT_EQ(0, std::memcmp(a.field, b.field, sizeof a.field)) << #field
+        DRAVO_SAME_BYTES(TextBlocks);
+        DRAVO_SAME_BYTES(TextBlock2);
+        DRAVO_SAME_BYTES(FONTNAME);
+        DRAVO_SAME_BYTES(ENGLISHFONTNAME);
+        DRAVO_SAME_BYTES(HEADER);
+        DRAVO_SAME_BYTES(FontScanPath);
+        DRAVO_SAME_BYTES(ImageScanPath);
+        DRAVO_SAME_BYTES(Text);
+        DRAVO_SAME_BYTES(Reserved);
+        DRAVO_SAME_BYTES(ReservedText);
+        DRAVO_SAME(PageSizeWidth);
+        DRAVO_SAME(PageSizeHeight);
+        DRAVO_SAME(PageSizeUnitIndex);
+        DRAVO_SAME(PageSizeIndex);
+        DRAVO_SAME(PageMarginTop);
+        DRAVO_SAME(PageMarginBottom);
+        DRAVO_SAME(PageMarginLeft);
+        DRAVO_SAME(PageMarginRight);
+        DRAVO_SAME(Unused0);
+        DRAVO_SAME(QUIRFileType);
+        for (auto kind : {&jobdeck::CParaTPLX::Color, &jobdeck::CParaTPLX::Gray, &jobdeck::CParaTPLX::Mono}) {
+            EXPECT_EQ((a.*kind).Resolution, (b.*kind).Resolution) << "Resolution";
+            EXPECT_EQ((a.*kind).SecondType, (b.*kind).SecondType) << "SecondType";
+            EXPECT_EQ((a.*kind).Compression, (b.*kind).Compression) << "Compression";
+            EXPECT_EQ((a.*kind).CompressionMathod, (b.*kind).CompressionMathod) << "CompressionMathod";
+            EXPECT_EQ((a.*kind).Type, (b.*kind).Type) << "Type";
+        }
+        DRAVO_SAME(NoReCompressLossyImage);
+        DRAVO_SAME(UnchangeImage);
+        DRAVO_SAME(SubstituteFonts);
+        DRAVO_SAME(EmbeddedFonts);
+        DRAVO_SAME(EmbeddedAllTruetype);
+        DRAVO_SAME(EmbeddedTTFFontCount);
+        DRAVO_SAME(FILTER);
+        DRAVO_SAME(LYINGDOWN);
+        DRAVO_SAME(FontSizeIndex);
+        DRAVO_SAME(CustomFontSize);
+        DRAVO_SAME(TABSIZE);
+        DRAVO_SAME(OCRTiff);
+        DRAVO_SAME(AutoJust);
+        DRAVO_SAME(OCRDJVU);
+        DRAVO_SAME(OCREMBFONT);
+        DRAVO_SAME(CSConversionIndex);
+        DRAVO_SAME(OutlineAnalyse);
+        DRAVO_SAME(IndentCharSize);
+        DRAVO_SAME(ParaDistance);
+        DRAVO_SAME(LineValue);
+        DRAVO_SAME(FontWinPrior);
+        DRAVO_SAME(QUIRVersion);
+        DRAVO_SAME(PDFSac);
+        DRAVO_SAME(PDFPara);
+        DRAVO_SAME(PDFTypePage);
+        DRAVO_SAME(PDFTable);
+        DRAVO_SAME(TXTSac);
+        DRAVO_SAME(WORDSac);
+        DRAVO_SAME(EPUBSac);
+        DRAVO_SAME(ReadModePhone);
+        DRAVO_SAME(ReadModePad);
+        DRAVO_SAME(ReadModePC);
+        DRAVO_SAME(Unused1);
+        DRAVO_SAME(DeleteBlankPage);
+        DRAVO_SAME(PDFOutline);
+        DRAVO_SAME(PDFVertical);
+        DRAVO_SAME(InstallDir);
+        DRAVO_SAME(ParameterTemplateName);
+        DRAVO_SAME(Unfilled);
+        DRAVO_SAME(CreatedFor);
+        DRAVO_SAME(FontFiles);
+        DRAVO_SAME(FontNames);
+        DRAVO_SAME(FilePath);
+        DRAVO_SAME(Problem);
+        EXPECT_EQ(static_cast<bool>(a.ListInstalledFontFiles), static_cast<bool>(b.ListInstalledFontFiles));
+#undef DRAVO_SAME
+#undef DRAVO_SAME_BYTES
+    };
+    for (const char* language : {"CHS", "ENU"}) {
+        SCOPED_TRACE(language);
+        WriteFile(ConfigFolder() + "/Sysdata/SysParam.ini", std::string("[LanguageVersion]\nLanguage=") + language + "\n");
+        jobdeck::CParaTPLX read(u"");
+        read.Reset();
+        read.Color.Type = read.Gray.Type = read.Mono.Type = 3;
+        const CParaTPLX made(u"/app/");
+        same(read, made);
+    }
+}
 
 TEST_F(Templates, NewObjectHasTheDefaults)
 {

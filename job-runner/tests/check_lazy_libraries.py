@@ -14,7 +14,10 @@ of two pages with a tag libtiff does not know converts through the stubs
 (libtiff mapped on first use) with none of libtiff's own lines on the
 console; a DjVu page (c44) converts through them too, and a plain text and
 an EPUB book convert through the stubs of the text layout and the EPUB
-kernel (each mapped on first use).
+kernel (each mapped on first use). The runner and the libraries it is given
+name their own folder alone as their search path ("$ORIGIN"), and the jobs'
+loader looks for libraries in no other folder of the tree: a copied bin/
+loads its own libraries, and a system library is looked for there once.
 
 usage: check_lazy_libraries.py JOBRUNNER LIST QUIRCORE.so LIST [LIBRARY.so LIST]..."""
 import os
@@ -99,9 +102,14 @@ def small_epub(path):
         book.writestr("OEBPS/c1.xhtml", page, compress_type=zipfile.ZIP_DEFLATED)
 
 
+# The loader's subfolders of each folder of a search path.
+LOADER_SUBFOLDER = re.compile(r"/(glibc-hwcaps/[^/]+|tls(/x86_64){0,2}|x86_64(/x86_64)?)$")
+SEARCHES = []  # (search path, whose) of every library looked for by the jobs
+
+
 def convert(jobrunner, source, book, folder, extra=()):
     """(return code, console text, names of the shared objects mapped)."""
-    env = dict(os.environ, LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(folder, "loader"))
+    env = dict(os.environ, LD_DEBUG="files,libs", LD_DEBUG_OUTPUT=os.path.join(folder, "loader"))
     r = subprocess.run([jobrunner, "-c", "-i", source, "-o", book] + list(extra), capture_output=True, env=env,
                        timeout=300)
     mapped = set()
@@ -109,10 +117,36 @@ def convert(jobrunner, source, book, folder, extra=()):
         if name.startswith("loader."):
             path = os.path.join(folder, name)
             with open(path, errors="replace") as f:
-                mapped |= {os.path.basename(p) for p in re.findall(r"file=(\S+?)\s+\[", f.read())}
+                text = f.read()
+            mapped |= {os.path.basename(p) for p in re.findall(r"file=(\S+?)\s+\[", text)}
+            SEARCHES.extend(re.findall(r"search path=(\S*)\s+\((.+?)\)", text))
             os.remove(path)
     console = (r.stdout + r.stderr).decode("utf-8", "replace")
     return r.returncode, console, mapped
+
+
+def check_search_paths(binaries, jobrunner, failures):
+    """Each binary's search path is its own folder alone, and every folder
+    the jobs' loader searched for the runner's folder's objects (its
+    subfolders aside) is the runner's folder."""
+    for binary in binaries:
+        dynamic = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True, check=True).stdout
+        paths = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library (?:runpath|rpath): \[(.*?)\]", dynamic)
+        if paths != ["$ORIGIN"]:
+            failures.append("%s: search path %s, not its own folder alone" % (os.path.basename(binary), paths))
+    own = os.path.realpath(os.path.dirname(jobrunner))
+    if not SEARCHES:
+        failures.append("the loader reported no search of the runner's folder")
+    strays = set()
+    for path, whose in SEARCHES:
+        # System libraries' own search paths are theirs.
+        named = re.search(r"from file (\S+)", whose)
+        if named and os.path.dirname(os.path.realpath(named.group(1))) != own:
+            continue
+        folders = {os.path.realpath(LOADER_SUBFOLDER.sub("", entry)) for entry in path.split(":") if entry}
+        if folders != {own}:
+            strays.add("libraries were looked for in %s (%s)" % (sorted(folders), whose))
+    failures.extend(sorted(strays))
 
 
 def main():
@@ -258,6 +292,7 @@ def main():
                 failures.append("%s did not convert (%d): %s" % (name, code, console[-400:]))
             if soname in lazy and soname not in mapped:
                 failures.append("%s converted without mapping %s" % (name, soname))
+    check_search_paths(sys.argv[1::2], jobrunner, failures)
     for f in failures:
         print("FAIL " + f)
     print("%d failures" % len(failures))

@@ -121,10 +121,13 @@ std::string InstallFolder() {
         // For the main program dladdr reports argv[0], which may be relative or
         // made up; /proc/self/exe is the real file then.
         if (dladdr(reinterpret_cast<void*>(&InstallFolder), &info) != 0 && info.dli_fname &&
-            info.dli_fname[0] == '/' && std::strcmp(info.dli_fname, program_invocation_name) != 0)
+            info.dli_fname[0] == '/' && std::strcmp(info.dli_fname, program_invocation_name) != 0) {
             module = info.dli_fname;
-        else
+        } else {
+            // The kernel names the program's file by its resolved path already.
             module = fs::read_symlink("/proc/self/exe", ec);
+            return module.empty() ? std::string() : module.parent_path().string();
+        }
         if (module.empty())
             return std::string();
         // The module's real path (its file exists: realpath(3) resolves it

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "EnvFixture.h"
 #include "settings_env/DataFolders.h"
@@ -71,6 +73,71 @@ TEST_F(FoldersTest, MissingSysParamIsCopiedOnceFromTheInstallation)
     EXPECT_FALSE(CopyDataFileToUserFolder(u"Sysdata/SysParam.ini", out)) << "never overwrites";
     EXPECT_EQ(out, u"unchanged");
     EXPECT_EQ(GetUILanguage(), 1);
+}
+
+// The seed copy of a per-user settings file is made only into a folder that
+// exists, never over a file, and leaves nothing beside what it copied.
+TEST_F(FoldersTest, DataFileIsCopiedOnlyIntoAnExistingFolderAndLeavesNothingElse)
+{
+    enum class Place { Folder, NoSysdata, NoUserFolder, SysdataIsAFile };
+    struct Case {
+        const char* name;
+        const char16_t* relative;
+        Place place;
+        const char* present;  // the target's text before the copy, or null
+        bool copied;
+    } cases[] = {
+        {"copied into the folder", u"Sysdata/SysParam.ini", Place::Folder, nullptr, true},
+        {"never over a file", u"Sysdata/SysParam.ini", Place::Folder, "[LanguageVersion]\nLanguage=ENU\n", false},
+        {"no Sysdata folder", u"Sysdata/SysParam.ini", Place::NoSysdata, nullptr, false},
+        {"no per-user folder", u"Sysdata/SysParam.ini", Place::NoUserFolder, nullptr, false},
+        {"Sysdata is a file", u"Sysdata/SysParam.ini", Place::SysdataIsAFile, nullptr, false},
+        {"nothing installed", u"Sysdata/NotInstalled.ini", Place::Folder, nullptr, false},
+    };
+    const std::string installed = ReadFile(kBin + "Sysdata/SysParam.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string user = UserFolder(false);
+        std::filesystem::remove_all(temp.Path() + "/config");
+        if (c.place == Place::Folder)
+            UserFolder(true);
+        if (c.place == Place::NoSysdata)
+            std::filesystem::create_directories(user);
+        if (c.place == Place::SysdataIsAFile) {
+            std::filesystem::create_directories(user);
+            WriteFile(user + "Sysdata", "not a folder");
+        }
+        const std::string target = user + Utf8(c.relative);
+        if (c.present)
+            WriteFile(target, c.present);
+        std::u16string out = u"unchanged";
+        EXPECT_EQ(CopyDataFileToUserFolder(c.relative, out), c.copied);
+        EXPECT_EQ(Utf8(out), c.copied ? target : "unchanged");
+        if (c.copied) {
+            EXPECT_EQ(ReadFile(target), installed);
+        } else if (c.present) {
+            EXPECT_EQ(ReadFile(target), c.present);
+        } else {
+            EXPECT_FALSE(FileExists(target));
+        }
+        if (c.place == Place::NoSysdata || c.place == Place::NoUserFolder) {
+            EXPECT_FALSE(std::filesystem::exists(user + "Sysdata")) << "the folder is never made";
+        }
+        if (c.place == Place::NoUserFolder) {
+            EXPECT_FALSE(std::filesystem::exists(user));
+        }
+        if (c.place == Place::SysdataIsAFile) {
+            EXPECT_EQ(ReadFile(user + "Sysdata"), "not a folder");
+        }
+        if (c.place == Place::Folder) {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(user + "Sysdata"))
+                names.push_back(entry.path().filename().string());
+            const std::vector<std::string> expected =
+                c.copied || c.present ? std::vector<std::string>{"SysParam.ini"} : std::vector<std::string>{};
+            EXPECT_EQ(names, expected) << "no temporary file left beside the copy";
+        }
+    }
 }
 
 TEST_F(FoldersTest, NoSysdataFolderMeansChineseAndNoFile)

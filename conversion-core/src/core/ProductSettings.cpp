@@ -103,16 +103,19 @@ int32_t ReadUiLanguage()
 
 bool IsPrintPathSource(const char16_t* path)
 {
+    // The extension first: the settings are read only for a source they can send elsewhere.
+    bool office = false;
+    for (const char16_t* extension : kPrintPathExtensions)
+        office = office || HasExtensionUpper(path, extension);
+    if (!office)
+        return false;
     std::u16string folder = GetProductDataFolder();
     if (!folder.empty()) {
         std::u16string value = GetProfileText(folder + kSysParam, u"Others", u"PrintQUIR", u"UP_FALSE", kValueUnits);
         if (value == u"UP_TRUE")
             return false;
     }
-    for (const char16_t* extension : kPrintPathExtensions)
-        if (HasExtensionUpper(path, extension))
-            return true;
-    return false;
+    return true;
 }
 
 bool GetProgramVersion(uint32_t& ms, uint32_t& ls)

@@ -103,9 +103,11 @@ void ReadTextInput(TemplateReader& ini, jobdeck::CParaTPLX& tpl)
 
 }  // namespace
 
-CParaTPLX::CParaTPLX(const std::u16string& appFolder) : jobdeck::CParaTPLX(std::u16string()), AppFolder(appFolder)
+// The base's construction defaults, as Reset gives them: the read defaults
+// of a template found nowhere would all be reset here again.
+CParaTPLX::CParaTPLX(const std::u16string& appFolder)
+    : jobdeck::CParaTPLX(jobdeck::CParaTPLX::DefaultsOnly{}), AppFolder(appFolder)
 {
-    Reset();
     // Every image kind starts with type 3, in both of its type fields.
     Color.Type = Gray.Type = Mono.Type = 3;
 }

@@ -58,6 +58,10 @@ public:
     // other text is a template's display or file name, resolved and read by
     // LoadByName. A template found nowhere keeps the read defaults.
     explicit CParaTPLX(const std::u16string& pathOrName);
+    // The construction defaults alone (Reset), nothing looked up or read:
+    // for objects that set their own values next.
+    struct DefaultsOnly {};
+    explicit CParaTPLX(DefaultsOnly);
     virtual ~CParaTPLX();
     CParaTPLX(const CParaTPLX&) = delete;
     CParaTPLX& operator=(const CParaTPLX&) = delete;

@@ -106,6 +106,11 @@ CParaTPLX::CParaTPLX(const std::u16string& pathOrName)
         LoadByName(pathOrName);
 }
 
+CParaTPLX::CParaTPLX(DefaultsOnly)
+{
+    Reset();
+}
+
 CParaTPLX::~CParaTPLX() = default;
 
 void CParaTPLX::Reset()
@@ -182,7 +187,9 @@ void CParaTPLX::LoadByName(const std::u16string& name)
         folder = GetUserDataFolder();
     else if (HasExtension(file, u"tplx"))
         folder = GetAppDataDir();
-    ReadFile(name, folder + kTemplateFolder + file);
+    // Without a folder there is no file to read: the defaults are read from
+    // no path at all (never "ParamTPL/" of the working folder).
+    ReadFile(name, folder.empty() ? std::u16string() : folder + kTemplateFolder + file);
     if (folder.empty()) {
         // No file carries the name: the object holds the read defaults, and
         // says that it is no template.

@@ -294,6 +294,13 @@ TEST_F(VemDravoProgram, WithoutAJobRunnerTheJobFailsWithItsReason)
     const std::string alone = sandbox->Root() + "/program";
     fs::create_directories(alone);
     fs::copy_file(kProgram, alone + "/VemDravo");
+    // Its libraries beside it, as in an installed program folder (the program
+    // finds them through its own folder alone).
+    for (const auto& entry : fs::directory_iterator(DRAVO_BIN_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+            fs::create_symlink(entry.path(), alone + "/" + name);
+    }
     const std::string source = sandbox->Root() + "/a.txt";
     sandbox->WriteFile(source, "Some text.\n");
     first = std::make_unique<ChildProgram>(

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hul/PdfDib.h"
@@ -87,7 +88,11 @@ struct HUL_DATA_GLYPH {
     uint32_t code = 0;       // first Unicode value
     uint32_t unicode[8] = {};
     int32_t glyphId = 0;
-    std::u16string name;
+    // The glyph's name as its font names it (the font's own text, kept while
+    // the document is open), empty when it names none. A view, so that an
+    // entry holds nothing to free: the runs that cut a kept list read none of
+    // the entries they drop.
+    std::u16string_view name;
     double x = 0, y = 0;     // device origin
     double box[4] = {};
     int32_t wx = 0, wy = 0, vx = 0, vy = 0;  // advance and displacement x 1000

@@ -71,3 +71,9 @@ private:
 
 // The text of a stream value, decoded, at most maxBytes; empty when none.
 std::string PdfReadStreamText(const CHULObjectHandle& stream, size_t maxBytes = 16u << 20);
+// The same bytes read straight into their own storage, which starts at
+// sizeHint bytes (the decoded size when the dictionary tells it; at most
+// kPdfMostStreamHint of it is trusted) and doubles as it fills; storage
+// left over past an eighth of the bytes is given back.
+std::vector<uint8_t> PdfReadStreamBytes(const CHULObjectHandle& stream, size_t maxBytes, size_t sizeHint = 0);
+inline constexpr size_t kPdfMostStreamHint = size_t(1) << 20;

@@ -117,7 +117,22 @@ public:
     // Fonts with the table, Type 3 aside: PdfGetGlyphBox of the code's
     // decoded glyph, kept per code; false (box left) as it answers false,
     // and for other fonts.
-    bool GetCodeBox(uint8_t code, double box[4]) const;
+    // A code asked before answers here, without a call (every glyph of a
+    // page's text asks).
+    bool GetCodeBox(uint8_t code, double box[4]) const
+    {
+        if (m_codeBoxes) {
+            const CodeBox& kept = (*m_codeBoxes)[code];
+            if (kept.state == 1) {
+                for (int i = 0; i < 4; ++i)
+                    box[i] = kept.box[i];
+                return true;
+            }
+            if (kept.state == 2)
+                return false;
+        }
+        return MakeCodeBox(code, box);
+    }
 
     // The embedded program (FontFile, FontFile2, FontFile3) as FreeType read
     // it; null when the font has none or FreeType refused it.
@@ -221,6 +236,8 @@ private:
         double box[4] = {};
     };
     mutable std::unique_ptr<std::array<CodeBox, 256>> m_codeBoxes;
+    // GetCodeBox of a code not asked before: made and kept.
+    bool MakeCodeBox(uint8_t code, double box[4]) const;
 };
 
 // A new font with one reference for the font dictionary dict, or null when

@@ -8,11 +8,13 @@
 // the subset writer gives (its glyphs 0 to 2 are placeholders); for every
 // other font it is the glyph id itself. Not thread-safe: one per document.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "hul/HULDataObjs.h"
 #include "hul/PdfValue.h"
 
 class CPdfFontEmbedRegistry {
@@ -46,7 +48,11 @@ public:
     int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const char* glyphName);
     // The same with the name as a text record's glyph carries it: its
     // printable ASCII characters are kept, made only for a glyph not yet registered.
-    int32_t RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName);
+    int32_t RegisterGlyph(uint32_t code, int32_t glyphId, std::u16string_view glyphName);
+    // A text record's glyphs in order, each as RegisterGlyph(its first
+    // Unicode value, its id, its name) registers it; a glyph the font holds
+    // already is passed over on its place alone (most glyphs of a page).
+    void RegisterGlyphs(std::span<const HUL_DATA_GLYPH> glyphs);
 
     int32_t GetCurrent() const { return m_current; }
     size_t GetFontCount() const { return m_fonts.size(); }

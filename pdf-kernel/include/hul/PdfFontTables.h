@@ -43,8 +43,15 @@ public:
     const char* NameOf(char32_t value) const;
 
 private:
-    std::unordered_map<std::string_view, int> m_codes[kPdfEncodingCount];
-    std::unordered_map<char32_t, const char*> m_names;
+    // Each lookup is made on its first question: a process that asks none
+    // (most documents ask CodeOf of MacRoman alone, and NameOf never) builds
+    // none of their nodes.
+    const std::unordered_map<std::string_view, int>& Codes(PdfEncodingId encoding) const;
+
+    mutable std::unordered_map<std::string_view, int> m_codes[kPdfEncodingCount];
+    mutable std::once_flag m_codesMade[kPdfEncodingCount];
+    mutable std::unordered_map<char32_t, const char*> m_names;
+    mutable std::once_flag m_namesMade;
 };
 
 // The shared glyph-name tables, made on the first call.

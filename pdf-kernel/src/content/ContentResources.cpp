@@ -223,6 +223,7 @@ void CPdfContentResources::Clear()
         CPdfTextRecordChunks::Get().Give(std::move(chunk));
     m_textChunks.clear();
     m_textsUsed = 0;
+    m_copiedNames.clear();
     m_lastFontNumber = 0;
     m_clips.clear();
     m_states.clear();
@@ -344,7 +345,10 @@ void CPdfContentResources::AddText(const CSLTextRunRecord& run, int32_t fontNumb
         out.code = glyph->unicode[0];
         std::copy_n(glyph->unicode, 8, out.unicode);
         out.glyphId = glyph->glyphId;
-        out.name = glyph->name;
+        if (!glyph->name.empty())
+            out.name = m_copiedNames.emplace_back(glyph->name);
+        else
+            out.name = {};
         out.x = glyph->x;
         out.y = glyph->y;
         std::copy_n(glyph->box, 4, out.box);

@@ -157,6 +157,9 @@ private:
     static constexpr size_t kTextChunk = 64;
     std::vector<std::unique_ptr<HUL_DATA_TEXT_OBJ[]>> m_textChunks;
     size_t m_textsUsed = 0;  // in the last chunk
+    // The glyph names of records copied from a run (AddText), which their
+    // entries view: a run's own names live no longer than the run.
+    std::deque<std::u16string> m_copiedNames;
     int32_t m_lastFontNumber = 0;  // the font AddFont met last (kept)
     std::deque<HUL_DATA_STATE> m_states;  // records stay in place as others are added
     std::vector<std::unique_ptr<HUL_DATA_CLIP>> m_clips;

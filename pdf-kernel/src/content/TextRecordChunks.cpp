@@ -39,7 +39,7 @@ void CPdfTextRecordChunks::Give(Chunk chunk)
 {
     if (!chunk)
         return;
-    // Glyph entries stay as they are (their names' storage too): clearing
+    // Glyph entries stay as they are: clearing
     // them would read every glyph the drawing read on another core, and the
     // run that takes the record again writes them anyway.
     for (size_t i = 0; i < kChunk; ++i) {

@@ -194,8 +194,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
     const bool type3 = font.GetType() == PDFFONT_TYPE3;
     const bool codeTable = font.HasCodeTable();
     // The glyphs are made in the data record's own list (its elements
-    // written over whole, their names' storage reused), else in the kept
-    // scratch list.
+    // written over whole), else in the kept scratch list.
     HUL_DATA_TEXT_OBJ* target = m_pContentResources != nullptr ? m_pContentResources->BeginText() : nullptr;
     std::vector<HUL_DATA_GLYPH>& scratch = target != nullptr ? target->glyphs : m_glyphScratch;
     // A code has one byte at least: the glyph list grows once (without
@@ -249,14 +248,13 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             std::fill(out.unicode + count, std::end(out.unicode), 0u);
             if (swapped)
                 out.unicode[2] = 0;
-            out.code = out.unicode[0];
+            // From the decoded value, not read back from the entry just written.
+            out.code = count > 0 ? glyph.decoded.unicode[0] : 0;
             out.glyphId = glyph.decoded.glyphId;
-            if (codeTable)
-                out.name = font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code));
-            else if (const char* name = glyph.decoded.glyphName)
-                out.name.assign(name, name + std::strlen(name));
-            else
-                out.name.clear();
+            // The font's own name of the code: only fonts with a code table
+            // (simple fonts) name glyphs; composite fonts decode none.
+            out.name = codeTable ? std::u16string_view(font.GetWideGlyphName(static_cast<uint8_t>(glyph.decoded.code)))
+                                 : std::u16string_view();
             out.x = x;
             out.y = y;
             std::copy_n(placedBox, 4, out.box);
@@ -316,7 +314,7 @@ void CSLContentStream::ShowTextRecord(const uint8_t* bytes, int32_t length)
             CSLGlyphRecord& item = list[i];
             std::copy_n(glyph.unicode, 8, item.unicode);
             item.glyphId = glyph.glyphId;
-            item.name = glyph.name;
+            item.name.assign(glyph.name);
             item.x = glyph.x;
             item.y = glyph.y;
             std::copy_n(glyph.box, 4, item.box);

@@ -93,8 +93,7 @@ struct CRegistryWalk {
         const int32_t index = FontIndex(text.fontObjectNumber);
         if (index < 0 || !registry.RegisterFont(index))
             return;
-        for (const HUL_DATA_GLYPH& glyph : text.glyphs)
-            registry.RegisterGlyph(glyph.unicode[0], glyph.glyphId, glyph.name);
+        registry.RegisterGlyphs(text.glyphs);
         registry.EndFont();
     }
 };

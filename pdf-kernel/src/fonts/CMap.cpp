@@ -435,6 +435,37 @@ size_t CPdfCMap::UnicodeOf(uint32_t code, char32_t* out) const
     return 0;
 }
 
+std::vector<uint8_t> PdfReadStreamBytes(const CHULObjectHandle& stream, size_t maxBytes, size_t sizeHint)
+{
+    std::vector<uint8_t> bytes;
+    if (stream.GetType() != PDFOBJ_STREAM || maxBytes == 0)
+        return bytes;
+    CPDFStream* data = stream.GetStream();
+    if (!data)
+        return bytes;
+    data->Rewind();
+    const size_t first = std::min(maxBytes, std::clamp<size_t>(sizeHint, 4096, kPdfMostStreamHint));
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used >= maxBytes)
+                break;
+            bytes.resize(used == 0 ? first : std::min(maxBytes, used * 2));
+        }
+        int64_t got = 0;
+        if (!data->Read(bytes.data() + used, static_cast<int64_t>(bytes.size() - used), &got) || got <= 0)
+            break;
+        used += std::min(static_cast<size_t>(got), bytes.size() - used);
+    }
+    data->Release();
+    bytes.resize(used);
+    // A program's bytes are kept with the document: storage a hint or the
+    // doubling left over is given back (an exact hint copies nothing).
+    if (bytes.capacity() - used > used / 8)
+        bytes.shrink_to_fit();
+    return bytes;
+}
+
 std::string PdfReadStreamText(const CHULObjectHandle& stream, size_t maxBytes)
 {
     if (stream.GetType() != PDFOBJ_STREAM)

@@ -105,15 +105,29 @@ int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, con
     return Register(code, glyphId, [glyphName] { return glyphName ? std::string(glyphName) : std::string(); });
 }
 
-int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, const std::u16string& glyphName)
+int32_t CPdfFontEmbedRegistry::RegisterGlyph(uint32_t code, int32_t glyphId, std::u16string_view glyphName)
 {
-    return Register(code, glyphId, [&glyphName] {
+    return Register(code, glyphId, [glyphName] {
         std::string name;
         for (char16_t c : glyphName)
             if (c > 0x20 && c < 0x7F)
                 name.push_back(static_cast<char>(c));
         return name;
     });
+}
+
+void CPdfFontEmbedRegistry::RegisterGlyphs(std::span<const HUL_DATA_GLYPH> glyphs)
+{
+    if (m_current < 0)
+        return;
+    const Positions& positions = m_positions[static_cast<size_t>(m_current)];
+    for (const HUL_DATA_GLYPH& glyph : glyphs) {
+        const int32_t id = glyph.glyphId;
+        if (id >= 0 && id < kDenseIds && static_cast<size_t>(id) < positions.dense.size() &&
+            positions.dense[static_cast<size_t>(id)] != 0)
+            continue;
+        RegisterGlyph(glyph.unicode[0], id, glyph.name);
+    }
 }
 
 const CPdfFontEmbedRegistry::Font* CPdfFontEmbedRegistry::GetFont(int32_t index) const

@@ -64,10 +64,18 @@ void CPDFFont::LoadProgram()
     if (store)
         if ((m_program = store->Find(m_fontFile)))
             return;
-    std::string text = PdfReadStreamText(m_fontFile, kPdfFontProgramReadLimit);
-    if (text.empty())
+    // Read straight into the program's bytes, sized by the lengths a Type 1
+    // or TrueType program's dictionary gives (a hint: the bytes decide).
+    const CHULObjectHandle dict = m_fontFile.GetStreamDict();
+    size_t hint = 0;
+    for (const char* key : {"Length1", "Length2", "Length3"}) {
+        const CHULObjectHandle length = dict.DictGetResolvedByName(key);
+        if (length.GetType() == PDFOBJ_INTEGER && length.GetInteger() > 0)
+            hint += static_cast<size_t>(length.GetInteger());
+    }
+    std::vector<uint8_t> bytes = PdfReadStreamBytes(m_fontFile, kPdfFontProgramReadLimit, hint);
+    if (bytes.empty())
         return;
-    std::vector<uint8_t> bytes(text.begin(), text.end());
     if (m_keepData)
         m_programData = bytes;
     m_program = CPdfFontProgram::Open(std::move(bytes));
@@ -169,7 +177,7 @@ PdfGlyphBitmap* CPDFFont::RenderGlyphBitmap(int32_t glyphId, const double matrix
     return bitmap;
 }
 
-bool CPDFFont::GetCodeBox(uint8_t code, double box[4]) const
+bool CPDFFont::MakeCodeBox(uint8_t code, double box[4]) const
 {
     if (!m_decoded || m_type == PDFFONT_TYPE3)
         return false;

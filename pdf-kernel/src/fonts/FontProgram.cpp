@@ -462,7 +462,10 @@ bool CPdfFontProgram::ScaledBoxOfUnscaled(uint32_t glyph, double box[4]) const
     }
     // Type 1 and CFF glyphs are loaded in font units and their points scaled
     // one by one (FT_MulFix): the same points as a load at that size.
-    std::vector<FT_Vector> points(unscaled.points, unscaled.points + unscaled.n_points);
+    // Into the program's kept scratch points (the caller holds the lock): a
+    // glyph's box allocates nothing.
+    std::vector<FT_Vector>& points = m_boxPoints;
+    points.assign(unscaled.points, unscaled.points + unscaled.n_points);
     for (FT_Vector& p : points) {
         p.x = FT_MulFix(p.x, m_boxScaleX);
         p.y = FT_MulFix(p.y, m_boxScaleY);

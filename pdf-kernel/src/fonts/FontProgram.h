@@ -23,6 +23,7 @@
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
+struct FT_Vector_;
 class IZemRenderPath;
 class CPdfGlyphRenderings;
 class CPdfUnscaledOutlines;
@@ -120,6 +121,8 @@ private:
     mutable std::unique_ptr<CPdfUnscaledOutlines> m_outlines;
     // FreeType's 16.16 scales of font units at kOutlineEm pixels an em.
     mutable long m_boxScaleX = 0, m_boxScaleY = 0;
+    // The points of the glyph whose box is being made, scaled (under the lock).
+    mutable std::vector<FT_Vector_> m_boxPoints;
 };
 
 // The programs of a document's fonts by their stream, so that the fonts

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "fonts/FontTablesData.h"
 #include "hul/PdfFontTables.h"
@@ -75,22 +76,18 @@ size_t ComponentUnicode(std::string_view part, char32_t* out, size_t room)
 
 }  // namespace
 
-CPdfGlyphNameTables::CPdfGlyphNameTables()
+CPdfGlyphNameTables::CPdfGlyphNameTables() = default;
+
+const std::unordered_map<std::string_view, int>& CPdfGlyphNameTables::Codes(PdfEncodingId encoding) const
 {
-    for (int e = 0; e < kPdfEncodingCount; ++e) {
-        const char* const* table = EncodingTable(static_cast<PdfEncodingId>(e));
+    std::call_once(m_codesMade[encoding], [this, encoding] {
+        const char* const* table = EncodingTable(encoding);
+        std::unordered_map<std::string_view, int>& codes = m_codes[encoding];
         for (int code = 255; code >= 0; --code)  // the lowest code wins
             if (table[code])
-                m_codes[e][table[code]] = code;
-    }
-    for (size_t i = 0; i < FontTablesData::kGlyphListSize; ++i) {
-        const FontTablesData::GlyphUnicode& entry = FontTablesData::kGlyphList[i];
-        if (entry.count != 1)
-            continue;
-        auto [it, added] = m_names.emplace(entry.values[0], FontTablesData::GlyphListName(entry));
-        if (!added && std::strncmp(it->second, "afii", 4) == 0)
-            it->second = FontTablesData::GlyphListName(entry);
-    }
+                codes[table[code]] = code;
+    });
+    return m_codes[encoding];
 }
 
 const char* CPdfGlyphNameTables::GlyphName(PdfEncodingId encoding, uint8_t code) const
@@ -103,8 +100,9 @@ int CPdfGlyphNameTables::CodeOf(PdfEncodingId encoding, std::string_view glyph) 
 {
     if (encoding < 0 || encoding >= kPdfEncodingCount)
         return -1;
-    auto it = m_codes[encoding].find(glyph);
-    return it == m_codes[encoding].end() ? -1 : it->second;
+    const std::unordered_map<std::string_view, int>& codes = Codes(encoding);
+    auto it = codes.find(glyph);
+    return it == codes.end() ? -1 : it->second;
 }
 
 int CPdfGlyphNameTables::EncodingByName(std::string_view name)
@@ -134,6 +132,16 @@ size_t CPdfGlyphNameTables::UnicodeOf(std::string_view glyph, char32_t* out) con
 
 const char* CPdfGlyphNameTables::NameOf(char32_t value) const
 {
+    std::call_once(m_namesMade, [this] {
+        for (size_t i = 0; i < FontTablesData::kGlyphListSize; ++i) {
+            const FontTablesData::GlyphUnicode& entry = FontTablesData::kGlyphList[i];
+            if (entry.count != 1)
+                continue;
+            auto [it, added] = m_names.emplace(entry.values[0], FontTablesData::GlyphListName(entry));
+            if (!added && std::strncmp(it->second, "afii", 4) == 0)
+                it->second = FontTablesData::GlyphListName(entry);
+        }
+    });
     auto it = m_names.find(value);
     return it == m_names.end() ? nullptr : it->second;
 }

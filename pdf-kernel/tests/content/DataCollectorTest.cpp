@@ -2,6 +2,7 @@
 // groups of clipping text, the save markers and the records it refuses.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,7 +49,8 @@ protected:
         for (size_t i = 0; i < text.size(); ++i) {
             record->glyphs[i] = HUL_DATA_GLYPH();  // each kept entry written whole
             record->glyphs[i].code = text[i];
-            record->glyphs[i].name = u"glyph name of " + std::u16string(1, text[i]);
+            // Entries view their names, which the font holds: here the test.
+            record->glyphs[i].name = names.emplace_back(u"glyph name of " + std::u16string(1, text[i]));
             record->glyphs[i].x = 10.0 * double(i + 1);
         }
         CSLTextRunRecord run;
@@ -60,6 +62,7 @@ protected:
 
     CSLState state;
     PdfPaintedPath painted;
+    std::deque<std::u16string> names;  // before the collector: its records view them
     CPdfContentResources collector;
 };
 
@@ -139,6 +142,35 @@ TEST_F(DataCollectorTest, RunsMadeInPlaceKeepTheirGlyphsTextAndValues)
         EXPECT_EQ(records[i]->glyphs.back().name, u"glyph name of " + text.substr(text.size() - 1));
         EXPECT_EQ(records[i]->origin[0], 10.0);  // the first glyph's
     }
+}
+
+// A record copied from a run keeps its glyphs' names past the run: its
+// entries view copies the collector holds, not the run's own texts.
+TEST_F(DataCollectorTest, GlyphNamesOfACopiedRunOutliveTheRun)
+{
+    const std::u16string first = u"a first glyph name longer than the short string", second = u"b";
+    {
+        CSLGlyphRecord last;
+        last.name = second;
+        CSLGlyphRecord unnamed;
+        unnamed.next = &last;
+        CSLGlyphRecord glyph;
+        glyph.name = first;
+        glyph.next = &unnamed;
+        CSLTextRunRecord run;
+        run.glyphs = &glyph;
+        collector.AddText(run, 7, &state);
+        // The run's names are written over before it ends.
+        glyph.name.assign(first.size(), u'x');
+        last.name = u"y";
+    }
+    ShowInPlace(u"z");
+    ASSERT_EQ(collector.GetDataObjects().size(), 2u);
+    const auto* copied = static_cast<const HUL_DATA_TEXT_OBJ*>(At(0));
+    ASSERT_EQ(copied->glyphs.size(), 3u);
+    EXPECT_EQ(copied->glyphs[0].name, first);
+    EXPECT_TRUE(copied->glyphs[1].name.empty());
+    EXPECT_EQ(copied->glyphs[2].name, second);
 }
 
 TEST_F(DataCollectorTest, ARunWithoutGlyphsLeavesNoRecord)

@@ -1,6 +1,7 @@
 // The pixels of the page data's image records and the release of a parse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -295,4 +296,115 @@ TEST(PdfPageData, DeviceColourOperatorsSetTheDocumentsDeviceSpaces)
             page->ReleasePageData();
         }
     }
+}
+
+// A glyph entry views its font's own name of the code: the names read the
+// same while the records live, after other pages of the document (and of
+// another document, whose parses take records given back) were parsed.
+TEST(PdfPageData, GlyphNamesAreTheirFontsOwnWhileTheRecordsLive)
+{
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+                             "/Differences [97 /quoteright /a_glyph_name_longer_than_a_short_string /c.alt] >> >>";
+    const std::string resources = "/Resources << /Font << /F1 6 0 R >> >>";
+    const std::string bytes =
+        BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R " + resources + " >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R " + resources + " >>"},
+                  {5, Stream("", "BT /F1 12 Tf 10 250 Td (abcd) Tj ET")},
+                  {6, font},
+                  {7, Stream("", "BT /F1 30 Tf 50 50 Td (cab) Tj (dd) Tj ET")}},
+                 "/Root 1 0 R");
+    auto names = [](const CHULDataObjs& objects) {
+        std::vector<std::u16string> out;
+        for (int32_t i = 0; i < objects.GetCount(); ++i)
+            if (const HUL_DATA_OBJ* object = objects.GetAt(i); object->kind == HUL_DATA_TEXT)
+                for (const HUL_DATA_GLYPH& glyph : static_cast<const HUL_DATA_TEXT_OBJ*>(object)->glyphs)
+                    out.emplace_back(glyph.name);
+        return out;
+    };
+    const std::u16string a = u"quoteright", b = u"a_glyph_name_longer_than_a_short_string", c = u"c.alt", d = u"d";
+    MemoryDoc doc(bytes), other(bytes);
+    ASSERT_TRUE(doc.opened && other.opened);
+    CHULDataObjs first, second, elsewhere;
+    CDLPage* page1 = doc.doc.GetPage(1);
+    CDLPage* page2 = doc.doc.GetPage(2);
+    ASSERT_TRUE(page1 && page2);
+    ASSERT_TRUE(page1->GetPageData(&first, nullptr, nullptr));
+    const std::vector<std::u16string> expected1 = {a, b, c, d};
+    EXPECT_EQ(names(first), expected1);
+    ASSERT_TRUE(page2->GetPageData(&second, nullptr, nullptr));
+    page2->ReleasePageData();
+    ASSERT_TRUE(page2->GetPageData(&second, nullptr, nullptr));
+    CDLPage* otherPage = other.doc.GetPage(2);
+    ASSERT_TRUE(otherPage && otherPage->GetPageData(&elsewhere, nullptr, nullptr));
+    const std::vector<std::u16string> expected2 = {c, a, b, d, d};
+    EXPECT_EQ(names(first), expected1);
+    EXPECT_EQ(names(second), expected2);
+    EXPECT_EQ(names(elsewhere), expected2);
+    otherPage->ReleasePageData();
+    page2->ReleasePageData();
+    EXPECT_EQ(names(first), expected1);
+    page1->ReleasePageData();
+}
+
+// A code's box is kept once per font, in glyph space: each show places it
+// at its own size and origin, on the page that asked first and on the next,
+// as a document asking for that show alone places it.
+TEST(PdfPageData, AKeptGlyphBoxIsPlacedAtEachShowsSize)
+{
+    const std::string font = "/Font << /F1 6 0 R >>";
+    std::string widths;
+    for (int code = 66; code < 103; ++code)
+        widths += " 500";
+    auto pages = [&](const std::string& first, const std::string& second) {
+        return BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                         {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 5 0 R /Resources << " +
+                                 font + " >> >>"},
+                         {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 7 0 R /Resources << " +
+                                 font + " >> >>"},
+                         {5, Stream("", first)},
+                         {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 103 "
+                             "/Widths [667 " + widths + " 556] /FontDescriptor << /Type /FontDescriptor "
+                             "/FontName /Helvetica /Flags 32 /Ascent 718 /Descent -207 >> >>"},
+                         {7, Stream("", second)}},
+                        "/Root 1 0 R");
+    };
+    // Each glyph's box less its origin.
+    auto boxes = [](CDLDoc& doc, int32_t number) {
+        std::vector<std::vector<double>> out;
+        CHULDataObjs objects;
+        CDLPage* page = doc.GetPage(number);
+        if (page == nullptr || !page->GetPageData(&objects, nullptr, nullptr))
+            return out;
+        for (int32_t i = 0; i < objects.GetCount(); ++i)
+            if (const HUL_DATA_OBJ* object = objects.GetAt(i); object->kind == HUL_DATA_TEXT)
+                for (const HUL_DATA_GLYPH& g : static_cast<const HUL_DATA_TEXT_OBJ*>(object)->glyphs)
+                    out.push_back({g.box[0] - g.x, g.box[1] - g.y, g.box[2] - g.x, g.box[3] - g.y});
+        page->ReleasePageData();
+        return out;
+    };
+    const std::string small = "BT /F1 10 Tf 10 250 Td (AgA) Tj ET", large = "BT /F1 25 Tf 40 100 Td (gA) Tj ET",
+                      turned = "BT /F1 40 Tf 0 1 -1 0 200 20 Tm (Ag) Tj ET";
+    MemoryDoc both(pages(small + " " + large, turned)), alone(pages(large, small)), turnedAlone(pages(turned, large));
+    ASSERT_TRUE(both.opened && alone.opened && turnedAlone.opened);
+    const auto first = boxes(both.doc, 1), second = boxes(both.doc, 2);
+    ASSERT_EQ(first.size(), 5u);
+    ASSERT_EQ(second.size(), 2u);
+    // A at 10 and at 25, g at 10 and at 25: the same box scaled by the sizes.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(first[4][k], first[0][k] * 2.5, 1e-9) << k;
+        EXPECT_NEAR(first[3][k], first[1][k] * 2.5, 1e-9) << k;
+        EXPECT_EQ(first[2][k], first[0][k]) << k;
+    }
+    EXPECT_NE(first[0], first[1]);
+    // As a document whose first ask is that show.
+    EXPECT_EQ(boxes(alone.doc, 1), (std::vector<std::vector<double>>{first[3], first[4]}));
+    EXPECT_EQ(boxes(turnedAlone.doc, 1), second);
+    // Turned a quarter: the box of A at 40 is that at 10, four times, its
+    // width and height exchanged.
+    EXPECT_NEAR(std::fabs(second[0][2] - second[0][0]), std::fabs(first[0][3] - first[0][1]) * 4, 1e-9);
+    EXPECT_NEAR(std::fabs(second[0][3] - second[0][1]), std::fabs(first[0][2] - first[0][0]) * 4, 1e-9);
+    EXPECT_GT(std::fabs(first[0][2] - first[0][0]), 0.0);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "PdfTestSupport.h"
 #include "hul/PdfCMap.h"
 
 namespace {
@@ -127,3 +130,45 @@ TEST(CPdfCMap, HostileTextIsBounded)
 }
 
 }  // namespace
+
+// A stream read straight into its bytes gives what its text reading gives,
+// whatever the size hint says (none, exact, short, long, past all trust)
+// and wherever the limit cuts it: deflated and stored streams, empty ones.
+TEST(PdfReadStreamBytes, GiveTheStreamsTextWhateverTheHintAndTheLimit)
+{
+    std::string program;
+    for (int i = 0; program.size() < 300000; ++i)
+        program += "/glyph" + std::to_string(i * 7919 % 100003) + " {charstring} ";
+    const std::string stored = "a short stored stream";
+    auto stream = [](const std::string& entries, const std::string& data) {
+        return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    MemoryDoc doc(BuildPdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                            {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                            {3, stream("/Filter /FlateDecode", Deflate(program))},
+                            {4, stream("", stored)},
+                            {5, stream("", "")}},
+                           "/Root 1 0 R"));
+    ASSERT_TRUE(doc.opened);
+    const size_t hints[] = {0, 1, 4096, program.size(), program.size() - 1, program.size() + 1, 100, 1u << 30,
+                            SIZE_MAX};
+    const size_t limits[] = {1, 4095, 4097, 65536, program.size() - 1, program.size(), 64u << 20};
+    for (int32_t number : {3, 4, 5}) {
+        const CHULObjectHandle value = doc.doc.GetXRef()->Fetch(number, 0);
+        ASSERT_EQ(value.GetType(), PDFOBJ_STREAM) << number;
+        for (size_t limit : limits) {
+            const std::string text = PdfReadStreamText(value, limit);
+            for (size_t hint : hints) {
+                const std::vector<uint8_t> bytes = PdfReadStreamBytes(value, limit, hint);
+                ASSERT_EQ(std::string(bytes.begin(), bytes.end()), text)
+                    << "object " << number << " limit " << limit << " hint " << hint;
+                // What is kept is what was read, give or take an eighth.
+                EXPECT_LE(bytes.capacity(), bytes.size() + bytes.size() / 8)
+                    << "object " << number << " limit " << limit << " hint " << hint;
+            }
+        }
+    }
+    EXPECT_EQ(PdfReadStreamText(doc.doc.GetXRef()->Fetch(3, 0), 64u << 20), program);
+    EXPECT_TRUE(PdfReadStreamBytes(CHULObjectHandle(), 100, 10).empty());
+    EXPECT_TRUE(PdfReadStreamBytes(doc.doc.GetXRef()->Fetch(4, 0), 0, 10).empty());
+}

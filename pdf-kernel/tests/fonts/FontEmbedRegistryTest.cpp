@@ -130,3 +130,72 @@ TEST(FontEmbedRegistry, ASubsetNeverPassesSixteenBitGlyphIds)
 }
 
 }  // namespace
+
+namespace {
+
+HUL_DATA_GLYPH RecordGlyph(uint32_t code, int32_t id, std::u16string_view name)
+{
+    HUL_DATA_GLYPH glyph;
+    glyph.unicode[0] = code;
+    glyph.code = code;
+    glyph.glyphId = id;
+    glyph.name = name;
+    return glyph;
+}
+
+}  // namespace
+
+// A text record's glyphs registered at once make the lists, places and
+// answers of the same glyphs registered one at a time: in either font kind,
+// with ids repeated, negative, on both sides of 65,536 and past the
+// subset's limit, and names made of a glyph's first showing only.
+TEST(FontEmbedRegistry, ARecordsGlyphsRegisteredAtOnceAreThoseRegisteredOneByOne)
+{
+    std::vector<HUL_DATA_GLYPH> repeats = {RecordGlyph(97, 40, u"a"),        RecordGlyph(98, 17, u"b\u00e9 x"),
+                                           RecordGlyph(99, 40, u"other"),    RecordGlyph(0, -1, u"none"),
+                                           RecordGlyph(100, 70000, u"high"), RecordGlyph(101, 0, u".notdef"),
+                                           RecordGlyph(102, 70000, u"again"), RecordGlyph(103, 65535, u"last"),
+                                           RecordGlyph(104, 0, u"zero again")};
+    std::vector<HUL_DATA_GLYPH> many;
+    for (int32_t id = 0; id < 65540; ++id)
+        many.push_back(RecordGlyph(static_cast<uint32_t>(id), (id * 7919) % 65540, u"g"));
+    const struct {
+        const char* what;
+        const char* dict;
+        const std::vector<HUL_DATA_GLYPH>* glyphs;
+        size_t cut;  // the list is given as two records, cut here
+    } cases[] = {
+        {"TrueType, repeats", kTrueType, &repeats, 4},
+        {"Type 1, repeats", kType1, &repeats, 0},
+        {"TrueType, past the subset's limit", kTrueType, &many, 30000},
+        {"Type 1, many ids", kType1, &many, 65539},
+    };
+    for (const auto& c : cases) {
+        ParsedDict dict(c.dict);
+        CPdfFontEmbedRegistry single, batched;
+        single.RegisterFont("F", false, dict.value, 9);
+        for (const HUL_DATA_GLYPH& glyph : *c.glyphs)
+            single.RegisterGlyph(glyph.unicode[0], glyph.glyphId, glyph.name);
+        batched.RegisterFont("F", false, dict.value, 9);
+        const std::span<const HUL_DATA_GLYPH> all(*c.glyphs);
+        batched.RegisterGlyphs(all.first(c.cut));
+        batched.RegisterGlyphs(all.subspan(c.cut));
+        const CPdfFontEmbedRegistry::Font* a = single.GetFont(0);
+        const CPdfFontEmbedRegistry::Font* b = batched.GetFont(0);
+        ASSERT_TRUE(a && b) << c.what;
+        ASSERT_EQ(a->glyphs.size(), b->glyphs.size()) << c.what;
+        for (size_t i = 0; i < a->glyphs.size(); ++i) {
+            ASSERT_EQ(a->glyphs[i].code, b->glyphs[i].code) << c.what << " " << i;
+            ASSERT_EQ(a->glyphs[i].glyphId, b->glyphs[i].glyphId) << c.what << " " << i;
+            ASSERT_EQ(a->glyphs[i].name, b->glyphs[i].name) << c.what << " " << i;
+        }
+        // Both answer every id alike afterwards.
+        for (const HUL_DATA_GLYPH& glyph : *c.glyphs)
+            ASSERT_EQ(single.RegisterGlyph(1, glyph.glyphId, u"x"), batched.RegisterGlyph(1, glyph.glyphId, u"x"))
+                << c.what << " " << glyph.glyphId;
+    }
+    // Without a current font nothing is registered.
+    CPdfFontEmbedRegistry none;
+    none.RegisterGlyphs(repeats);
+    EXPECT_EQ(none.GetFontCount(), 0u);
+}

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hul/PdfFontTables.h"
@@ -94,6 +95,56 @@ TEST(GlyphNameTables, GlyphNamesGiveUnicode)
     EXPECT_EQ(Unicode("uni0041004100410041004100410041004100410041").size(), kPdfMaxUnicodePerCode);
     EXPECT_STREQ(GetGlyphNameTables()->NameOf(0x20AC), "Euro");
     EXPECT_EQ(GetGlyphNameTables()->NameOf(0xE000), nullptr);
+}
+
+// The code lookups and the Unicode names are made on the first question,
+// here by eight threads at once on tables of their own: every answer is
+// that of the encoding tables themselves (the lowest code of a name wins)
+// and of the glyph list (a single value; afii names give way to others).
+TEST(GlyphNameTables, LookupsMadeOnTheirFirstQuestionAnswerAsTheTablesFromEveryThread)
+{
+    const PdfEncodingId encodings[] = {PDFENC_STANDARD, PDFENC_MACROMAN, PDFENC_WINANSI, PDFENC_SYMBOL,
+                                       PDFENC_ZAPFDINGBATS};
+    const CPdfGlyphNameTables* shared = GetGlyphNameTables();
+    CPdfGlyphNameTables fresh;
+    std::vector<std::string> failures[8];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < std::size(encodings); ++k) {
+                // Each thread starts at another encoding, so the first questions race.
+                const PdfEncodingId encoding = encodings[(k + size_t(t)) % std::size(encodings)];
+                for (int code = 0; code < 256; ++code) {
+                    const char* name = shared->GlyphName(encoding, static_cast<uint8_t>(code));
+                    if (name == nullptr)
+                        continue;
+                    int lowest = 0;
+                    while (shared->GlyphName(encoding, static_cast<uint8_t>(lowest)) == nullptr ||
+                           std::string_view(shared->GlyphName(encoding, static_cast<uint8_t>(lowest))) != name)
+                        ++lowest;
+                    if (fresh.CodeOf(encoding, name) != lowest)
+                        failures[t].push_back(std::to_string(encoding) + " " + name);
+                }
+                if (fresh.CodeOf(encoding, "nosuchglyph") != -1 || fresh.CodeOf(encoding, "") != -1)
+                    failures[t].push_back(std::to_string(encoding) + " unknown name");
+            }
+            const struct {
+                char32_t value;
+                const char* name;
+            } names[] = {{0x20AC, "Euro"}, {0x41, "A"}, {0x2019, "quoteright"}, {0x05D0, "alef"},
+                         {0xE000, nullptr}, {0x10FFFF, nullptr}};
+            for (const auto& n : names) {
+                const char* got = fresh.NameOf(n.value);
+                if ((got == nullptr) != (n.name == nullptr) || (got && std::string_view(got) != n.name))
+                    failures[t].push_back("NameOf " + std::to_string(n.value));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 8; ++t)
+        EXPECT_TRUE(failures[t].empty()) << "thread " << t << ": " << failures[t].size() << " wrong, first "
+                                         << (failures[t].empty() ? "" : failures[t].front());
+    EXPECT_EQ(fresh.CodeOf(static_cast<PdfEncodingId>(kPdfEncodingCount), "A"), -1);
 }
 
 TEST(StdFontTables, WidthsComeFromTheFontMetricsWhileTheTablesLive)

@@ -29,14 +29,28 @@ std::u16string FolderWithSlash(const std::string& utf8)
 
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
+// True when the folder that is to hold `path` exists. A copy is never made
+// into a missing folder, and the folder is not created here: the per-user
+// Sysdata/ and ParamTPL/ are made by the main program's start, so a job run
+// without them (a batch, a service) reads the defaults and writes nothing.
+bool ParentFolderExists(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Copies without overwriting: the new file appears whole or not at all.
 bool CopyNoOverwrite(const std::string& from, const std::string& to)
 {
-    std::string bytes;
-    if (ReadWholeFileBytes(from, bytes) != FileReadResult::Ok)
-        return false;
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0)
+        return false;
+    std::string bytes;
+    if (ReadWholeFileBytes(from, bytes) != FileReadResult::Ok)
         return false;
     std::string candidate = to + ".new-" + std::to_string(::getpid());
     if (!ReplaceFileAtomically(candidate, bytes))
@@ -79,17 +93,23 @@ int GetInstallRoot(std::u16string& out)
 
 bool CopyDataFileToUserFolder(std::u16string_view relativeName, std::u16string& out)
 {
-    std::u16string source = GetUserDataFolder();
     std::u16string target = GetAppDataDir();
-    if (source.empty() || target.empty() || relativeName.empty())
+    if (target.empty() || relativeName.empty())
+        return false;
+    target += relativeName;
+    auto to = ToSystemPath(target);
+    // The target's folder first: without it no copy can be made, and neither
+    // the machine settings nor the installation's file need to be read.
+    if (!to || !ParentFolderExists(*to))
+        return false;
+    std::u16string source = GetUserDataFolder();
+    if (source.empty())
         return false;
     source += relativeName;
-    target += relativeName;
     if (source == target)
         return false;
     auto from = ToSystemPath(source);
-    auto to = ToSystemPath(target);
-    if (!from || !to || !CopyNoOverwrite(*from, *to))
+    if (!from || !CopyNoOverwrite(*from, *to))
         return false;
     out = target;
     return true;

@@ -25,6 +25,8 @@ int GetInstallRoot(std::u16string& out);
 
 // Copies <installation data folder>/<relativeName> to the per-user data folder
 // without overwriting. True, with the copy's path in `out`, only when copied.
+// The folder that is to hold the copy must exist (it is not created); when it
+// is missing nothing else is looked at.
 bool CopyDataFileToUserFolder(std::u16string_view relativeName, std::u16string& out);
 
 // 1 when the per-user Sysdata/SysParam.ini says [LanguageVersion] Language=ENU
