@@ -54,7 +54,8 @@ size_t CPictureCoders::Submit(std::function<void()> job, size_t bytes)
     // thread's start and end cost the page loop more than a small picture).
     // A large first job does not wait for the caller's turn to wait for it.
     const size_t waiting = m_jobs.size() - m_next;
-    if ((ticket >= 1 || bytes >= kEarlyStartBytes) && waiting > m_idle && m_started + 1 < m_threads) {
+    if ((ticket >= 1 || bytes >= kEarlyStartBytes) && waiting > m_idle &&
+        m_started + 1 < m_threads.load(std::memory_order_relaxed)) {
         ++m_idle;  // the new thread, until it takes a job
         ++m_started;
         lock.unlock();
@@ -117,6 +118,13 @@ void CPictureCoders::Wait(size_t ticket, size_t helpUpTo)
         else
             m_done.wait(lock);
     }
+}
+
+void CPictureCoders::LimitThreads(size_t threads)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_threads.store(std::max<size_t>(1, std::min(threads, m_threads.load(std::memory_order_relaxed))),
+                    std::memory_order_relaxed);
 }
 
 void CPictureCoders::EndIdleThreads()

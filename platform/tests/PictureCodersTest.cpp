@@ -115,6 +115,61 @@ TEST(PictureCoders, ThreadsStartWhileJobsWaitForThem)
     EXPECT_EQ(ThreadsNow(), before);
 }
 
+// A pool told to run fewer threads starts none past the new count, keeps
+// those it started, runs every job, and is never raised by a larger count.
+TEST(PictureCoders, ALimitStopsNewThreadsAndKeepsThoseStarted)
+{
+    const auto poolThreads = [] { return dravo_test::SettledThreadsNamed(CPictureCoders::kThreadName); };
+    const size_t before = poolThreads();
+    std::atomic<bool> go{false};
+    std::atomic<int> ran{0};
+    const auto blocked = [&go, &ran] {
+        while (!go.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++ran;
+    };
+    {
+        // Three threads beside the caller, then a limit of two.
+        CPictureCoders coders(8);
+        for (int i = 0; i < 4; ++i)
+            coders.Submit(blocked);
+        EXPECT_EQ(poolThreads(), before + 3);
+        coders.LimitThreads(2);
+        EXPECT_EQ(coders.Threads(), 2u);
+        for (int i = 0; i < 10; ++i)
+            coders.Submit(blocked);
+        EXPECT_EQ(poolThreads(), before + 3);
+        go = true;
+        for (size_t i = 0; i < 14; ++i)
+            coders.Wait(i);
+        EXPECT_EQ(ran.load(), 14);
+    }
+    EXPECT_EQ(poolThreads(), before);
+    go = false;
+    ran = 0;
+    {
+        // Limited before its first job: one thread beside the caller.
+        CPictureCoders coders(8);
+        coders.LimitThreads(2);
+        coders.LimitThreads(16);
+        EXPECT_EQ(coders.Threads(), 2u);
+        for (int i = 0; i < 10; ++i)
+            coders.Submit(blocked);
+        EXPECT_EQ(poolThreads(), before + 1);
+        go = true;
+        for (size_t i = 0; i < 10; ++i)
+            coders.Wait(i);
+        EXPECT_EQ(ran.load(), 10);
+        // None beside the caller: the caller runs what comes.
+        coders.LimitThreads(0);
+        EXPECT_EQ(coders.Threads(), 1u);
+        bool later = false;
+        coders.Wait(coders.Submit([&later] { later = true; }));
+        EXPECT_TRUE(later);
+    }
+    EXPECT_EQ(poolThreads(), before);
+}
+
 // Told to end its idle threads, the pool still runs every job queued, and
 // its threads then end on their own, before the pool goes (so that its
 // destruction joins no sleeping thread); a job queued afterwards runs on the

@@ -497,6 +497,67 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"PageInASecondContainer", 6, kTwoContainers | kEmptyActions, 1}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.what; });
 
+// A document told to use fewer page writers starts no more than that beside
+// the caller (none: the flush writes every page itself), never more than the
+// cores allow, and its book is item for item the book of a flush that waits.
+TEST_F(PageFlush, LimitedWritersStartNoMoreAndMakeTheSameBook)
+{
+    const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string("8"));
+    CQOBDocument* doc = Build(PageTraits(9, 0));
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    ASSERT_EQ(doc->FlushPages(-1), 0);
+    const std::vector<StoredItem> waiting = Stored(doc);
+    ASSERT_EQ(m_file->EndSave(), 0);
+    const struct {
+        int32_t limit;
+        size_t writers;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {5, CPageWriters::kThreads}, {-1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        doc = Build(PageTraits(9, 0));
+        doc->LimitPageWriters(c.limit);
+        ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+        ASSERT_EQ(doc->FlushPagesBeside(-1), 0);
+        EXPECT_EQ(PageWriterThreads(), c.writers);
+        ASSERT_EQ(StoreWrittenPagesUntil(doc, 9), 0);
+        EXPECT_EQ(doc->GetWrittenPageCount(), 9);
+        ExpectSameItems(Stored(doc), waiting);
+        ASSERT_EQ(m_file->EndSave(), 0);
+        EXPECT_EQ(PageWriterThreads(), 0u);
+    }
+}
+
+// Flushes beside the caller after every page append to the run the writers
+// hold while it has room: three pages for each writer and the caller (the
+// run of one writer takes six). The flush that finds it full stores it
+// first, and the book is the book of a flush that waits.
+TEST_F(PageFlush, ARunLeftRunningHoldsThreePagesForEachWriterAndTheCaller)
+{
+    const dravo_test::ScopedEnv threadCount("DRAVO_THREADS", std::string("8"));
+    CQOBDocument* doc = Build(PageTraits(14, 0));
+    ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+    ASSERT_EQ(doc->FlushPages(-1), 0);
+    const std::vector<StoredItem> waiting = Stored(doc);
+    ASSERT_EQ(m_file->EndSave(), 0);
+    for (const int32_t writers : {1, 2, 3}) {
+        SCOPED_TRACE(writers);
+        const auto room = static_cast<int32_t>(3 * (writers + 1));
+        doc = Build(PageTraits(14, 0));
+        doc->LimitPageWriters(writers);
+        ASSERT_EQ(Begin(QOB_SUBSET_FULL, QOB_VERSION_12), 0);
+        for (int32_t number = 1; number <= room; ++number) {
+            ASSERT_EQ(doc->FlushPagesBeside(number), 0);
+            EXPECT_EQ(doc->GetWrittenPageCount(), 0) << number;
+        }
+        ASSERT_EQ(doc->FlushPagesBeside(room + 1), 0);
+        EXPECT_EQ(doc->GetWrittenPageCount(), room);
+        ASSERT_EQ(doc->FlushPages(-1), 0);
+        EXPECT_EQ(doc->GetWrittenPageCount(), 14);
+        ExpectSameItems(Stored(doc), waiting);
+        ASSERT_EQ(m_file->EndSave(), 0);
+    }
+}
+
 // The pages a flush beside the caller left to the writers are stored, and
 // their objects let go, once all of them are written, without another
 // flush: before, none is counted as written.

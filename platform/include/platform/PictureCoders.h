@@ -14,6 +14,7 @@
 // decoded at once. Several threads may hand in jobs and wait at once (a
 // page reader's and the page loop's). The destructor lets running jobs
 // finish, drops those not started and joins every thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -34,7 +35,10 @@ public:
     CPictureCoders(const CPictureCoders&) = delete;
     CPictureCoders& operator=(const CPictureCoders&) = delete;
 
-    size_t Threads() const { return m_threads; }
+    size_t Threads() const { return m_threads.load(std::memory_order_relaxed); }
+    // From now on no thread starts past `threads` (the caller included, at
+    // least one); threads already started stay. Never raises the count.
+    void LimitThreads(size_t threads);
     // Queues a job (it must not throw) that holds about `bytes` while it
     // runs; its ticket, 0 for the first.
     size_t Submit(std::function<void()> job, size_t bytes = 0);
@@ -74,7 +78,7 @@ private:
     // Runs job m_next on this thread; the lock is held on entry and on return.
     void RunNext(std::unique_lock<std::mutex>& lock);
 
-    size_t m_threads;
+    std::atomic<size_t> m_threads;  // changed under m_lock
     size_t m_budget;
     size_t m_runningBytes = 0;  // named by the running jobs
     size_t m_running = 0;

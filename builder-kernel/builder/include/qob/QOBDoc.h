@@ -68,6 +68,11 @@ public:
     // they are not, or when there are none), and lets them go; their failure
     // is answered here.
     virtual int32_t StoreWrittenPages() { return 0; }
+    // At most `count` threads write the flushed pages beside the caller (by
+    // default one core fewer than the process may use, at most three); 0:
+    // the caller writes every page. Takes effect at the first flush that has
+    // pages written beside it.
+    virtual void LimitPageWriters(int32_t count) {}
     // Pages written so far in a progressive save; -1 outside one.
     virtual int32_t GetWrittenPageCount() = 0;
     virtual void SetDefaultColorSpace(IQOBColorSpace* colorSpace) = 0;

@@ -185,6 +185,11 @@ int32_t CQOBDocument::StoreWrittenPages()
     return FlushPagesImpl(m_running.last, false, false, false);
 }
 
+void CQOBDocument::LimitPageWriters(int32_t count)
+{
+    m_pageWriterLimit = count < 0 ? 0 : count;
+}
+
 void CQOBDocument::DiscardSaveSettings()
 {
     StopRunningPages();

@@ -59,6 +59,7 @@ public:
     int32_t FlushPages(int32_t count) override;
     int32_t FlushPagesBeside(int32_t count) override;
     int32_t StoreWrittenPages() override;
+    void LimitPageWriters(int32_t count) override;
     int32_t GetWrittenPageCount() override;
     void SetDefaultColorSpace(IQOBColorSpace* colorSpace) override;
     void SetDefaultReadingMode(int32_t type) override;
@@ -180,6 +181,7 @@ private:
     int32_t m_defaultColorSpace = 0;
     CWideString m_workFolder;
     std::unique_ptr<SaveSettings> m_save;
+    int32_t m_pageWriterLimit = -1;  // LimitPageWriters; -1: by the cores
     // The run of pages a flush beside the caller left to the page writers.
     struct RunningPages {
         std::unique_ptr<CPageRun> run;

@@ -8,6 +8,7 @@
 // writers: its pages are stored, in the same steps, by the next flush. The
 // objects of stored pages that DeletesAlone wait in m_released for the
 // writers of the next run, which delete them once its pages are taken.
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -28,8 +29,11 @@ namespace {
 // flush beside the caller leaves any number to them.
 constexpr size_t kFlushWritersFrom = 3;
 // The most pages a run left running holds, those appended by later flushes
-// beside the caller included: so many pages drawn stay unstored at most.
-constexpr size_t kRunCapacity = 12;
+// beside the caller included, for each writer and the caller: so many pages
+// drawn stay unstored at most (twelve beside three writers). Fewer writers
+// keep fewer pages waiting, so that the caller does not draw far ahead of
+// them into fresh memory.
+constexpr size_t kRunPagesPerThread = 3;
 
 }  // namespace
 
@@ -43,10 +47,14 @@ int32_t CQOBDocument::FlushPagesAlone(CPackageWriter& package, int32_t first, in
     // than they save. Beside the caller they take any number.
     try {
         if (count >= kFlushWritersFrom || leaveRunning) {
-            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, leaveRunning ? kRunCapacity : 0);
-            if (!m_save->pageWriters)
-                m_save->pageWriters =
-                    std::make_unique<CPageWriters>(CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads()));
+            if (!m_save->pageWriters) {
+                size_t writers = CPageWriters::ForCores(platform::CPictureCoders::DefaultThreads());
+                if (m_pageWriterLimit >= 0)
+                    writers = std::min(writers, static_cast<size_t>(m_pageWriterLimit));
+                m_save->pageWriters = std::make_unique<CPageWriters>(writers);
+            }
+            const size_t capacity = leaveRunning ? kRunPagesPerThread * (m_save->pageWriters->Threads() + 1) : 0;
+            run = std::make_unique<CPageRun>(count, m_save->subset, m_save->version, capacity);
         }
     } catch (const std::bad_alloc&) {
         // Without the run's memory the pages are written in place.

@@ -141,6 +141,7 @@ int32_t CGLADocManager::OpenDocument(ConvertContext* context)
         ReportMessage("The PDF source is 2 GB or larger.", QUIR_MESSAGE_ERROR);
         return QUIR_E_SOURCE_TOO_LARGE;
     }
+    sourceBytes = static_cast<uint64_t>(size);
     CReleaseScope::Await();  // an earlier document's release ends the kernel first
     if (HUL_Initialize(nullptr, nullptr) != 0) {
         HUL_Destroy();
@@ -197,12 +198,14 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     const int32_t reportAfter = PdfReportAfterPage(total);
     if (progress)
         progress->BeginStep();
+    jobThreads = platform::PlanJobThreads({CPictureCoders::DefaultThreads(), total, sourceBytes});
+    builder->GetDocument()->LimitPageWriters(static_cast<int32_t>(jobThreads.pageWriters));
     int32_t drawn = 0;
     {
         // The reader starts the pictures of the pages it parses as their
         // bitmaps are kept, before the rest of their page is parsed.
         if (!pictureCoders)
-            pictureCoders = std::make_unique<CPictureCoders>();
+            pictureCoders = std::make_unique<CPictureCoders>(jobThreads.pictureCoders);
         pageTaken.store(first - 1, std::memory_order_relaxed);
         keptPictures.met.clear();
         // Pictures started for pages that were not drawn go with them, once
@@ -225,7 +228,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             CPdfPageReader*& reader;
             ~ReaderScope() { reader = nullptr; }
         } readerScope{pageReader};
-        pageWriting = CPictureCoders::DefaultThreads() > 1;
+        pageWriting = jobThreads.pageWriters > 0;
         for (int32_t i = first; i <= last; ++i) {
             const int32_t number = context->FirstPageNumber + i - first;
             if (i > first && FlushesEachPage()) {

@@ -31,6 +31,7 @@
 #include "engines/pdf/PdfImagePixels.h"
 #include "fonts/FontProgramConverter.h"
 #include "hul/HULKernel.h"
+#include "platform/JobThreads.h"
 #include "qob/objects/Text.h"
 
 class CDLDoc;
@@ -317,4 +318,10 @@ private:
     std::unique_ptr<CPictureCoders> pictureCoders;
     // Threads beside the page loop write the flushed pages.
     bool pageWriting = false;
+    // The source's size (OpenDocument) and the threads the job runs for its
+    // pages, pictures and font subsets (ConvertPages, by its page range;
+    // before it, those of a large job).
+    uint64_t sourceBytes = 0;
+    platform::JobThreads jobThreads =
+        platform::PlanJobThreads({CPictureCoders::DefaultThreads(), INT64_MAX, UINT64_MAX});
 };

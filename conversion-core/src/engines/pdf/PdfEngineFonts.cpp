@@ -398,8 +398,10 @@ void CGLADocManager::EmbedFonts()
     CPictureCoders* builders = nullptr;
     try {
         if (!pictureCoders)
-            pictureCoders = std::make_unique<CPictureCoders>();
+            pictureCoders = std::make_unique<CPictureCoders>(jobThreads.subsetCoders);
         builders = pictureCoders.get();
+        // A small job's subsets are short: they start few threads.
+        builders->LimitThreads(jobThreads.subsetCoders);
     } catch (const std::exception&) {
         // This thread builds each subset itself.
     }
