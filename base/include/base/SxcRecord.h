@@ -1,9 +1,11 @@
 #pragma once
 // The record tree and value tables of one SXC encoding.
 //
-// A record stands for one schema node met in the document: an attribute that
-// was present, an element, or a group that was entered. A record's children
-// are, in document order, its attribute records and then its content records.
+// A record stands for one schema node met in the document: an element, a
+// group that was entered, or an attribute that was present. An element of up
+// to 64 attributes marks those present in its own attribute bits; the
+// children of a record are, in document order, the attribute records of a
+// wider element and then its content records.
 // Closing a record codes it (EncodeRecord) and frees its children. Values of
 // attributes and text go, per schema node, into the value tables.
 //
@@ -39,6 +41,7 @@ struct SxcRecord {
   size_t firstPiece = SIZE_MAX;      // the coded form's pieces in the pool (SIZE_MAX: none)
   size_t lastPiece = SIZE_MAX;
   size_t runCount = 1;               // consecutive records of its node it stands for (compacting pools)
+  uint64_t attributeBits = 0;        // an element's attributes present, bit i for attribute i (up to 64)
   // The pool's stores when it was taken: what its subtree added lies past them.
   size_t bytesMark = 0, piecesMark = 0, runsMark = 0;
 };

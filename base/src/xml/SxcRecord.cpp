@@ -321,10 +321,11 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   // Attributes present: bits for the usual few, a list past 64.
   const size_t attributeCount = node->attributes.size();
   const bool wide = attributeCount > 64;
-  uint64_t present = 0;
+  uint64_t present = record->attributeBits;
   std::vector<uint8_t> presentList;
   if (wide)
     presentList.assign(attributeCount, 0);
+  // Attribute records stand first: those of a wide element, or of trees built without the bits.
   SxcRecord* child = record->firstChild;
   for (; child && child->node->kind == SCHEMA_ATTRIBUTE; child = child->nextSibling) {
     int32_t position = child->position >= 0 ? child->position : node->AttributePosition(child->node);

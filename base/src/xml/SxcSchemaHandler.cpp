@@ -157,11 +157,13 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
       continue;
     next = position + 1 == count ? 0 : position + 1;
     const SchemaNode* attribute = node->attributes[position];
-    if (wide)
+    // The usual element marks its attributes in its own record; a wide one keeps a record each.
+    if (wide) {
       m_present[position] = true;
-    else
+      m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
+    } else {
       marks |= uint64_t(1) << position;
-    m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
+    }
     ByteList& values = m_tables.Get(attribute).values;
     if (attributes[i].typed.kind != SxcTypedValue::kNone) {
       if (!AppendTypedSxcValue(values, attribute->valueType, attributes[i].typed, decimals, true))
@@ -172,6 +174,8 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
       return false;
     AppendSxcValue(values, attribute->valueType, attributes[i].text, true);
   }
+  if (!wide)
+    Top().record->attributeBits |= marks;
   // Every required attribute must be there: its value is read back unconditionally.
   for (size_t i = 0; i < count; ++i) {
     const bool present = wide ? static_cast<bool>(m_present[i]) : ((marks >> i) & 1) != 0;
