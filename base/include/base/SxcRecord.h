@@ -46,7 +46,8 @@ struct SxcRecord {
   size_t bytesMark = 0, piecesMark = 0, runsMark = 0;
 };
 
-// Records come from blocks of 1024; the record freed last is reused first.
+// Records come from blocks that grow from 32 to 1024 records, so a short part
+// touches little fresh memory; the record freed last is reused first.
 class SxcRecordPool {
 public:
   SxcRecordPool() = default;
@@ -94,9 +95,11 @@ private:
   void Release(SxcRecord* record);
   void AppendPiece(SxcRecord* record, size_t offset, size_t length);
 
-  static constexpr size_t kBlock = 1024;
+  static constexpr size_t kFirstBlock = 32;
+  static constexpr size_t kLargestBlock = 1024;
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
-  size_t m_usedInLast = kBlock;
+  size_t m_lastBlock = 0;  // records in the last block
+  size_t m_usedInLast = 0;
   std::vector<SxcRecord*> m_free;
   std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
   std::vector<uint8_t> m_bytes;     // coded bytes of every record, in the order coded

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -19,8 +21,10 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
     record = m_free.back();
     m_free.pop_back();
   } else {
-    if (m_usedInLast == kBlock) {
-      m_blocks.push_back(std::make_unique<SxcRecord[]>(kBlock));
+    if (m_usedInLast == m_lastBlock) {
+      const size_t size = m_lastBlock == 0 ? kFirstBlock : std::min(2 * m_lastBlock, kLargestBlock);
+      m_blocks.push_back(std::make_unique<SxcRecord[]>(size));
+      m_lastBlock = size;
       m_usedInLast = 0;
     }
     record = &m_blocks.back()[m_usedInLast++];
@@ -341,12 +345,20 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
     return false;
 
   BitWriter<Out> bits(out);
-  for (size_t i = 0; i < attributeCount; ++i) {
-    const bool here = wide ? presentList[i] != 0 : ((present >> i) & 1) != 0;
-    if (node->attributes[i]->IsOptional())
-      bits.Put(here);
-    else if (!here)
+  if (!wide && node->optionalAttributes >= 0) {
+    // The schema's own marks of its optional and required attributes.
+    if ((node->requiredAttributeBits & ~present) != 0)
       return false;
+    for (uint64_t optional = node->optionalAttributeBits; optional != 0; optional &= optional - 1)
+      bits.Put(((present >> std::countr_zero(optional)) & 1) != 0);
+  } else {
+    for (size_t i = 0; i < attributeCount; ++i) {
+      const bool here = wide ? presentList[i] != 0 : ((present >> i) & 1) != 0;
+      if (node->attributes[i]->IsOptional())
+        bits.Put(here);
+      else if (!here)
+        return false;
+    }
   }
   auto run = runs.begin();
   for (size_t i = 0; i < node->children.size(); ++i) {

@@ -27,9 +27,12 @@ struct CodedName {
 
   const std::string& Text() const { return known ? known->nameUtf8 : own; }
   int32_t Id() const { return known ? known->id : -1; }
-  void Swap(CodedName& other) {
-    std::swap(known, other.known);
-    own.swap(other.own);
+  // Takes the other's name; the other is resolved again before its next use.
+  // Known names move no text (the strings keep their room for the names that need it).
+  void Take(CodedName& other) {
+    known = other.known;
+    if (!known)
+      own.swap(other.own);
   }
   // Names known to the schema are its entries, one per text; the others are not its.
   bool operator==(const CodedName& other) const {
@@ -355,7 +358,7 @@ void CXmlSxcWriter::CloseStartTag() {
     return;
   if (m_open.size() <= m_depth)
     m_open.emplace_back();
-  m_open[m_depth].Swap(m_tagName);
+  m_open[m_depth].Take(m_tagName);
   ++m_depth;
   if (!Live())
     return;
@@ -450,7 +453,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
       Break();  // a duplicate attribute
   if (m_attributes.size() <= m_attributeCount)
     m_attributes.emplace_back();
-  m_attributes[m_attributeCount].name.Swap(m_attributeName);
+  m_attributes[m_attributeCount].name.Take(m_attributeName);
   m_attributes[m_attributeCount].value.clear();
   m_attributes[m_attributeCount].typed = SxcTypedValue();
   ++m_attributeCount;
