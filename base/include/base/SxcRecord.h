@@ -46,6 +46,39 @@ struct SxcRecord {
   size_t bytesMark = 0, piecesMark = 0, runsMark = 0;
 };
 
+// A store that grows by chunks of 2^Shift entries: what it holds never moves
+// (no copy as it grows), and a part touches only the chunks it fills.
+template <class T, unsigned Shift>
+class SxcChunkedStore {
+public:
+  static constexpr size_t kChunk = size_t(1) << Shift;
+
+  size_t Size() const { return m_size; }
+  T& operator[](size_t i) { return m_chunks[i >> Shift][i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const { return m_chunks[i >> Shift][i & (kChunk - 1)]; }
+  // Room for `count` entries (1 to kChunk) in one chunk; returns the first's
+  // index. Entries left at the end of a chunk too short for them stay unused.
+  size_t Extend(size_t count) {
+    size_t at = m_size;
+    if ((at & (kChunk - 1)) + count > kChunk)
+      at = (at | (kChunk - 1)) + 1;
+    const size_t lastChunk = (at + count - 1) >> Shift;
+    while (m_chunks.size() <= lastChunk)
+      m_chunks.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
+    m_size = at + count;
+    return at;
+  }
+  // Forgets the entries from `size` on (their chunks are kept for reuse).
+  void Truncate(size_t size) {
+    if (size < m_size)
+      m_size = size;
+  }
+
+private:
+  std::vector<std::unique_ptr<T[]>> m_chunks;
+  size_t m_size = 0;
+};
+
 // Records come from blocks that grow from 32 to 1024 records, so a short part
 // touches little fresh memory; the record freed last is reused first.
 class SxcRecordPool {
@@ -72,8 +105,8 @@ public:
   template <class Fn> void ForEachPiece(const SxcRecord* record, Fn&& fn) const {
     for (size_t i = record->firstPiece; i != SIZE_MAX; i = m_pieces[i].next) {
       const size_t offset = m_pieces[i].offset;
-      const uint8_t* store = (offset & kRunStore) ? m_runs.data() : m_bytes.data();
-      fn(store + (offset & ~kRunStore), m_pieces[i].length);
+      const uint8_t* data = (offset & kRunStore) ? m_runs.data() + (offset & ~kRunStore) : &m_bytes[offset];
+      fn(data, m_pieces[i].length);
     }
   }
 
@@ -85,6 +118,8 @@ public:
   bool Compact(SxcRecord* parent, SxcRecord* closed);
 
 private:
+  // The byte store's chunks: 16 KB.
+  static constexpr unsigned kByteShift = 14;
   // Pieces of the run store have this bit set in their offset.
   static constexpr size_t kRunStore = size_t(1) << (sizeof(size_t) * 8 - 1);
   struct Piece {
@@ -92,6 +127,12 @@ private:
     size_t length;
     size_t next;  // SIZE_MAX: the last
   };
+  // True when bytes at `offset` continue the piece in its store: the byte
+  // store's chunks do not follow each other in memory.
+  static bool Adjoins(const Piece& piece, size_t offset) {
+    return piece.offset + piece.length == offset &&
+           ((offset & kRunStore) != 0 || (offset & ((size_t(1) << kByteShift) - 1)) != 0);
+  }
   void Release(SxcRecord* record);
   void AppendPiece(SxcRecord* record, size_t offset, size_t length);
 
@@ -102,8 +143,8 @@ private:
   size_t m_usedInLast = 0;
   std::vector<SxcRecord*> m_free;
   std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
-  std::vector<uint8_t> m_bytes;     // coded bytes of every record, in the order coded
-  std::vector<Piece> m_pieces;
+  SxcChunkedStore<uint8_t, kByteShift> m_bytes;  // coded bytes of every record, in the order coded
+  SxcChunkedStore<Piece, 10> m_pieces;
   bool m_compacting = false;
   std::vector<uint8_t> m_runs;      // compacted records' coded forms
   std::vector<uint8_t> m_scratch;

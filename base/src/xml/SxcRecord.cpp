@@ -31,8 +31,8 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
   }
   *record = SxcRecord();
   record->node = node;
-  record->bytesMark = m_bytes.size();
-  record->piecesMark = m_pieces.size();
+  record->bytesMark = m_bytes.Size();
+  record->piecesMark = m_pieces.Size();
   record->runsMark = m_runs.size();
   return record;
 }
@@ -49,8 +49,8 @@ bool SxcRecordPool::Compact(SxcRecord* parent, SxcRecord* closed) {
     return false;
   }
   // Everything the subtree added lies past its marks: it is this record's alone.
-  m_bytes.resize(closed->bytesMark);
-  m_pieces.resize(closed->piecesMark);
+  m_bytes.Truncate(closed->bytesMark);
+  m_pieces.Truncate(closed->piecesMark);
   m_runs.resize(closed->runsMark);
   closed->firstPiece = closed->lastPiece = SIZE_MAX;
   const size_t size = m_scratch.size();
@@ -93,14 +93,14 @@ void SxcRecordPool::Release(SxcRecord* record) {
 void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length) {
   if (record->lastPiece != SIZE_MAX) {
     Piece& last = m_pieces[record->lastPiece];
-    if (last.offset + last.length == offset) {
+    if (Adjoins(last, offset)) {
       // Bytes that follow each other in the store stay one piece.
       last.length += length;
       return;
     }
   }
-  m_pieces.push_back({offset, length, SIZE_MAX});
-  const size_t index = m_pieces.size() - 1;
+  const size_t index = m_pieces.Extend(1);
+  m_pieces[index] = {offset, length, SIZE_MAX};
   if (record->lastPiece == SIZE_MAX)
     record->firstPiece = index;
   else
@@ -109,15 +109,19 @@ void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length)
 }
 
 void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t count) {
-  if (count == 0)
-    return;
-  const size_t offset = m_bytes.size();
-  if (count == 1)
-    m_bytes.push_back(*data);  // presence bits and counts: mostly one byte
-  else
-    m_bytes.insert(m_bytes.end(), data, data + count);
-  record->codedSize += count;
-  AppendPiece(record, offset, count);
+  // Presence bits and counts: mostly a byte or two, never split but past a chunk.
+  while (count > 0) {
+    const size_t take = count < m_bytes.kChunk ? count : m_bytes.kChunk;
+    const size_t offset = m_bytes.Extend(take);
+    if (take == 1)
+      m_bytes[offset] = *data;
+    else
+      std::memcpy(&m_bytes[offset], data, take);
+    record->codedSize += take;
+    AppendPiece(record, offset, take);
+    data += take;
+    count -= take;
+  }
 }
 
 void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
@@ -131,7 +135,7 @@ void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
   }
   Piece& last = m_pieces[record->lastPiece];
   const Piece& first = m_pieces[child->firstPiece];
-  if (last.offset + last.length == first.offset) {
+  if (Adjoins(last, first.offset)) {
     // The child's first bytes follow the record's last ones in the store.
     last.length += first.length;
     if (first.next == SIZE_MAX)

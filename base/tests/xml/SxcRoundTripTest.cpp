@@ -328,3 +328,30 @@ TEST_F(SxcTest, ElementsAroundTheRecordBlocksEndsComeBackInOrder) {
                        "<fixed></fixed><fixed></fixed></doc>");
   }
 }
+
+// Coded bytes come from a store of 16 KB chunks: a part whose bytes run
+// past one or more chunks' ends (a presence byte per element, the pieces of
+// neighbours joined) comes back whole and in order.
+TEST_F(SxcTest, CodedBytesAcrossTheStoresChunksComeBackInOrder) {
+  BsgBuilder b;
+  int r = b.Element("r", BsgBuilder::kNone);
+  int e = b.Element("e", BsgBuilder::kNone, 0, -1);
+  b.Attr(e, b.Attribute("o", BsgBuilder::kText, false)).Attr(e, b.Attribute("q", BsgBuilder::kText, false));
+  b.Child(r, e).Root(r);
+  const SchemaRef schema = Load(b, "chunks.bsg");
+  for (int count : {16383, 16384, 16385, 32767, 32769, 50000}) {
+    SCOPED_TRACE(count);
+    std::string elements, decoded;
+    for (int i = 0; i < count; ++i) {
+      // Each element's presence byte differs with i, so a byte out of place shows.
+      const std::string attributes = i % 3 == 0 ? "" : i % 3 == 1 ? " o=\"" + std::to_string(i) + "\"" : " q=\"q\"";
+      elements += "<e" + attributes + "/>";
+      decoded += "<e" + attributes + "></e>";
+    }
+    const std::string name = "chunks" + std::to_string(count);
+    ASSERT_TRUE(Encode(schema, "<r>" + elements + "</r>", name));
+    std::string xml;
+    ASSERT_TRUE(Decode(schema, name, &xml));
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + decoded + "</r>");
+  }
+}
