@@ -60,7 +60,13 @@ public:
   // index. Entries left at the end of a chunk too short for them stay unused.
   size_t Extend(size_t count) {
     size_t at = m_size;
-    if ((at & (kChunk - 1)) + count > kChunk)
+    const size_t inChunk = at & (kChunk - 1);
+    if (inChunk != 0 && inChunk + count <= kChunk) {
+      // The usual case: room in the chunk begun.
+      m_size = at + count;
+      return at;
+    }
+    if (inChunk + count > kChunk)
       at = (at | (kChunk - 1)) + 1;
     const size_t lastChunk = (at + count - 1) >> Shift;
     while (m_chunks.size() <= lastChunk)
