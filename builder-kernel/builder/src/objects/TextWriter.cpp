@@ -208,13 +208,13 @@ int32_t WriteCode(IXmlWriter* writer, const TextCodeRecord& code, PenPosition& p
     return writer->EndElement(u"TextCode") != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
-// Asks for a code's first bytes (its record, text and transforms) ahead of
-// its writing: the page loop packed them on another core, and each first
-// read of them waited for that core's cache.
+// Asks for a code's bytes (its record, text, transforms and glyph ids, up to
+// 1 KB) ahead of its writing: the page loop packed them on another core, and
+// each first read of them waited for that core's cache.
 void PrefetchCode(const TextCodeBlock& block)
 {
     constexpr int32_t kLine = 64;
-    constexpr int32_t kAhead = 4 * kLine;
+    constexpr int32_t kAhead = 16 * kLine;
     const int32_t size = block.size < kAhead ? block.size : kAhead;
     for (int32_t offset = 0; offset < size; offset += kLine)
         __builtin_prefetch(block.bytes + offset, 0, 3);
