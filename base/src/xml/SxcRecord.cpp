@@ -109,14 +109,19 @@ void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length)
 }
 
 void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t count) {
-  // Presence bits and counts: mostly a byte or two, never split but past a chunk.
+  if (count == 1) {
+    // Presence bits and counts: mostly one byte.
+    const size_t offset = m_bytes.Extend(1);
+    m_bytes[offset] = *data;
+    ++record->codedSize;
+    AppendPiece(record, offset, 1);
+    return;
+  }
+  // Longer runs are split only where a chunk ends.
   while (count > 0) {
     const size_t take = count < m_bytes.kChunk ? count : m_bytes.kChunk;
     const size_t offset = m_bytes.Extend(take);
-    if (take == 1)
-      m_bytes[offset] = *data;
-    else
-      std::memcpy(&m_bytes[offset], data, take);
+    std::memcpy(&m_bytes[offset], data, take);
     record->codedSize += take;
     AppendPiece(record, offset, take);
     data += take;

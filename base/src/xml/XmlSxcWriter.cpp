@@ -398,7 +398,8 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   FlushText();
   if (!m_rootEnded && m_depth > 0) {
     const CodedName& open = m_open[m_depth - 1];
-    if (open.known ? Known(name) == open.known : IsAsciiName(name, open.own)) {
+    // A known name is its entry's text exactly when the entry is the name's.
+    if (open.known ? HasUnits(name, open.known->name) : IsAsciiName(name, open.own)) {
       // The usual end tag, of the element open: no conversion.
       if (--m_depth == 0)
         m_rootEnded = true;
