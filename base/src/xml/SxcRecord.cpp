@@ -91,20 +91,19 @@ void SxcRecordPool::Release(SxcRecord* record) {
 }
 
 void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length) {
-  if (record->lastPiece != SIZE_MAX) {
-    Piece& last = m_pieces[record->lastPiece];
-    if (Adjoins(last, offset)) {
-      // Bytes that follow each other in the store stay one piece.
-      last.length += length;
-      return;
-    }
+  // The store's pieces never move: the last one is found once.
+  Piece* last = record->lastPiece != SIZE_MAX ? &m_pieces[record->lastPiece] : nullptr;
+  if (last && Adjoins(*last, offset)) {
+    // Bytes that follow each other in the store stay one piece.
+    last->length += length;
+    return;
   }
   const size_t index = m_pieces.Extend(1);
   m_pieces[index] = {offset, length, SIZE_MAX};
-  if (record->lastPiece == SIZE_MAX)
-    record->firstPiece = index;
+  if (last)
+    last->next = index;
   else
-    m_pieces[record->lastPiece].next = index;
+    record->firstPiece = index;
   record->lastPiece = index;
 }
 
