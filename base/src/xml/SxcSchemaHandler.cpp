@@ -113,20 +113,21 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t
   return false;
 }
 
-bool CSxcSchemaHandler::Locate(std::string_view name, int32_t nameId) {
+bool CSxcSchemaHandler::Locate(const char* name, int32_t nameId) {
   if (!Top().node) {
-    // `name` is the zero-terminated name StartElement was given.
-    const SchemaNode* root = m_schema.schema->FindRootUtf8(name.data());
+    const SchemaNode* root = m_schema.schema->FindRootUtf8(name);
     return root && PushFrame(root, -1);
   }
   m_searchSteps = 0;
+  // A name known to the schema is compared by its place: its text is not needed.
+  const std::string_view text = nameId >= 0 ? std::string_view() : std::string_view(name);
   for (;;) {
-    if (SearchFrame(m_frames.size() - 1, name, nameId))
+    if (SearchFrame(m_frames.size() - 1, text, nameId))
       return true;
     if (!IsGroup(Top().node))
       return false;
     if (!CloseGroup()) {
-      Reject(kStartMessage, name.data());
+      Reject(kStartMessage, name);
       return false;
     }
   }
@@ -174,9 +175,12 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
       return false;
     AppendSxcValue(values, attribute->valueType, attributes[i].text, true);
   }
-  if (!wide)
-    Top().record->attributeBits |= marks;
   // Every required attribute must be there: its value is read back unconditionally.
+  if (!wide) {
+    Top().record->attributeBits |= marks;
+    if (node->optionalAttributes >= 0)
+      return (node->requiredAttributeBits & ~marks) == 0;
+  }
   for (size_t i = 0; i < count; ++i) {
     const bool present = wide ? static_cast<bool>(m_present[i]) : ((marks >> i) & 1) != 0;
     if (!present && !node->attributes[i]->IsOptional())
