@@ -194,7 +194,14 @@ public:
   };
   // The table of `node`, made when first asked for; values are appended to
   // its `values`.
-  Table& Get(const SchemaNode* node);
+  Table& Get(const SchemaNode* node) {
+    // The usual case, inline: a table met before, in a set that does not spill.
+    const int32_t index = node->index;
+    if (!m_spilling && index >= 0 && static_cast<size_t>(index) < m_byIndex.size())
+      if (Table* table = m_byIndex[static_cast<size_t>(index)])
+        return *table;
+    return Find(node);
+  }
   bool Empty() const { return m_tables.empty(); }
   const std::map<int32_t, Table>& Tables() const { return m_tables; }
   void SetSpilling(bool on) { m_spilling = on; }
@@ -215,6 +222,8 @@ public:
   }
 
 private:
+  // Get's whole way: the table made when first asked for, spilled when due.
+  Table& Find(const SchemaNode* node);
   // Moves the table's values to the file; they stay when that fails.
   void Spill(Table& table);
   bool ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) const;

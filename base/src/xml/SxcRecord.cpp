@@ -561,7 +561,7 @@ bool SxcValueTables::ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) 
   return true;
 }
 
-SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
+SxcValueTables::Table& SxcValueTables::Find(const SchemaNode* node) {
   // Node indexes are small (the schema's node count): a table is found by
   // index; the map keeps them in the order they are written.
   const int32_t index = node->index;
