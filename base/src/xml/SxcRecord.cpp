@@ -330,6 +330,9 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
 template <class Out>
 bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
+  // An element of text alone (a glyph list, a name) codes nothing but its value.
+  if (node->attributes.empty() && node->children.empty() && !record->firstChild)
+    return true;
   // Attributes present: bits for the usual few, a list past 64.
   const size_t attributeCount = node->attributes.size();
   const bool wide = attributeCount > 64;
