@@ -211,7 +211,10 @@ bool WriteSxcBody(const SchemaRef& schema, const SxcRecordPool& pool, const SxcR
   };
   pool.ForEachPiece(documentRecord, [&](const uint8_t* data, size_t count) {
     if (count <= sizeof run - used) {
-      std::memcpy(run + used, data, count);
+      if (count == 1)
+        run[used] = *data;
+      else
+        std::memcpy(run + used, data, count);
       used += count;
       return;
     }
