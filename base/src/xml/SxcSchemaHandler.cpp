@@ -208,19 +208,24 @@ void CSxcSchemaHandler::FlushPending(bool endOfElement) {
     m_hasPending = false;
     return;
   }
+  // A text segment ends here: before a child of a mixed element, or at the end
+  // of an element that holds text.
+  const bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
   if (m_hasPending) {
+    // The text's terminator goes with it: the bytes of the value and then a zero.
+    const bool terminate = segmentEnds && IsTextValueType(owner->valueType);
+    ByteList& values = m_tables.Get(owner).values;
     if (m_pendingTyped.kind != SxcTypedValue::kNone) {
-      AppendTypedSxcValue(m_tables.Get(owner).values, owner->valueType, m_pendingTyped, m_pendingDecimals, false);
+      AppendTypedSxcValue(values, owner->valueType, m_pendingTyped, m_pendingDecimals, terminate);
       m_pendingTyped = SxcTypedValue();
     } else {
-      AppendSxcValue(m_tables.Get(owner).values, owner->valueType, m_pending, false);
+      AppendSxcValue(values, owner->valueType, m_pending, terminate);
     }
     m_pending.clear();
     m_hasPending = false;
+    if (terminate)
+      return;
   }
-  // A text segment ends here: before a child of a mixed element, or at the end
-  // of an element that holds text.
-  bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
   if (!segmentEnds)
     return;
   if (IsTextValueType(owner->valueType))
