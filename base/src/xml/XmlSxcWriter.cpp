@@ -41,12 +41,19 @@ struct CodedName {
 };
 
 // True when the zero-terminated name has the units of `units`, which hold no zero.
+// Four units a step: each is read only once those before it matched, so
+// none past the name's end.
 bool HasUnits(const char16_t* name, const std::u16string& units) {
+  const char16_t* want = units.data();
+  const size_t count = units.size();
   size_t i = 0;
-  for (; i < units.size(); ++i)
-    if (name[i] != units[i])
+  for (; i + 4 <= count; i += 4)
+    if (name[i] != want[i] || name[i + 1] != want[i + 1] || name[i + 2] != want[i + 2] || name[i + 3] != want[i + 3])
       return false;
-  return name[i] == 0;
+  for (; i < count; ++i)
+    if (name[i] != want[i])
+      return false;
+  return name[count] == 0;
 }
 
 struct CodedAttribute {
