@@ -54,6 +54,9 @@ struct SchemaNode {
   std::vector<SchemaNode*> children;
   int32_t optionalAttributes = -1; // computed when the schema is loaded
   int32_t optionalChildren = -1;
+  // Of up to 64 attributes, bit i for attribute i (computed with the counts).
+  uint64_t optionalAttributeBits = 0;
+  uint64_t requiredAttributeBits = 0;
   int32_t maxOccurs = 1;
   int32_t minOccurs = 1;           // for an attribute: 1 required, 0 optional
   bool textContent = false;

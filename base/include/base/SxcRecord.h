@@ -1,9 +1,11 @@
 #pragma once
 // The record tree and value tables of one SXC encoding.
 //
-// A record stands for one schema node met in the document: an attribute that
-// was present, an element, or a group that was entered. A record's children
-// are, in document order, its attribute records and then its content records.
+// A record stands for one schema node met in the document: an element, a
+// group that was entered, or an attribute that was present. An element of up
+// to 64 attributes marks those present in its own attribute bits; the
+// children of a record are, in document order, the attribute records of a
+// wider element and then its content records.
 // Closing a record codes it (EncodeRecord) and frees its children. Values of
 // attributes and text go, per schema node, into the value tables.
 //
@@ -39,11 +41,52 @@ struct SxcRecord {
   size_t firstPiece = SIZE_MAX;      // the coded form's pieces in the pool (SIZE_MAX: none)
   size_t lastPiece = SIZE_MAX;
   size_t runCount = 1;               // consecutive records of its node it stands for (compacting pools)
+  uint64_t attributeBits = 0;        // an element's attributes present, bit i for attribute i (up to 64)
   // The pool's stores when it was taken: what its subtree added lies past them.
   size_t bytesMark = 0, piecesMark = 0, runsMark = 0;
 };
 
-// Records come from blocks of 1024; the record freed last is reused first.
+// A store that grows by chunks of 2^Shift entries: what it holds never moves
+// (no copy as it grows), and a part touches only the chunks it fills.
+template <class T, unsigned Shift>
+class SxcChunkedStore {
+public:
+  static constexpr size_t kChunk = size_t(1) << Shift;
+
+  size_t Size() const { return m_size; }
+  T& operator[](size_t i) { return m_chunks[i >> Shift][i & (kChunk - 1)]; }
+  const T& operator[](size_t i) const { return m_chunks[i >> Shift][i & (kChunk - 1)]; }
+  // Room for `count` entries (1 to kChunk) in one chunk; returns the first's
+  // index. Entries left at the end of a chunk too short for them stay unused.
+  size_t Extend(size_t count) {
+    size_t at = m_size;
+    const size_t inChunk = at & (kChunk - 1);
+    if (inChunk != 0 && inChunk + count <= kChunk) {
+      // The usual case: room in the chunk begun.
+      m_size = at + count;
+      return at;
+    }
+    if (inChunk + count > kChunk)
+      at = (at | (kChunk - 1)) + 1;
+    const size_t lastChunk = (at + count - 1) >> Shift;
+    while (m_chunks.size() <= lastChunk)
+      m_chunks.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
+    m_size = at + count;
+    return at;
+  }
+  // Forgets the entries from `size` on (their chunks are kept for reuse).
+  void Truncate(size_t size) {
+    if (size < m_size)
+      m_size = size;
+  }
+
+private:
+  std::vector<std::unique_ptr<T[]>> m_chunks;
+  size_t m_size = 0;
+};
+
+// Records come from blocks that grow from 32 to 1024 records, so a short part
+// touches little fresh memory; the record freed last is reused first.
 class SxcRecordPool {
 public:
   SxcRecordPool() = default;
@@ -68,8 +111,8 @@ public:
   template <class Fn> void ForEachPiece(const SxcRecord* record, Fn&& fn) const {
     for (size_t i = record->firstPiece; i != SIZE_MAX; i = m_pieces[i].next) {
       const size_t offset = m_pieces[i].offset;
-      const uint8_t* store = (offset & kRunStore) ? m_runs.data() : m_bytes.data();
-      fn(store + (offset & ~kRunStore), m_pieces[i].length);
+      const uint8_t* data = (offset & kRunStore) ? m_runs.data() + (offset & ~kRunStore) : &m_bytes[offset];
+      fn(data, m_pieces[i].length);
     }
   }
 
@@ -81,6 +124,8 @@ public:
   bool Compact(SxcRecord* parent, SxcRecord* closed);
 
 private:
+  // The byte store's chunks: 16 KB.
+  static constexpr unsigned kByteShift = 14;
   // Pieces of the run store have this bit set in their offset.
   static constexpr size_t kRunStore = size_t(1) << (sizeof(size_t) * 8 - 1);
   struct Piece {
@@ -88,16 +133,24 @@ private:
     size_t length;
     size_t next;  // SIZE_MAX: the last
   };
+  // True when bytes at `offset` continue the piece in its store: the byte
+  // store's chunks do not follow each other in memory.
+  static bool Adjoins(const Piece& piece, size_t offset) {
+    return piece.offset + piece.length == offset &&
+           ((offset & kRunStore) != 0 || (offset & ((size_t(1) << kByteShift) - 1)) != 0);
+  }
   void Release(SxcRecord* record);
   void AppendPiece(SxcRecord* record, size_t offset, size_t length);
 
-  static constexpr size_t kBlock = 1024;
+  static constexpr size_t kFirstBlock = 32;
+  static constexpr size_t kLargestBlock = 1024;
   std::vector<std::unique_ptr<SxcRecord[]>> m_blocks;
-  size_t m_usedInLast = kBlock;
+  size_t m_lastBlock = 0;  // records in the last block
+  size_t m_usedInLast = 0;
   std::vector<SxcRecord*> m_free;
   std::vector<SxcRecord*> m_stack;  // FreeChildren's walk, kept for reuse
-  std::vector<uint8_t> m_bytes;     // coded bytes of every record, in the order coded
-  std::vector<Piece> m_pieces;
+  SxcChunkedStore<uint8_t, kByteShift> m_bytes;  // coded bytes of every record, in the order coded
+  SxcChunkedStore<Piece, 10> m_pieces;
   bool m_compacting = false;
   std::vector<uint8_t> m_runs;      // compacted records' coded forms
   std::vector<uint8_t> m_scratch;
@@ -141,7 +194,14 @@ public:
   };
   // The table of `node`, made when first asked for; values are appended to
   // its `values`.
-  Table& Get(const SchemaNode* node);
+  Table& Get(const SchemaNode* node) {
+    // The usual case, inline: a table met before, in a set that does not spill.
+    const int32_t index = node->index;
+    if (!m_spilling && index >= 0 && static_cast<size_t>(index) < m_byIndex.size())
+      if (Table* table = m_byIndex[static_cast<size_t>(index)])
+        return *table;
+    return Find(node);
+  }
   bool Empty() const { return m_tables.empty(); }
   const std::map<int32_t, Table>& Tables() const { return m_tables; }
   void SetSpilling(bool on) { m_spilling = on; }
@@ -162,6 +222,8 @@ public:
   }
 
 private:
+  // Get's whole way: the table made when first asked for, spilled when due.
+  Table& Find(const SchemaNode* node);
   // Moves the table's values to the file; they stay when that fails.
   void Spill(Table& table);
   bool ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) const;

@@ -79,7 +79,8 @@ private:
   bool PushFrame(const SchemaNode* node, int32_t position);
   // Pops a frame tried in a search and removes its record uncoded.
   void DropFrame();
-  bool Locate(std::string_view name, int32_t nameId);
+  // `name` is zero-terminated; its text is measured only where no nameId stands for it.
+  bool Locate(const char* name, int32_t nameId);
   bool SearchFrame(size_t frame, std::string_view name, int32_t nameId);
   bool EnterLeadingGroups(const SchemaNode* node);
   bool TakeAttributes(const SchemaNode* node, const SxcAttribute* attributes, size_t count, int32_t decimals);

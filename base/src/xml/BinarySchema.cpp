@@ -138,8 +138,13 @@ bool ReadNode(Reader& in, BinarySchema& schema, SchemaNode& node) {
 
 void CountOptionals(SchemaNode& node) {
   node.optionalAttributes = 0;
-  for (const SchemaNode* a : node.attributes)
-    node.optionalAttributes += a->IsOptional() ? 1 : 0;
+  node.optionalAttributeBits = node.requiredAttributeBits = 0;
+  for (size_t i = 0; i < node.attributes.size(); ++i) {
+    const bool optional = node.attributes[i]->IsOptional();
+    node.optionalAttributes += optional ? 1 : 0;
+    if (i < 64)
+      (optional ? node.optionalAttributeBits : node.requiredAttributeBits) |= uint64_t(1) << i;
+  }
   node.optionalChildren = 0;
   for (const SchemaNode* c : node.children)
     node.optionalChildren += c->IsOptional() ? 1 : 0;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -19,16 +21,18 @@ SxcRecord* SxcRecordPool::Take(const SchemaNode* node) {
     record = m_free.back();
     m_free.pop_back();
   } else {
-    if (m_usedInLast == kBlock) {
-      m_blocks.push_back(std::make_unique<SxcRecord[]>(kBlock));
+    if (m_usedInLast == m_lastBlock) {
+      const size_t size = m_lastBlock == 0 ? kFirstBlock : std::min(2 * m_lastBlock, kLargestBlock);
+      m_blocks.push_back(std::make_unique<SxcRecord[]>(size));
+      m_lastBlock = size;
       m_usedInLast = 0;
     }
     record = &m_blocks.back()[m_usedInLast++];
   }
   *record = SxcRecord();
   record->node = node;
-  record->bytesMark = m_bytes.size();
-  record->piecesMark = m_pieces.size();
+  record->bytesMark = m_bytes.Size();
+  record->piecesMark = m_pieces.Size();
   record->runsMark = m_runs.size();
   return record;
 }
@@ -45,8 +49,8 @@ bool SxcRecordPool::Compact(SxcRecord* parent, SxcRecord* closed) {
     return false;
   }
   // Everything the subtree added lies past its marks: it is this record's alone.
-  m_bytes.resize(closed->bytesMark);
-  m_pieces.resize(closed->piecesMark);
+  m_bytes.Truncate(closed->bytesMark);
+  m_pieces.Truncate(closed->piecesMark);
   m_runs.resize(closed->runsMark);
   closed->firstPiece = closed->lastPiece = SIZE_MAX;
   const size_t size = m_scratch.size();
@@ -87,33 +91,41 @@ void SxcRecordPool::Release(SxcRecord* record) {
 }
 
 void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length) {
-  if (record->lastPiece != SIZE_MAX) {
-    Piece& last = m_pieces[record->lastPiece];
-    if (last.offset + last.length == offset) {
-      // Bytes that follow each other in the store stay one piece.
-      last.length += length;
-      return;
-    }
+  // The store's pieces never move: the last one is found once.
+  Piece* last = record->lastPiece != SIZE_MAX ? &m_pieces[record->lastPiece] : nullptr;
+  if (last && Adjoins(*last, offset)) {
+    // Bytes that follow each other in the store stay one piece.
+    last->length += length;
+    return;
   }
-  m_pieces.push_back({offset, length, SIZE_MAX});
-  const size_t index = m_pieces.size() - 1;
-  if (record->lastPiece == SIZE_MAX)
-    record->firstPiece = index;
+  const size_t index = m_pieces.Extend(1);
+  m_pieces[index] = {offset, length, SIZE_MAX};
+  if (last)
+    last->next = index;
   else
-    m_pieces[record->lastPiece].next = index;
+    record->firstPiece = index;
   record->lastPiece = index;
 }
 
 void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t count) {
-  if (count == 0)
+  if (count == 1) {
+    // Presence bits and counts: mostly one byte.
+    const size_t offset = m_bytes.Extend(1);
+    m_bytes[offset] = *data;
+    ++record->codedSize;
+    AppendPiece(record, offset, 1);
     return;
-  const size_t offset = m_bytes.size();
-  if (count == 1)
-    m_bytes.push_back(*data);  // presence bits and counts: mostly one byte
-  else
-    m_bytes.insert(m_bytes.end(), data, data + count);
-  record->codedSize += count;
-  AppendPiece(record, offset, count);
+  }
+  // Longer runs are split only where a chunk ends.
+  while (count > 0) {
+    const size_t take = count < m_bytes.kChunk ? count : m_bytes.kChunk;
+    const size_t offset = m_bytes.Extend(take);
+    std::memcpy(&m_bytes[offset], data, take);
+    record->codedSize += take;
+    AppendPiece(record, offset, take);
+    data += take;
+    count -= take;
+  }
 }
 
 void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
@@ -127,7 +139,7 @@ void SxcRecordPool::AppendForm(SxcRecord* record, const SxcRecord* child) {
   }
   Piece& last = m_pieces[record->lastPiece];
   const Piece& first = m_pieces[child->firstPiece];
-  if (last.offset + last.length == first.offset) {
+  if (Adjoins(last, first.offset)) {
     // The child's first bytes follow the record's last ones in the store.
     last.length += first.length;
     if (first.next == SIZE_MAX)
@@ -318,13 +330,17 @@ bool CollectRuns(const SchemaNode* node, SxcRecord* first, RunList& runs) {
 template <class Out>
 bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const SchemaNode* node = record->node;
+  // An element of text alone (a glyph list, a name) codes nothing but its value.
+  if (node->attributes.empty() && node->children.empty() && !record->firstChild)
+    return true;
   // Attributes present: bits for the usual few, a list past 64.
   const size_t attributeCount = node->attributes.size();
   const bool wide = attributeCount > 64;
-  uint64_t present = 0;
+  uint64_t present = record->attributeBits;
   std::vector<uint8_t> presentList;
   if (wide)
     presentList.assign(attributeCount, 0);
+  // Attribute records stand first: those of a wide element, or of trees built without the bits.
   SxcRecord* child = record->firstChild;
   for (; child && child->node->kind == SCHEMA_ATTRIBUTE; child = child->nextSibling) {
     int32_t position = child->position >= 0 ? child->position : node->AttributePosition(child->node);
@@ -340,12 +356,20 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
     return false;
 
   BitWriter<Out> bits(out);
-  for (size_t i = 0; i < attributeCount; ++i) {
-    const bool here = wide ? presentList[i] != 0 : ((present >> i) & 1) != 0;
-    if (node->attributes[i]->IsOptional())
-      bits.Put(here);
-    else if (!here)
+  if (!wide && node->optionalAttributes >= 0) {
+    // The schema's own marks of its optional and required attributes.
+    if ((node->requiredAttributeBits & ~present) != 0)
       return false;
+    for (uint64_t optional = node->optionalAttributeBits; optional != 0; optional &= optional - 1)
+      bits.Put(((present >> std::countr_zero(optional)) & 1) != 0);
+  } else {
+    for (size_t i = 0; i < attributeCount; ++i) {
+      const bool here = wide ? presentList[i] != 0 : ((present >> i) & 1) != 0;
+      if (node->attributes[i]->IsOptional())
+        bits.Put(here);
+      else if (!here)
+        return false;
+    }
   }
   auto run = runs.begin();
   for (size_t i = 0; i < node->children.size(); ++i) {
@@ -540,7 +564,7 @@ bool SxcValueTables::ReadSpilled(uint64_t offset, uint8_t* buffer, size_t size) 
   return true;
 }
 
-SxcValueTables::Table& SxcValueTables::Get(const SchemaNode* node) {
+SxcValueTables::Table& SxcValueTables::Find(const SchemaNode* node) {
   // Node indexes are small (the schema's node count): a table is found by
   // index; the map keeps them in the order they are written.
   const int32_t index = node->index;

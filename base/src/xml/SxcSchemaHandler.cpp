@@ -113,20 +113,21 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t
   return false;
 }
 
-bool CSxcSchemaHandler::Locate(std::string_view name, int32_t nameId) {
+bool CSxcSchemaHandler::Locate(const char* name, int32_t nameId) {
   if (!Top().node) {
-    // `name` is the zero-terminated name StartElement was given.
-    const SchemaNode* root = m_schema.schema->FindRootUtf8(name.data());
+    const SchemaNode* root = m_schema.schema->FindRootUtf8(name);
     return root && PushFrame(root, -1);
   }
   m_searchSteps = 0;
+  // A name known to the schema is compared by its place: its text is not needed.
+  const std::string_view text = nameId >= 0 ? std::string_view() : std::string_view(name);
   for (;;) {
-    if (SearchFrame(m_frames.size() - 1, name, nameId))
+    if (SearchFrame(m_frames.size() - 1, text, nameId))
       return true;
     if (!IsGroup(Top().node))
       return false;
     if (!CloseGroup()) {
-      Reject(kStartMessage, name.data());
+      Reject(kStartMessage, name);
       return false;
     }
   }
@@ -157,11 +158,13 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
       continue;
     next = position + 1 == count ? 0 : position + 1;
     const SchemaNode* attribute = node->attributes[position];
-    if (wide)
+    // The usual element marks its attributes in its own record; a wide one keeps a record each.
+    if (wide) {
       m_present[position] = true;
-    else
+      m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
+    } else {
       marks |= uint64_t(1) << position;
-    m_pool.AppendChild(Top().record, attribute)->position = static_cast<int32_t>(position);
+    }
     ByteList& values = m_tables.Get(attribute).values;
     if (attributes[i].typed.kind != SxcTypedValue::kNone) {
       if (!AppendTypedSxcValue(values, attribute->valueType, attributes[i].typed, decimals, true))
@@ -173,6 +176,11 @@ bool CSxcSchemaHandler::TakeAttributes(const SchemaNode* node, const SxcAttribut
     AppendSxcValue(values, attribute->valueType, attributes[i].text, true);
   }
   // Every required attribute must be there: its value is read back unconditionally.
+  if (!wide) {
+    Top().record->attributeBits |= marks;
+    if (node->optionalAttributes >= 0)
+      return (node->requiredAttributeBits & ~marks) == 0;
+  }
   for (size_t i = 0; i < count; ++i) {
     const bool present = wide ? static_cast<bool>(m_present[i]) : ((marks >> i) & 1) != 0;
     if (!present && !node->attributes[i]->IsOptional())
@@ -200,19 +208,24 @@ void CSxcSchemaHandler::FlushPending(bool endOfElement) {
     m_hasPending = false;
     return;
   }
+  // A text segment ends here: before a child of a mixed element, or at the end
+  // of an element that holds text.
+  const bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
   if (m_hasPending) {
+    // The text's terminator goes with it: the bytes of the value and then a zero.
+    const bool terminate = segmentEnds && IsTextValueType(owner->valueType);
+    ByteList& values = m_tables.Get(owner).values;
     if (m_pendingTyped.kind != SxcTypedValue::kNone) {
-      AppendTypedSxcValue(m_tables.Get(owner).values, owner->valueType, m_pendingTyped, m_pendingDecimals, false);
+      AppendTypedSxcValue(values, owner->valueType, m_pendingTyped, m_pendingDecimals, terminate);
       m_pendingTyped = SxcTypedValue();
     } else {
-      AppendSxcValue(m_tables.Get(owner).values, owner->valueType, m_pending, false);
+      AppendSxcValue(values, owner->valueType, m_pending, terminate);
     }
     m_pending.clear();
     m_hasPending = false;
+    if (terminate)
+      return;
   }
-  // A text segment ends here: before a child of a mixed element, or at the end
-  // of an element that holds text.
-  bool segmentEnds = owner->textContent || (endOfElement && owner->children.empty());
   if (!segmentEnds)
     return;
   if (IsTextValueType(owner->valueType))

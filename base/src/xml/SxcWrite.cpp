@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -198,14 +199,33 @@ bool WriteSxcBody(const SchemaRef& schema, const SxcRecordPool& pool, const SxcR
     int n = ByteCoder::EncodeInt(static_cast<uint32_t>(position), code);
     ok = n > 0 && out.Write(n, code);
   }
-  // The pieces feed the deflate stream as they lie: a long part is not copied again.
+  // The pieces feed the deflate stream as they lie: a long part is not copied
+  // again. Short pieces (most are a byte or two) go in runs of a few KB, not
+  // one write each.
+  uint8_t run[4096];
+  size_t used = 0;
+  auto writeRun = [&] {
+    if (used > 0)
+      ok = ok && out.Write(static_cast<int32_t>(used), run);
+    used = 0;
+  };
   pool.ForEachPiece(documentRecord, [&](const uint8_t* data, size_t count) {
+    if (count <= sizeof run - used) {
+      if (count == 1)
+        run[used] = *data;
+      else
+        std::memcpy(run + used, data, count);
+      used += count;
+      return;
+    }
+    writeRun();
     for (size_t done = 0; ok && done < count;) {
       const size_t take = std::min<size_t>(count - done, INT32_MAX);
       ok = out.Write(static_cast<int32_t>(take), data + done);
       done += take;
     }
   });
+  writeRun();
   return out.EndDeflate() && ok;
 }
 

@@ -27,9 +27,12 @@ struct CodedName {
 
   const std::string& Text() const { return known ? known->nameUtf8 : own; }
   int32_t Id() const { return known ? known->id : -1; }
-  void Swap(CodedName& other) {
-    std::swap(known, other.known);
-    own.swap(other.own);
+  // Takes the other's name; the other is resolved again before its next use.
+  // Known names move no text (the strings keep their room for the names that need it).
+  void Take(CodedName& other) {
+    known = other.known;
+    if (!known)
+      own.swap(other.own);
   }
   // Names known to the schema are its entries, one per text; the others are not its.
   bool operator==(const CodedName& other) const {
@@ -38,12 +41,19 @@ struct CodedName {
 };
 
 // True when the zero-terminated name has the units of `units`, which hold no zero.
+// Four units a step: each is read only once those before it matched, so
+// none past the name's end.
 bool HasUnits(const char16_t* name, const std::u16string& units) {
+  const char16_t* want = units.data();
+  const size_t count = units.size();
   size_t i = 0;
-  for (; i < units.size(); ++i)
-    if (name[i] != units[i])
+  for (; i + 4 <= count; i += 4)
+    if (name[i] != want[i] || name[i + 1] != want[i + 1] || name[i + 2] != want[i + 2] || name[i + 3] != want[i + 3])
       return false;
-  return name[i] == 0;
+  for (; i < count; ++i)
+    if (name[i] != want[i])
+      return false;
+  return name[count] == 0;
 }
 
 struct CodedAttribute {
@@ -355,7 +365,7 @@ void CXmlSxcWriter::CloseStartTag() {
     return;
   if (m_open.size() <= m_depth)
     m_open.emplace_back();
-  m_open[m_depth].Swap(m_tagName);
+  m_open[m_depth].Take(m_tagName);
   ++m_depth;
   if (!Live())
     return;
@@ -395,7 +405,8 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   FlushText();
   if (!m_rootEnded && m_depth > 0) {
     const CodedName& open = m_open[m_depth - 1];
-    if (open.known ? Known(name) == open.known : IsAsciiName(name, open.own)) {
+    // A known name is its entry's text exactly when the entry is the name's.
+    if (open.known ? HasUnits(name, open.known->name) : IsAsciiName(name, open.own)) {
       // The usual end tag, of the element open: no conversion.
       if (--m_depth == 0)
         m_rootEnded = true;
@@ -450,7 +461,7 @@ int32_t CXmlSxcWriter::BeginAttribute(const char16_t* name) {
       Break();  // a duplicate attribute
   if (m_attributes.size() <= m_attributeCount)
     m_attributes.emplace_back();
-  m_attributes[m_attributeCount].name.Swap(m_attributeName);
+  m_attributes[m_attributeCount].name.Take(m_attributeName);
   m_attributes[m_attributeCount].value.clear();
   m_attributes[m_attributeCount].typed = SxcTypedValue();
   ++m_attributeCount;

@@ -343,3 +343,48 @@ TEST_F(SxcTest, DecodingIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Form(const SxcRecordPool& pool, const SxcRecord* record) {
+  std::vector<uint8_t> out;
+  pool.ForEachPiece(record, [&](const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); });
+  return out;
+}
+
+}  // namespace
+
+// The pool keeps coded bytes in chunks of 16 KB: runs of every length, led
+// by single bytes that leave the chunk part filled, read back whole and in
+// order, as do forms of closed records linked across a chunk's end.
+TEST(SxcRecordTest, BytesAppendedAcrossTheStoresChunksReadBackInOrder) {
+  for (size_t lead : {size_t(0), size_t(1), size_t(16383)}) {
+    for (size_t length : {size_t(1), size_t(2), size_t(100), size_t(16383), size_t(16384), size_t(16385),
+                          size_t(40000)}) {
+      SCOPED_TRACE("lead " + std::to_string(lead) + " length " + std::to_string(length));
+      SxcRecordPool pool;
+      SxcRecord* child = pool.Take(nullptr);
+      std::vector<uint8_t> expected;
+      for (size_t i = 0; i < lead; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(i * 7 + 1);
+        pool.AppendBytes(child, &byte, 1);
+        expected.push_back(byte);
+      }
+      std::vector<uint8_t> run(length);
+      for (size_t i = 0; i < length; ++i)
+        run[i] = static_cast<uint8_t>(i * 31 + lead);
+      pool.AppendBytes(child, run.data(), run.size());
+      expected.insert(expected.end(), run.begin(), run.end());
+      EXPECT_EQ(child->codedSize, expected.size());
+      EXPECT_EQ(Form(pool, child), expected);
+      // A parent's own byte, then the child's form linked after it.
+      SxcRecord* parent = pool.Take(nullptr);
+      const uint8_t head = 0xA5;
+      pool.AppendBytes(parent, &head, 1);
+      pool.AppendForm(parent, child);
+      expected.insert(expected.begin(), head);
+      EXPECT_EQ(parent->codedSize, expected.size());
+      EXPECT_EQ(Form(pool, parent), expected);
+    }
+  }
+}

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -249,3 +250,108 @@ TEST_F(SxcTest, TwoThreadsEncodeAndDecodeAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// An element "e" of `width` text attributes a0, a1, ..., every fifth one
+// required, and a repeated child "c".
+BsgBuilder WideElementSchema(int width) {
+  BsgBuilder b;
+  int e = b.Element("e", BsgBuilder::kNone);
+  for (int i = 0; i < width; ++i)
+    b.Attr(e, b.Attribute("a" + std::to_string(i), BsgBuilder::kText, i % 5 == 0));
+  b.Child(e, b.Element("c", BsgBuilder::kText, 0, -1)).Root(e);
+  return b;
+}
+
+}  // namespace
+
+// The usual element marks the attributes present in its own record, an
+// element of more than 64 keeps a record per attribute: at either width the
+// attributes given come back, in the schema's order whatever order they were
+// written in, and a required one missing refuses the document.
+TEST_F(SxcTest, AttributesPresentComeBackAtEveryWidth) {
+  struct Case {
+    int width;
+    int step;  // every step-th optional attribute given
+    bool reversed;
+  };
+  const Case cases[] = {{1, 1, false}, {7, 1, false},  {7, 2, true},  {63, 3, false}, {64, 1, false},
+                        {64, 7, true}, {65, 1, false}, {65, 4, true}, {70, 2, false}, {130, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("width " + std::to_string(c.width) + " step " + std::to_string(c.step));
+    const SchemaRef schema = Load(WideElementSchema(c.width), "wide" + std::to_string(c.width) + ".bsg");
+    std::vector<std::string> given;  // name="value", in the schema's order
+    for (int i = 0, optional = 0; i < c.width; ++i)
+      if (i % 5 == 0 || optional++ % c.step == 0)
+        given.push_back("a" + std::to_string(i) + "=\"v" + std::to_string(i) + "\"");
+    std::string expected = "<e";
+    for (const std::string& a : given)
+      expected += " " + a;
+    expected += "><c>t</c></e>";
+    if (c.reversed)
+      std::reverse(given.begin(), given.end());
+    std::string attributes;
+    for (const std::string& a : given)
+      attributes += " " + a;
+    const std::string name = "wide" + std::to_string(c.width) + "_" + std::to_string(c.step);
+    ASSERT_TRUE(Encode(schema, "<e" + attributes + "><c>t</c></e>", name));
+    std::string xml;
+    ASSERT_TRUE(Decode(schema, name, &xml));
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + expected);
+    // The last required attribute left out.
+    const int lastRequired = (c.width - 1) / 5 * 5;
+    std::string without;
+    for (const std::string& a : given)
+      if (a.rfind("a" + std::to_string(lastRequired) + "=", 0) != 0)
+        without += " " + a;
+    EXPECT_FALSE(Encode(schema, "<e" + without + "><c>t</c></e>", name + "_missing"));
+  }
+}
+
+// Records come from blocks that grow: elements in numbers around each
+// block's end come back whole and in order.
+TEST_F(SxcTest, ElementsAroundTheRecordBlocksEndsComeBackInOrder) {
+  const SchemaRef schema = Load(BookSchema());
+  for (int count : {31, 32, 33, 95, 96, 97, 223, 224, 225, 991, 992, 993, 2015, 2016, 2017, 3041, 5000}) {
+    SCOPED_TRACE(count);
+    std::string items, decodedItems;
+    for (int i = 0; i < count; ++i) {
+      items += "<item n=\"" + std::to_string(i) + "\"/>";
+      decodedItems += "<item n=\"" + std::to_string(i) + "\"></item>";
+    }
+    const std::string name = "items" + std::to_string(count);
+    ASSERT_TRUE(Encode(schema, "<doc id=\"1\"><y>0.5</y>" + items + "<fixed/><fixed/></doc>", name));
+    std::string xml;
+    ASSERT_TRUE(Decode(schema, name, &xml));
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><doc id=\"1\"><y>0.5</y>" + decodedItems +
+                       "<fixed></fixed><fixed></fixed></doc>");
+  }
+}
+
+// Coded bytes come from a store of 16 KB chunks: a part whose bytes run
+// past one or more chunks' ends (a presence byte per element, the pieces of
+// neighbours joined) comes back whole and in order.
+TEST_F(SxcTest, CodedBytesAcrossTheStoresChunksComeBackInOrder) {
+  BsgBuilder b;
+  int r = b.Element("r", BsgBuilder::kNone);
+  int e = b.Element("e", BsgBuilder::kNone, 0, -1);
+  b.Attr(e, b.Attribute("o", BsgBuilder::kText, false)).Attr(e, b.Attribute("q", BsgBuilder::kText, false));
+  b.Child(r, e).Root(r);
+  const SchemaRef schema = Load(b, "chunks.bsg");
+  for (int count : {16383, 16384, 16385, 32767, 32769, 50000}) {
+    SCOPED_TRACE(count);
+    std::string elements, decoded;
+    for (int i = 0; i < count; ++i) {
+      // Each element's presence byte differs with i, so a byte out of place shows.
+      const std::string attributes = i % 3 == 0 ? "" : i % 3 == 1 ? " o=\"" + std::to_string(i) + "\"" : " q=\"q\"";
+      elements += "<e" + attributes + "/>";
+      decoded += "<e" + attributes + "></e>";
+    }
+    const std::string name = "chunks" + std::to_string(count);
+    ASSERT_TRUE(Encode(schema, "<r>" + elements + "</r>", name));
+    std::string xml;
+    ASSERT_TRUE(Decode(schema, name, &xml));
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>" + decoded + "</r>");
+  }
+}

@@ -428,6 +428,38 @@ const std::vector<Case>& Cases() {
          Tail(w);
          w.EndElement(name(u"doc"));
        }},
+      {"names in one buffer that extend or cut short the name met before at its address", true,
+       [](IXmlWriter& w) {
+         char16_t buffer[16] = {};
+         auto name = [&](const char16_t* text) {
+           std::char_traits<char16_t>::copy(buffer, text, std::char_traits<char16_t>::length(text) + 1);
+           return buffer;
+         };
+         w.StartElement(name(u"doc"));
+         Attribute(w, name(u"title"), [&] { Text(w, u"t"); });
+         Attribute(w, name(u"titles"), [&] { Text(w, u"u"); });
+         Attribute(w, name(u"titl"), [&] { Text(w, u"v"); });
+         Attribute(w, name(u"scale"), [&] { w.WriteDouble(1.5); });
+         Attribute(w, name(u"scalf"), [&] { w.WriteDouble(2.5); });
+         Attribute(w, name(u"id"), [&] { w.WriteLong(4); });
+         Attribute(w, name(u"i"), [&] { w.WriteLong(5); });
+         Tail(w);
+         w.EndElement(name(u"doc"));
+       }},
+      {"an end tag in the open element's buffer, changed to a longer or shorter name", false,
+       [](IXmlWriter& w) {
+         char16_t buffer[16] = {};
+         std::char_traits<char16_t>::copy(buffer, u"head", 5);
+         DocStart(w);
+         w.StartElement(buffer);
+         Text(w, u"h");
+         std::char_traits<char16_t>::copy(buffer, u"heads", 6);
+         w.EndElement(buffer);
+         std::char_traits<char16_t>::copy(buffer, u"hea", 4);
+         w.EndElement(buffer);
+         Tail(w);
+         w.EndElement(u"doc");
+       }},
       {"an attribute the schema does not have is passed over", true,
        [](IXmlWriter& w) {
          DocStart(w);

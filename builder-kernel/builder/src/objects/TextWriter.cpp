@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/TextFormat.h"
 #include "base/XmlWriter.h"
@@ -207,6 +208,18 @@ int32_t WriteCode(IXmlWriter* writer, const TextCodeRecord& code, PenPosition& p
     return writer->EndElement(u"TextCode") != 0 ? QOB_E_FAIL : QOB_OK;
 }
 
+// Asks for a code's bytes (its record, text, transforms and glyph ids, up to
+// 1 KB) ahead of its writing: the page loop packed them on another core, and
+// each first read of them waited for that core's cache.
+void PrefetchCode(const TextCodeBlock& block)
+{
+    constexpr int32_t kLine = 64;
+    constexpr int32_t kAhead = 16 * kLine;
+    const int32_t size = block.size < kAhead ? block.size : kAhead;
+    for (int32_t offset = 0; offset < size; offset += kLine)
+        __builtin_prefetch(block.bytes + offset, 0, 3);
+}
+
 }  // namespace
 
 int32_t WriteTextElement(IXmlWriter* writer, CQOBText* text, int32_t subset, int32_t version)
@@ -222,6 +235,8 @@ int32_t WriteTextElement(IXmlWriter* writer, CQOBText* text, int32_t subset, int
     code = text->SwapInText();
     if (code != QOB_OK)
         return code;
+    if (!text->GetCodes().empty())
+        PrefetchCode(text->GetCodes().front());
     if (text->GetProperties() == nullptr)
         return QOB_E_FAIL;
     code = WriteProperties(writer, *text->GetProperties(), version);
@@ -230,12 +245,15 @@ int32_t WriteTextElement(IXmlWriter* writer, CQOBText* text, int32_t subset, int
     code = WriteGraphicUnitChildren(writer, text->GetGraphicPart(), subset, version);
     if (code != QOB_OK)
         return code;
-    if (text->GetCodes().empty())
+    const std::vector<TextCodeBlock>& codes = text->GetCodes();
+    if (codes.empty())
         return kNoCode;
     PenPosition pen;
     std::u16string glyphText;  // the glyph ids of transforms with many glyphs
-    for (const TextCodeBlock& block : text->GetCodes()) {
-        code = WriteCode(writer, block.Record(), pen, subset, version, glyphText);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i + 1 < codes.size())
+            PrefetchCode(codes[i + 1]);
+        code = WriteCode(writer, codes[i].Record(), pen, subset, version, glyphText);
         if (code != QOB_OK)
             return code;
     }
