@@ -4,6 +4,8 @@
 // coding at once give each buffer the bytes one thread gives it.
 #include "platform/DeflateLibrary.h"
 
+#include "dravo_test/ZlibInflate.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -47,27 +49,6 @@ Bytes NoiseBytes(size_t size)
     return bytes;
 }
 
-Bytes Inflated(const uint8_t* data, size_t size, bool raw)
-{
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, raw ? -MAX_WBITS : MAX_WBITS), Z_OK);
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = uInt(size);
-    Bytes out;
-    uint8_t buffer[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = buffer;
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-    }
-    EXPECT_EQ(rc, Z_STREAM_END);
-    EXPECT_EQ(zs.avail_in, 0u) << "bytes after the stream";
-    inflateEnd(&zs);
-    return out;
-}
-
 Bytes Coded(const Bytes& data, int level, bool raw)
 {
     platform::WholeDeflate coder;
@@ -85,7 +66,7 @@ TEST(WholeDeflate, BothFormatsInflateToTheBytesAtEveryLevel)
         for (int level = 0; level <= 12; ++level) {
             for (const bool raw : {false, true}) {
                 const Bytes packed = Coded(data, level, raw);
-                EXPECT_EQ(Inflated(packed.data(), packed.size(), raw), data) << data.size() << " " << level << raw;
+                EXPECT_EQ(dravo_test::ZlibInflated(packed.data(), packed.size(), raw), data) << data.size() << " " << level << raw;
                 if (!raw && !packed.empty()) {
                     EXPECT_EQ(packed[0], 0x78) << "zlib's header: deflate, a 32 KiB window";
                 }
@@ -107,11 +88,11 @@ TEST(WholeDeflate, ARefusedLibraryOrALevelOutOfRangeCodesNothing)
     platform::RefuseDeflateLibrary(false);
     ASSERT_NE(platform::DeflateLibrary(), nullptr);
     EXPECT_TRUE(coder.Code(data.data(), data.size(), 6, false));
-    EXPECT_EQ(Inflated(coder.Data(), coder.Size(), false), data);
+    EXPECT_EQ(dravo_test::ZlibInflated(coder.Data(), coder.Size(), false), data);
     // A shorter buffer after a longer one reuses the output, with its own size.
     const Bytes shorter = TextBytes(10, 4);
     EXPECT_TRUE(coder.Code(shorter.data(), shorter.size(), 6, true));
-    EXPECT_EQ(Inflated(coder.Data(), coder.Size(), true), shorter);
+    EXPECT_EQ(dravo_test::ZlibInflated(coder.Data(), coder.Size(), true), shorter);
     coder.Clear();
     EXPECT_EQ(coder.Size(), 0u);
 }

@@ -4,6 +4,8 @@
 #include <base/EosDeflateStream.h>
 #include <platform/DeflateLibrary.h>
 
+#include "dravo_test/ZlibInflate.h"
+
 #include <zlib.h>
 
 using namespace streamtest;
@@ -113,27 +115,6 @@ Bytes NoiseBytes(size_t size) {
   return bytes;
 }
 
-// The bytes as zlib's inflate reads them, in the format given.
-Bytes ZlibInflated(const Bytes& packed, bool raw) {
-  z_stream zs{};
-  EXPECT_EQ(inflateInit2(&zs, raw ? -MAX_WBITS : MAX_WBITS), Z_OK);
-  zs.next_in = const_cast<Bytef*>(packed.data());
-  zs.avail_in = uInt(packed.size());
-  Bytes out;
-  uint8_t buffer[16384];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    zs.next_out = buffer;
-    zs.avail_out = sizeof buffer;
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-  }
-  EXPECT_EQ(rc, Z_STREAM_END);
-  EXPECT_EQ(zs.avail_in, 0u) << "bytes after the stream";
-  inflateEnd(&zs);
-  return out;
-}
-
 // libdeflate refused while it lives, as on a system without the library.
 class WithoutLibdeflate {
 public:
@@ -178,7 +159,7 @@ TEST(DeflateStream, ContentReadsBackTheSameFromEitherCoder) {
         WithoutLibdeflate without(refused);
         const std::string what = std::string(c.name) + (raw ? ", raw" : ", zlib") + (refused ? ", zlib's coder" : "");
         const Bytes packed = Compress(c.data, raw, c.piece, c.level);
-        decoded[refused] = ZlibInflated(packed, raw);
+        decoded[refused] = dravo_test::ZlibInflated(packed, raw);
         EXPECT_EQ(decoded[refused], c.data) << what;
         int32_t code = -1;
         EXPECT_EQ(Decompress(packed, raw, &code), c.data) << what;

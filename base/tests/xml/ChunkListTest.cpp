@@ -5,6 +5,8 @@
 #include <base/MemoryFileStream.h>
 #include <platform/DeflateLibrary.h>
 
+#include "dravo_test/ZlibInflate.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -40,27 +42,6 @@ std::vector<uint8_t> NoiseBytes(size_t size)
         byte = static_cast<uint8_t>(state >> 32);
     }
     return bytes;
-}
-
-std::vector<uint8_t> Inflated(const uint8_t* data, size_t size)
-{
-    z_stream zs{};
-    EXPECT_EQ(inflateInit(&zs), Z_OK);
-    zs.next_in = const_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(size);
-    std::vector<uint8_t> out;
-    uint8_t buffer[4096];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        zs.next_out = buffer;
-        zs.avail_out = sizeof buffer;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
-    }
-    EXPECT_EQ(rc, Z_STREAM_END);
-    EXPECT_EQ(zs.avail_in, 0u) << "bytes after the block";
-    inflateEnd(&zs);
-    return out;
 }
 
 // "HEAD", the data in one deflate block written in pieces of the sizes given
@@ -151,7 +132,7 @@ TEST(ChunkListDeflate, BlocksReadBackTheSameFromEitherCoder)
             EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "HEAD");
             EXPECT_EQ(std::string(written.end() - 4, written.end()), "TAIL");
             const std::vector<uint8_t> block(written.begin() + 4, written.end() - 4);
-            decoded[refused] = Inflated(block.data(), block.size());
+            decoded[refused] = dravo_test::ZlibInflated(block.data(), block.size());
             EXPECT_EQ(decoded[refused], c.data) << c.name << (refused ? ", zlib" : ", libdeflate");
             EXPECT_EQ(ReadBack(block.data(), block.size()), c.data) << c.name << (refused ? ", zlib" : ", libdeflate");
             // The coder each path must take, at the level.
@@ -186,11 +167,11 @@ TEST(ChunkListDeflate, BlocksReadBackTheSameHoweverTheWritesAreCut)
         ASSERT_GT(written.size(), 8u);
         EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "HEAD");
         EXPECT_EQ(std::string(written.end() - 4, written.end()), "TAIL");
-        EXPECT_EQ(Inflated(written.data() + 4, written.size() - 8), data) << "first piece " << pieces[0];
+        EXPECT_EQ(dravo_test::ZlibInflated(written.data() + 4, written.size() - 8), data) << "first piece " << pieces[0];
     }
     // An empty block is a whole (empty) zlib stream.
     const std::vector<uint8_t> empty = Written({}, {1});
-    EXPECT_TRUE(Inflated(empty.data() + 4, empty.size() - 8).empty());
+    EXPECT_TRUE(dravo_test::ZlibInflated(empty.data() + 4, empty.size() - 8).empty());
 }
 
 TEST(ChunkListDeflate, AFullTargetFailsTheBlockThoughTheWritesWereOnlyGathered)
