@@ -193,9 +193,12 @@ public:
         int32_t target[4];
         SplitPacked(m_from.GetPacked(), from);
         SplitPacked(to.GetPacked(), target);
+        // The scale of a duration far longer than the active span is far
+        // beyond any integer: the difference stays a real until the
+        // progress brings it back to a channel's range.
         const double scale = DeltaScale();
         for (int i = 0; i < 4; ++i)
-            m_difference[i] = static_cast<int32_t>(std::trunc((target[i] - from[i]) * scale));
+            m_difference[i] = std::trunc((target[i] - from[i]) * scale);
         return true;
     }
     bool Apply(int32_t step, double time) override
@@ -207,7 +210,10 @@ public:
         for (int i = 0; i < 4; ++i) {
             // Accumulated progress may run past 1; the result is clamped anyway.
             const double channel = std::trunc(m_difference[i] * progress);
-            delta[i] = channel > 255 ? 255 : channel < -255 ? -255 : static_cast<int32_t>(channel);
+            delta[i] = std::isnan(channel) ? 0
+                       : channel > 255     ? 255
+                       : channel < -255    ? -255
+                                           : static_cast<int32_t>(channel);
         }
         CQuirValueArray colour;
         OffsetColor(colour, delta[0], delta[1], delta[2], delta[3], m_from);
@@ -220,7 +226,7 @@ private:
     QuirValueAccess<CQuirValueArray> m_access;
     CQuirValueArray m_saved;
     CQuirValueArray m_from;
-    int32_t m_difference[4] = {};
+    double m_difference[4] = {};
 };
 
 template <typename A, typename... Args>

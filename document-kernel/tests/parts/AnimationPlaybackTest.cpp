@@ -215,6 +215,23 @@ TEST_F(AnimationPlaybackTest, DrawingAStepShowsTheAnimatedState)
     EXPECT_EQ(rgb(none, 15, 15), 0xFFFFFFu);
 }
 
+// A colour's duration far longer than its active span: the scale of its
+// difference is beyond any integer, and the progress brings it back.
+const char kLongColourTimeLine[] =
+    R"(<TimeLine ID="80"><Animation RefIDList="[52]" Trigger="Click">)"
+    R"(<ColorAnimation AttributeName="FillColor" To="[R 0 0 255]" Duration="888888888888881" End="2"/>)"
+    R"(</Animation></TimeLine>)";
+
+TEST_F(AnimationPlaybackTest, AColourWhoseDurationDwarfsItsSpanTurnsByItsSpan)
+{
+    Open(kLongColourTimeLine);
+    // A quarter of the two seconds: a quarter of the way to blue.
+    QuirTimeLineRequest quarter{0, 0, 500};
+    EXPECT_EQ(Rgb(Draw(&quarter), 65, 55), 0x00003Fu);
+    QuirTimeLineRequest start{0, 0, 0};
+    EXPECT_EQ(Rgb(Draw(&start), 65, 55), 0x000000u);
+}
+
 TEST_F(AnimationPlaybackTest, AnimatorsChosenByTargetAndAttribute)
 {
     Open(kPlayedTimeLine);
