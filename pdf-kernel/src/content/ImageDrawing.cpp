@@ -137,6 +137,11 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     // Devices make 32-bit bitmaps of it.
     if (width > kMaxDibBytes / 4 / height)
         return false;
+    // The image's own spans are counted in whole pixels; one past 2^62 pixels
+    // (or not a number) is no drawable image, only a hostile matrix.
+    constexpr double kMostSpan = 4.6e18;
+    if (!(imageRight - imageLeft < kMostSpan && imageBottom - imageTop < kMostSpan))
+        return false;
     PdfMatrix inverse;
     if (!PdfMatrixInvert(PdfMatrix{matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]}, &inverse))
         return false;
@@ -160,8 +165,10 @@ bool CFPPImage::TransformToDevice(IHULRenderDevice* device, void* context, const
     const int64_t spanX = static_cast<int64_t>(imageRight - imageLeft);
     const int64_t spanY = static_cast<int64_t>(imageBottom - imageTop);
     // The sample of a pixel i of a run of span pixels over count samples.
+    // (Counted in 128 bits: a span of up to 2^62 pixels times the samples.)
     auto runSample = [](int64_t i, int64_t span, int64_t count) {
-        return std::clamp<int64_t>(((i + 1) * count + span - 1) / span - 1, 0, count - 1);
+        const __int128 sample = ((__int128(i) + 1) * count + span - 1) / span - 1;
+        return static_cast<int64_t>(std::clamp<__int128>(sample, 0, count - 1));
     };
     if (upright) {
         // The sample column of every pixel, once; rows that repeat a sample

@@ -579,6 +579,24 @@ TEST(PdfImage, DeviceCallsByMaskKindAndDevice)
     }
 }
 
+// Matrices of hostile files: an image a million million million
+// pixels wide is still placed by its samples (its count of pixels times
+// samples is past 64 bits), and one of 3e114 pixels is left out.
+TEST(PdfImage, EnormousSpansArePlacedOrLeftOutWithoutOverflow)
+{
+    const std::string xobject = "<< /XObject << /Im0 5 0 R >> >>";
+    const std::string gray = Stream("/Subtype /Image /Width 16 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
+                                    Bytes(16, 1));
+    const double clip[4] = {0, 0, 100, 100};
+    DrawRun wide("q 1152921504606846976 0 0 20 -1152921504606845952 10 cm /Im0 Do Q", xobject, {{5, gray}});
+    const std::vector<std::string> calls = wide.Draw(HUL_DEVICE_GDI, clip);
+    ASSERT_EQ(calls.size(), 5u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(calls[2].rfind("dib_at ", 0), 0u) << calls[2];
+    const std::string huge(115, '0');
+    DrawRun beyond("q 48 0 0 3" + huge + " 2 4 cm /Im0 Do Q", xobject, {{5, gray}});
+    EXPECT_EQ(beyond.Draw(HUL_DEVICE_GDI, clip), (std::vector<std::string>{"save", "save", "restore 2", "restore 1"}));
+}
+
 TEST(PdfImage, OutsideTheClipNothingIsDrawn)
 {
     DrawRun run("q 40 0 0 20 10 10 cm /Im0 Do Q", "<< /XObject << /Im0 5 0 R >> >>",
