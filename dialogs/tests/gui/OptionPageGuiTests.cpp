@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -304,8 +305,25 @@ TEST_F(OptionPages, AFontAddedThroughBothDialogsReachesTheFile)
         dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
         dravo::guitest::WaitUntil([] { return dravo::guitest::SearchWindows("^Substitute Fonts$", true).empty(); }, 5s);
     }
-    auto status = runner.Wait(30s);
-    ASSERT_TRUE(status.has_value()) << ReadAll(outputFile);
+    // A Return pressed again while the closing chooser was still mapped reaches the
+    // window under it once the chooser goes; should it open a second Add Font
+    // dialog or chooser, the dialog is cancelled and the chooser keeps its
+    // default, while the runner ends.
+    std::optional<int> status;
+    for (int round = 0; round < 15 && !(status = runner.Wait(2s)); ++round) {
+        for (const std::string& window : dravo::guitest::SearchWindows("^Substitute Fonts$", true)) {
+            dravo::guitest::RunCommand("xdotool windowactivate --sync " + window + " 2>/dev/null");
+            dravo::guitest::RunCommand("xdotool key --clearmodifiers Return");
+        }
+        for (const std::string& window : dravo::guitest::SearchWindows("^Add Font$", true)) {
+            if (window == add[0])
+                continue;
+            dravo::guitest::RunCommand("xdotool windowactivate --sync " + window + " 2>/dev/null");
+            dravo::guitest::RunCommand("xdotool key --clearmodifiers Escape");
+        }
+    }
+    ASSERT_TRUE(status.has_value()) << ReadAll(outputFile) << "windows: "
+                                    << dravo::guitest::RunCommand("xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null").output;
     EXPECT_EQ(*status, 0) << ReadAll(outputFile);
     EXPECT_NE(ReadAll(outputFile).find("page save 1 1"), std::string::npos) << ReadAll(outputFile);
     std::string dump = Dump("T.tplx");
