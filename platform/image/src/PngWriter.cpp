@@ -59,12 +59,10 @@ uint32_t ZlibStreamHeader(int level)
 class PngPacker
 {
 public:
-    PngPacker(const DeflateCalls* library, int level) : m_library(library)
+    PngPacker(const DeflateCalls* library, int level) : m_gathers(library != nullptr), m_level(level)
     {
-        if (m_library) {
-            m_compressor = m_library->allocCompressor(level);
+        if (m_gathers)
             return;
-        }
         level = std::min(level, 9);
         m_streaming = deflateInit2(&m_stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         m_header = ZlibStreamHeader(level);
@@ -73,22 +71,20 @@ public:
     }
     ~PngPacker()
     {
-        if (m_compressor)
-            m_library->freeCompressor(m_compressor);
         if (m_streaming)
             deflateEnd(&m_stream);
     }
     PngPacker(const PngPacker&) = delete;
     PngPacker& operator=(const PngPacker&) = delete;
 
-    bool Ready() const { return m_compressor != nullptr || m_streaming; }
+    bool Ready() const { return m_gathers || m_streaming; }
     // libdeflate codes the rows gathered whole; zlib streams them.
-    bool Gathers() const { return m_compressor != nullptr; }
+    bool Gathers() const { return m_gathers; }
     // zlib's output starts at an eighth of the filtered rows' size, after
     // the stream's header.
     void Reserve(uint64_t bytes)
     {
-        if (m_compressor)
+        if (m_gathers)
             return;
         m_packed.resize(size_t(bytes / 8) + 65536);
         m_packed[0] = uint8_t(m_header >> 8);
@@ -113,7 +109,7 @@ public:
     // The zlib stream, held by the packer.
     bool Finish(const uint8_t*& packed, size_t& packedSize)
     {
-        if (!m_compressor) {
+        if (!m_gathers) {
             if (m_used < 2 || !Stream(nullptr, 0, Z_FINISH))
                 return false;
             PngPut32(m_packed, m_sum);
@@ -121,19 +117,13 @@ public:
             packedSize = m_packed.size();
             return true;
         }
-        const auto compress = m_library->zlibCompress;
-        // Most pictures shrink to well under half; the bound only when one does not.
-        size_t room = m_gatheredSize / 2 + 1024;
-        m_out.reset(new uint8_t[room]);
-        size_t size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
-        if (size == 0) {
-            room = m_library->zlibCompressBound(m_compressor, m_gatheredSize);
-            m_out.reset(new uint8_t[room]);
-            size = compress(m_compressor, m_gathered.get(), m_gatheredSize, m_out.get(), room);
-        }
-        packed = m_out.get();
-        packedSize = size;
-        return size > 0;
+        // A compressor of the process's pool codes the rows (setting one up
+        // for each picture cost more than coding a small one).
+        if (!m_whole.Code(m_gathered.get(), m_gatheredSize, m_level, false))
+            return false;
+        packed = m_whole.Data();
+        packedSize = m_whole.Size();
+        return true;
     }
 
 private:
@@ -159,8 +149,9 @@ private:
         }
     }
 
-    const DeflateCalls* m_library;
-    libdeflate_compressor* m_compressor = nullptr;
+    const bool m_gathers;  // libdeflate codes the gathered rows
+    const int m_level;
+    WholeDeflate m_whole;  // libdeflate's output
     z_stream m_stream{};
     bool m_streaming = false;
     uint32_t m_header = 0;
@@ -168,7 +159,6 @@ private:
     decltype(&libdeflate_adler32) m_adler = nullptr;
     std::unique_ptr<uint8_t[]> m_gathered;  // libdeflate's input
     size_t m_gatheredSize = 0;
-    std::unique_ptr<uint8_t[]> m_out;  // libdeflate's output
     std::vector<uint8_t> m_packed;     // zlib's output
     size_t m_used = 0;
 };
