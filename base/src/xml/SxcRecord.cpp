@@ -496,12 +496,12 @@ bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   return EncodeAny(pool, record, list);
 }
 
-bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
+bool CloseRecord(SxcRecordPool& pool, SxcRecord* record, uint32_t lead) {
   // An open record holds no bytes: its coded form goes straight into the pool.
   record->codedSize = 0;
   record->firstPiece = record->lastPiece = SIZE_MAX;
   FormOut out(pool, record);
-  bool ok = EncodeAny(pool, record, out);
+  bool ok = (lead == 0 || out.AppendCoded(lead)) && EncodeAny(pool, record, out);
   record->coded = true;
   pool.FreeChildren(record);
   return ok;
