@@ -532,7 +532,9 @@ bool CloseRecord(SxcRecordPool& pool, SxcRecord* record, uint32_t lead) {
   bool ok = (lead == 0 || out.AppendCoded(lead)) && EncodeAny(pool, record, out);
   out.Flush();
   record->coded = true;
-  pool.FreeChildren(record);
+  // Most records closed (a glyph's code, an element of text alone) have none.
+  if (record->firstChild)
+    pool.FreeChildren(record);
   return ok;
 }
 
