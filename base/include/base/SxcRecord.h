@@ -162,8 +162,10 @@ private:
 // than one alternative, or a count of ByteCoder::kLimit or more. `out` may then
 // hold part of the form.
 bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out);
-// Codes the record into its own bytes and frees its children.
-bool CloseRecord(SxcRecordPool& pool, SxcRecord* record);
+// Codes the record into its own bytes and frees its children; a `lead`
+// other than zero is coded first (the alternative of a choice that keeps no
+// record, see SchemaFrame::folded).
+bool CloseRecord(SxcRecordPool& pool, SxcRecord* record, uint32_t lead = 0);
 
 // Value tables: per schema node, its values one after another, in node index order.
 //

@@ -33,6 +33,12 @@ struct SchemaFrame {
   int32_t position = 0;               // index into node->children
   std::vector<bool> seen;             // all groups: child positions met
   SxcRecord* record = nullptr;
+  // A choice that holds one element met once keeps no record of its own:
+  // the element's record stands in the choice's place in the parent's record
+  // (`record` is the parent's), its coded form led by the alternative's
+  // coded number, as the choice's form would be.
+  bool folded = false;
+  uint32_t lead = 0;  // an element's frame: the folded choice's coded number (0: none)
 };
 
 // An attribute as the coding writer hands it over: its name and its text, or
@@ -82,6 +88,12 @@ private:
   // `name` is zero-terminated; its text is measured only where no nameId stands for it.
   bool Locate(const char* name, int32_t nameId);
   bool SearchFrame(size_t frame, std::string_view name, int32_t nameId);
+  // The alternative of `choice` that a name starts when it is an element
+  // met once, reached before any group (kFoldNone: no element alternative
+  // has the name and there is no group; kFoldNot: the choice takes its own
+  // record and walk).
+  static constexpr int32_t kFoldNone = -1, kFoldNot = -2;
+  static int32_t FoldedAlternative(const SchemaNode* choice, std::string_view name, int32_t nameId);
   bool EnterLeadingGroups(const SchemaNode* node);
   bool TakeAttributes(const SchemaNode* node, const SxcAttribute* attributes, size_t count, int32_t decimals);
   // A typed value held for the text of the level: now as its text.

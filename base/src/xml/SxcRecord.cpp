@@ -460,17 +460,45 @@ bool EncodeAny(SxcRecordPool& pool, SxcRecord* record, Out& out) {
 }
 
 // A record's coded form in the pool: closed children are linked in, not copied.
+// The record's own bytes between two children (a choice's number, presence
+// bits, counts: mostly a byte or two each) are gathered and appended at once.
 class FormOut {
 public:
   FormOut(SxcRecordPool& pool, SxcRecord* record) : m_pool(pool), m_record(record) {}
-  void Append(const void* data, size_t count) { m_pool.AppendBytes(m_record, static_cast<const uint8_t*>(data), count); }
-  void AppendByte(uint8_t byte) { m_pool.AppendBytes(m_record, &byte, 1); }
+  void Append(const void* data, size_t count) {
+    if (count <= sizeof m_gathered - m_used) {
+      std::memcpy(m_gathered + m_used, data, count);
+      m_used += count;
+      return;
+    }
+    Flush();
+    m_pool.AppendBytes(m_record, static_cast<const uint8_t*>(data), count);
+  }
+  void AppendByte(uint8_t byte) {
+    if (m_used == sizeof m_gathered)
+      Flush();
+    m_gathered[m_used++] = byte;
+  }
   bool AppendCoded(uint32_t value) { return AppendByteCoded(*this, value); }
-  void AppendForm(const SxcRecord* child) { m_pool.AppendForm(m_record, child); }
+  void AppendForm(const SxcRecord* child) {
+    // A child that codes nothing (an element of text alone) ends no gathering.
+    if (child->firstPiece == SIZE_MAX)
+      return;
+    Flush();
+    m_pool.AppendForm(m_record, child);
+  }
+  // Appends the bytes gathered; the form is whole once this is called.
+  void Flush() {
+    if (m_used > 0)
+      m_pool.AppendBytes(m_record, m_gathered, m_used);
+    m_used = 0;
+  }
 
 private:
   SxcRecordPool& m_pool;
   SxcRecord* m_record;
+  uint8_t m_gathered[32];
+  size_t m_used = 0;
 };
 
 // A coded form copied into a byte list.
@@ -496,14 +524,17 @@ bool EncodeRecord(SxcRecordPool& pool, SxcRecord* record, ByteList& out) {
   return EncodeAny(pool, record, list);
 }
 
-bool CloseRecord(SxcRecordPool& pool, SxcRecord* record) {
+bool CloseRecord(SxcRecordPool& pool, SxcRecord* record, uint32_t lead) {
   // An open record holds no bytes: its coded form goes straight into the pool.
   record->codedSize = 0;
   record->firstPiece = record->lastPiece = SIZE_MAX;
   FormOut out(pool, record);
-  bool ok = EncodeAny(pool, record, out);
+  bool ok = (lead == 0 || out.AppendCoded(lead)) && EncodeAny(pool, record, out);
+  out.Flush();
   record->coded = true;
-  pool.FreeChildren(record);
+  // Most records closed (a glyph's code, an element of text alone) have none.
+  if (record->firstChild)
+    pool.FreeChildren(record);
   return ok;
 }
 

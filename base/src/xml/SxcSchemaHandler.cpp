@@ -78,9 +78,25 @@ void CSxcSchemaHandler::DropFrame() {
 }
 
 bool CSxcSchemaHandler::CloseGroup() {
+  if (Top().folded) {
+    // Its element's record, closed already, stands in its place.
+    m_frames.pop_back();
+    return true;
+  }
   SxcRecord* record = Top().record;
   m_frames.pop_back();
   return CloseRecord(m_pool, record) && m_pool.Compact(Top().record, record);
+}
+
+int32_t CSxcSchemaHandler::FoldedAlternative(const SchemaNode* choice, std::string_view name, int32_t nameId) {
+  for (size_t k = 0; k < choice->children.size(); ++k) {
+    const SchemaNode* alternative = choice->children[k];
+    if (alternative->kind != SCHEMA_ELEMENT)
+      return kFoldNot;  // the walk tries the group's elements in their place
+    if (nameId >= 0 ? alternative->nameId == nameId : alternative->nameUtf8 == name)
+      return alternative->maxOccurs == 1 ? static_cast<int32_t>(k) : kFoldNot;
+  }
+  return kFoldNone;
 }
 
 bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t nameId) {
@@ -102,7 +118,31 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t
       takePosition(i);
       return PushFrame(child, static_cast<int32_t>(i));
     }
-    if (++m_searchSteps > kMaxSearchSteps || !PushFrame(child, static_cast<int32_t>(i)))
+    if (++m_searchSteps > kMaxSearchSteps)
+      return false;
+    // Most choices met (every element of any order stands in one) hold one
+    // element met once: it takes the choice's place, with no record or walk
+    // of the choice's own. The walk's outcome is the same: the choice's
+    // frame and the element's, or nothing found in it.
+    const int32_t alternative = child->kind == SCHEMA_CHOICE && m_frames.size() + 1 < kMaxFrames
+                                    ? FoldedAlternative(child, name, nameId) : kFoldNot;
+    if (alternative == kFoldNone)
+      continue;
+    if (alternative >= 0) {
+      takePosition(i);
+      const SchemaNode* enclosing = m_frames[frame].owner;
+      SxcRecord* parent = m_frames[frame].record;
+      SchemaFrame& group = m_frames.emplace_back();
+      group.node = child;
+      group.owner = (!enclosing || !enclosing->textContent) ? child : enclosing;
+      group.record = parent;
+      group.position = alternative;
+      group.folded = true;
+      PushFrame(child->children[static_cast<size_t>(alternative)], static_cast<int32_t>(i));
+      Top().lead = static_cast<uint32_t>(alternative) + 1;
+      return true;
+    }
+    if (!PushFrame(child, static_cast<int32_t>(i)))
       return false;
     if (SearchFrame(m_frames.size() - 1, name, nameId)) {
       takePosition(i);
@@ -369,8 +409,13 @@ void CSxcSchemaHandler::EndElementWith(const char* localName, int32_t nameId) {
     return;
   }
   SxcRecord* record = Top().record;
+  const uint32_t lead = Top().lead;
   m_frames.pop_back();
-  if (!CloseRecord(m_pool, record) || !m_pool.Compact(Top().record, record)) {
+  bool closed = CloseRecord(m_pool, record, lead);
+  // An element in a folded choice's place stands for the choice from now on.
+  if (lead != 0)
+    record->node = Top().node;
+  if (!closed || !m_pool.Compact(Top().record, record)) {
     Reject(kEndMessage, localName);
     return;
   }

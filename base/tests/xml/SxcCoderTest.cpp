@@ -388,3 +388,69 @@ TEST(SxcRecordTest, BytesAppendedAcrossTheStoresChunksReadBackInOrder) {
     }
   }
 }
+
+// A closed record's own bytes (a leading choice number, presence bits of
+// every width, a count of one or two bytes) come out in order around its
+// children's forms, however many stand between two children: the same bytes
+// as the record coded into a list, after the lead.
+TEST(SxcRecordTest, ClosedFormsOfEveryWidthMatchTheCodedList) {
+  struct Shape {
+    int attributes;
+    uint32_t lead;
+    int children;
+  };
+  std::vector<Shape> shapes;
+  for (int attributes : {1, 8, 64, 65, 238, 246, 247, 255, 256, 257, 264, 300})
+    for (uint32_t lead : {0u, 1u, 127u, 128u, 300000u})
+      for (int children : {3, 130})
+        shapes.push_back({attributes, lead, children});
+  for (const Shape& shape : shapes) {
+    const int attributes = shape.attributes, children = shape.children;
+    const uint32_t lead = shape.lead;
+    SCOPED_TRACE("attributes " + std::to_string(attributes) + " lead " + std::to_string(lead) + " children " +
+                 std::to_string(children));
+    BsgBuilder b;
+    int e = b.Element("e", BsgBuilder::kNone);
+    for (int i = 0; i < attributes; ++i)
+      b.Attr(e, b.Attribute("a" + std::to_string(i), BsgBuilder::kInt, false));
+    int c = b.Element("c", BsgBuilder::kNone, 0, -1);
+    b.Attr(c, b.Attribute("q", BsgBuilder::kInt, false));
+    int d = b.Element("d", BsgBuilder::kText, 0, 1);
+    b.Child(e, c).Child(e, d).Root(e);
+    auto schema = Parse(b);
+    ASSERT_TRUE(schema);
+    const SchemaNode* node = schema->roots[0];
+    SxcRecordPool pool;
+    // Every third attribute present, a run of children with bits of their
+    // own (the second with its attribute), and one that codes nothing.
+    auto tree = [&] {
+      SxcRecord* record = pool.Take(node);
+      for (int i = 0; i < attributes; i += 3) {
+        if (attributes > 64)
+          pool.AppendChild(record, node->attributes[size_t(i)])->position = i;
+        else
+          record->attributeBits |= uint64_t(1) << i;
+      }
+      for (int i = 0; i < children; ++i) {
+        SxcRecord* child = pool.AppendChild(record, node->children[0]);
+        child->position = 0;
+        child->attributeBits = i == 1 ? 1 : 0;
+        EXPECT_TRUE(CloseRecord(pool, child));
+      }
+      SxcRecord* text = pool.AppendChild(record, node->children[1]);
+      text->position = 1;
+      EXPECT_TRUE(CloseRecord(pool, text));
+      return record;
+    };
+    SxcRecord* listed = tree();
+    ByteList list;
+    if (lead != 0) {
+      ASSERT_TRUE(list.AppendCoded(lead));
+    }
+    ASSERT_TRUE(EncodeRecord(pool, listed, list));
+    SxcRecord* closed = tree();
+    ASSERT_TRUE(CloseRecord(pool, closed, lead));
+    EXPECT_EQ(Form(pool, closed), Bytes(list));
+    EXPECT_EQ(closed->codedSize, list.Size());
+  }
+}

@@ -10,6 +10,7 @@
 
 #include "SxcFixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -708,3 +709,126 @@ TEST_F(XmlSxcWriterTest, TypedValuesCodeAsTheirTextsUnderEveryDecimalsOption) {
 }
 
 }  // namespace
+
+// Choices whose alternative is an element met once, beside those that keep
+// a walk of their own: after an optional child (h, so that no choice is
+// entered with the document), an alternative that repeats (r), one inside a
+// group (u) and those after the group (t), a required choice (v, w), a plain
+// child after them (x), and a choice of 200 alternatives, whose coded numbers take
+// one byte up to 127 and two from 128. Every way of coding gives the same
+// bytes, and the independent reader finds the body the format asks for.
+namespace {
+
+BsgBuilder ChoiceSchema() {
+  using B = BsgBuilder;
+  B b;
+  int doc = b.Element("doc", B::kNone);
+  b.Child(doc, b.Element("h", B::kNone, 0, 1));
+  int any = b.Group(B::kChoice, 0, -1);
+  int a = b.Element("a", B::kNone);
+  b.Attr(a, b.Attribute("k", B::kInt, false));
+  int group = b.Group(B::kSequence, 0, 1);
+  b.Child(doc, any).Child(any, a).Child(any, b.Element("r", B::kNone, 0, -1)).Child(any, group);
+  b.Child(group, b.Element("u", B::kNone)).Child(any, b.Element("t", B::kText));
+  int required = b.Group(B::kChoice, 1, 1);
+  b.Child(doc, required).Child(required, b.Element("v", B::kNone)).Child(required, b.Element("w", B::kNone));
+  b.Child(doc, b.Element("x", B::kNone, 0, 1));
+  int wide = b.Group(B::kChoice, 0, 1);
+  b.Child(doc, wide);
+  for (int i = 0; i < 200; ++i)
+    b.Child(wide, b.Element("e" + std::to_string(i), B::kNone));
+  b.Root(doc);
+  return b;
+}
+
+// The body in hexadecimal as the independent reader inflates it.
+std::string BodyHex(const std::filesystem::path& file, const std::filesystem::path& schema) {
+  std::string out;
+  const std::string command =
+      std::string("python3 '") + DRAVO_TEST_DATA + "/sxc_layout.py' '" + file.string() + "' '" + schema.string() + "'";
+  EXPECT_EQ(RunCommand(command, &out), 0) << command;
+  const size_t at = out.find("\"body\": \"");
+  return at == std::string::npos ? std::string() : out.substr(at + 9, out.find('"', at + 9) - at - 9);
+}
+
+}  // namespace
+
+TEST_F(XmlSxcWriterTest, ChoicesOfOneElementCodeTheirAlternativeBeforeIt) {
+  if (!HaveTool("python3"))
+    GTEST_SKIP() << "python3 not installed";
+  const SchemaRef schema = Load(ChoiceSchema(), "choices.bsg");
+  ASSERT_NE(schema.schema, nullptr);
+  std::string manyA = "4028";
+  std::string manyNames;
+  for (int i = 0; i < 40; ++i) {
+    manyA += "0100";
+    manyNames += "a ";
+  }
+  manyA += "01";
+  struct ChoiceCase {
+    const char* name;
+    std::string elements;  // names in order; "a*" is an "a" with its attribute
+    std::string body;      // empty: refused
+  };
+  // The document's presence bits (h, the repeated choice, x, the wide choice),
+  // the repeated choice's count, then each choice's coded number and its
+  // alternative's bits.
+  const ChoiceCase cases[] = {
+      {"one of each choice", "a v", "4001010001"},
+      {"a child before the choices", "h a v", "c001010001"},
+      {"an alternative repeated as its choice repeats", "a* a w", "40020180010002"},
+      {"an alternative that repeats in one choice", "r r v", "4001020201"},
+      {"an alternative inside a group", "u v", "40010301"},
+      {"an alternative after the group", "t v", "40010401"},
+      {"alternatives folded and walked in one run", "a r v", "40020100020101"},
+      {"a group's alternative, then a folded one", "u a v", "400203010001"},
+      {"a child after the choices", "v x", "2001"},
+      {"the widest one-byte number", "v e126", "10017f"},
+      {"the narrowest two-byte number", "v e127", "10018080"},
+      {"the last alternative", "v e199", "100180c8"},
+      {"a long run of one alternative", manyNames + "v", manyA},
+      {"a required choice missing", "x", ""},
+      {"a required choice missing before a wide one", "e5", ""},
+      {"an alternative out of the order", "v a", ""},
+      {"a choice met once met twice", "a v v", ""},
+      {"two alternatives of one walked choice", "r t v", ""},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::u16string> names;
+    for (size_t at = 0; at < c.elements.size();) {
+      const size_t end = std::min(c.elements.find(' ', at), c.elements.size());
+      names.emplace_back(c.elements.begin() + static_cast<std::ptrdiff_t>(at),
+                         c.elements.begin() + static_cast<std::ptrdiff_t>(end));
+      at = end + 1;
+    }
+    const Script script = [&names](IXmlWriter& w) {
+      w.StartElement(u"doc");
+      for (const std::u16string& name : names) {
+        const bool attribute = name.back() == u'*';
+        const std::u16string element = attribute ? name.substr(0, name.size() - 1) : name;
+        w.StartElement(element.c_str());
+        if (attribute)
+          Attribute(w, u"k", [&] { w.WriteLong(5); });
+        if (element == u"t")
+          Text(w, u"hi");
+        w.EndElement(element.c_str());
+      }
+      w.EndElement(u"doc");
+    };
+    const bool accepted = !c.body.empty();
+    const Coded text = ThroughText(schema, script);
+    ASSERT_EQ(text.result == SxcMemoryResult::Done, accepted);
+    for (const bool beside : {false, true})
+      for (const bool compact : {false, true}) {
+        const Coded direct = Direct(schema, script, beside, compact);
+        EXPECT_EQ(direct.result == SxcMemoryResult::Done, accepted) << beside << compact;
+        EXPECT_EQ(direct.bytes, text.bytes) << beside << compact;
+      }
+    if (!accepted)
+      continue;
+    const std::filesystem::path file = folder / "choices.sxc";
+    WriteFile(file, std::string(text.bytes.begin(), text.bytes.end()));
+    EXPECT_EQ(BodyHex(file, folder / "choices.bsg"), c.body);
+  }
+}
