@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "CoreTestSupport.h"
 #include "core/BookInfo.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int32_t kSubsetA = 1;
+constexpr int32_t kSubsetFull = 16;  // parts coded against the schema
 
 class DocBuilder : public CoreTest
 {
@@ -122,6 +125,65 @@ TEST_F(DocBuilder, ContentGoesIntoOneBlockUntilItIsClosed)
     int status = 0;
     std::string listing = ReadBookListing(Path("book.quir"), &status);
     EXPECT_EQ(status, 0) << listing;
+}
+
+namespace {
+
+// The listing without the lines that carry the book's own identifier.
+std::string ListingWithoutIds(const std::string& book)
+{
+    int status = 0;
+    std::istringstream listing(ReadBookListing(book, &status));
+    std::string kept;
+    for (std::string line; std::getline(listing, line);)
+        if (line.find("DocID") == std::string::npos)
+            kept += line + "\n";
+    return status == 0 ? kept : "status " + std::to_string(status) + ": " + kept;
+}
+
+size_t EntriesIn(const std::string& folder)
+{
+    std::error_code ec;
+    size_t count = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(DocBuilder, ASaveStartedEarlyAndGivenUpLeavesTheWorkFolderAsItWas)
+{
+    ConvertParams params{};
+    params.WorkingFolder = m_work.c_str();
+    const std::u16string out = WidePath("never.quir");
+    params.OutputPath = out.c_str();
+    const size_t before = EntriesIn(Path("work"));
+    {
+        CZulDocBuilder builder;
+        ASSERT_EQ(builder.Initialize(&params, kSubsetFull, nullptr, nullptr), 0);
+        builder.StartPageSave();
+        builder.StartPageSave();  // once running, a second start changes nothing
+        // The save runs: its package is staged in the work folder.
+        EXPECT_GT(EntriesIn(Path("work")), before);
+        builder.Release();
+    }
+    EXPECT_EQ(EntriesIn(Path("work")), before);
+    struct stat st {};
+    EXPECT_NE(::stat(Path("never.quir").c_str(), &st), 0);
+}
+
+TEST_F(DocBuilder, AnEarlySaveWithoutAnOutputPathLeavesThePagesForSave)
+{
+    // The fixture's builder has no output path: the start is refused and
+    // the book is saved whole, as without it.
+    m_builder.StartPageSave();
+    Draw(NewPage(1));
+    ASSERT_EQ(m_builder.FlushFinishedPages(), 0);
+    EXPECT_EQ(m_builder.GetPageCount(), 1u);
+    std::u16string out = WidePath("book.quir");
+    ASSERT_EQ(m_builder.Save(out.c_str(), kSubsetA, nullptr, 2, false), 0);
+    EXPECT_NE(ListingWithoutIds(Path("book.quir")).find("Page_1"), std::string::npos);
 }
 
 TEST_F(DocBuilder, TheUnitIsHandedOverOnce)

@@ -167,14 +167,8 @@ int32_t CZulDocBuilder::FlushPagesUpTo(size_t keep, bool beside)
     if (m_file == nullptr || m_document == nullptr || m_pageSave == PageSave::Refused ||
         (m_pages.empty() && (beside || !PagesRunning())))
         return QUIR_OK;
-    if (m_pageSave == PageSave::Idle) {
-        if (m_outputPath.empty() || m_file->BeginSave(m_outputPath.c_str(), m_subsetFlag, VersionCode(m_versionIndex),
-                                                      m_estimator) != 0) {
-            m_pageSave = PageSave::Refused;
-            return QUIR_OK;
-        }
-        m_pageSave = PageSave::Running;
-    }
+    if (!PageSaveRuns())
+        return QUIR_OK;
     if (!m_pages.empty() && keep >= m_pages.size())
         return QUIR_OK;
     const size_t count = m_pages.size() - std::min(keep, m_pages.size());
@@ -185,6 +179,25 @@ int32_t CZulDocBuilder::FlushPagesUpTo(size_t keep, bool beside)
     m_flushedPages += count;
     m_pages.erase(m_pages.begin(), m_pages.begin() + static_cast<std::ptrdiff_t>(count));
     return QUIR_OK;
+}
+
+bool CZulDocBuilder::PageSaveRuns()
+{
+    if (m_pageSave == PageSave::Idle) {
+        if (m_outputPath.empty() || m_file->BeginSave(m_outputPath.c_str(), m_subsetFlag, VersionCode(m_versionIndex),
+                                                      m_estimator) != 0) {
+            m_pageSave = PageSave::Refused;
+            return false;
+        }
+        m_pageSave = PageSave::Running;
+    }
+    return m_pageSave == PageSave::Running;
+}
+
+void CZulDocBuilder::StartPageSave()
+{
+    if (m_file != nullptr && m_document != nullptr)
+        PageSaveRuns();
 }
 
 size_t CZulDocBuilder::PagesFrom(const CZulPageBuilder* page) const

@@ -68,6 +68,10 @@ public:
     // 0, or the kernel's code. keep: the last pages added that stay (a page
     // that a structure piece still adds to).
     int32_t FlushFinishedPages(size_t keep = 0);
+    // Starts that page-by-page save now, as the first flush would (the
+    // book's package and its part schema), for an engine that waits for
+    // its first page meanwhile; nothing once it runs or was refused.
+    void StartPageSave();
     // As FlushFinishedPages, but the writing of the last pages may go on
     // beside the caller (IQOBDoc::FlushPagesBeside) until the next flush or
     // the save, which answer its failure. Meanwhile the caller changes no
@@ -205,6 +209,8 @@ private:
     };
     std::unordered_map<std::string, KeptPicture> m_pictures;
     int32_t FlushPagesUpTo(size_t keep, bool beside);
+    // Whether the page-by-page save runs, started here if it was idle.
+    bool PageSaveRuns();
     // The pictures of the first `flushed` pages, about to be written, are let go.
     void ForgetPagePictures(size_t flushed);
     std::unique_ptr<CGLADataPackage> m_dataPackage;

@@ -215,6 +215,10 @@ int32_t CQOBFile::BeginSave(const char16_t* path, int32_t subset, int32_t versio
         return code;
     m_writer->SetCurrentFolder(nullptr);
     m_writer->ReserveItem(u"__main.xml");
+    // The parts' schema is read with the package rather than by the first
+    // page written: a caller that starts the save early reads it meanwhile.
+    if (subset != QOB_SUBSET_A)
+        m_writer->PartSchema();
 
     m_save.reset(new (std::nothrow) SaveSettings);
     if (!m_save) {

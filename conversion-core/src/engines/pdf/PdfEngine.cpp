@@ -229,6 +229,9 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             ~ReaderScope() { reader = nullptr; }
         } readerScope{pageReader};
         pageWriting = jobThreads.pageWriters > 0;
+        // The book's package and part schema are set up while the reader
+        // parses the first page, not by the first flush after it.
+        builder->StartPageSave();
         for (int32_t i = first; i <= last; ++i) {
             const int32_t number = context->FirstPageNumber + i - first;
             if (i > first && FlushesEachPage()) {
