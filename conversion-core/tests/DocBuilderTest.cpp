@@ -159,6 +159,8 @@ TEST_F(DocBuilder, ASaveStartedEarlyAndGivenUpLeavesTheWorkFolderAsItWas)
     const std::u16string out = WidePath("never.quir");
     params.OutputPath = out.c_str();
     const size_t before = EntriesIn(Path("work"));
+    // Nothing is left beside the target either.
+    const size_t besideTarget = EntriesIn(Path(""));
     {
         CZulDocBuilder builder;
         ASSERT_EQ(builder.Initialize(&params, kSubsetFull, nullptr, nullptr), 0);
@@ -169,6 +171,7 @@ TEST_F(DocBuilder, ASaveStartedEarlyAndGivenUpLeavesTheWorkFolderAsItWas)
         builder.Release();
     }
     EXPECT_EQ(EntriesIn(Path("work")), before);
+    EXPECT_EQ(EntriesIn(Path("")), besideTarget);
     struct stat st {};
     EXPECT_NE(::stat(Path("never.quir").c_str(), &st), 0);
 }
