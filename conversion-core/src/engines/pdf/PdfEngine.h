@@ -155,6 +155,7 @@ public:
         std::vector<ttf::ProgramGlyph> programGlyphs;
         std::vector<uint8_t> aheadSubset;
         size_t aheadGlyphs = 0;
+        int32_t grownPage = 0;  // pagesRead when programGlyphs last grew
     };
 
 private:
@@ -221,7 +222,7 @@ private:
     void DecideProgram(FontRecord& record);
     // Appends the registry's glyphs first..first+count-1 to the glyphs the
     // font's outlines are converted ahead for (a gap ends the conversion ahead).
-    static void FollowProgramGlyphs(FontRecord& record, size_t first, const std::vector<HUL_DATA_FONT_GLYPH>& glyphs);
+    void FollowProgramGlyphs(FontRecord& record, size_t first, const std::vector<HUL_DATA_FONT_GLYPH>& glyphs);
     // What the page loop does while it waits for the next page's parse, one
     // font at a time: the outlines of the glyphs later pages added to a
     // converted program, else the font of a program whose outlines are all

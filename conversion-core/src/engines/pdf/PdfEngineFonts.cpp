@@ -66,6 +66,10 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
+// Pages drawn without a new glyph after which a font converted ahead is
+// written ahead too.
+constexpr int32_t kPdfSettledPages = 2;
+
 // The same face used in turns with the kernel's parse on the reader's
 // thread: its lock is held for one glyph at a time.
 class PdfKernelFaceInTurns final : public ttf::ProgramFaceSource {
@@ -324,6 +328,7 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     if (record.convertAhead) {
         record.programKind = source.programKind;
         AppendProgramGlyphs(source.glyphs.begin(), source.glyphs.end(), record.programGlyphs);
+        record.grownPage = pagesRead;
     }
 }
 
@@ -396,6 +401,7 @@ void CGLADocManager::FollowProgramGlyphs(FontRecord& record, size_t first,
         return;
     const auto from = glyphs.begin() + static_cast<std::ptrdiff_t>(known - first);
     AppendProgramGlyphs(from, from + static_cast<std::ptrdiff_t>(end - known), record.programGlyphs);
+    record.grownPage = pagesRead;
 }
 
 bool CGLADocManager::ConvertFontAhead()
@@ -408,7 +414,12 @@ bool CGLADocManager::ConvertFontAhead()
                 continue;
             const size_t glyphs = record.programGlyphs.size();
             const size_t converted = record.decidedOutlines.glyphs.size();
-            const bool step = outlines ? converted < glyphs : converted == glyphs && record.aheadGlyphs != glyphs;
+            // A font is written ahead once its glyphs have not grown for
+            // kPdfSettledPages pages: one that grows on most pages would
+            // be written again and again.
+            const bool step = outlines ? converted < glyphs
+                                       : converted == glyphs && record.aheadGlyphs != glyphs &&
+                                             pagesRead - record.grownPage >= kPdfSettledPages;
             if (!step)
                 continue;
             const PdfKernelFaceInTurns face(*record.face);
