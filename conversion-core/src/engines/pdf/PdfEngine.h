@@ -153,6 +153,10 @@ public:
         bool convertAhead = false;
         int programKind = 0;
         std::vector<ttf::ProgramGlyph> programGlyphs;
+        // The first of them that decidedOutlines hold or a step converts:
+        // a step converts at most kPdfGlyphsAStep more, so that the page
+        // loop takes the next page soon after its parse ends.
+        std::vector<ttf::ProgramGlyph> convertedGlyphs;
         std::vector<uint8_t> aheadSubset;
         size_t aheadGlyphs = 0;
         int32_t grownPage = 0;  // pagesRead when programGlyphs last grew

@@ -69,6 +69,8 @@ private:
 // Pages drawn without a new glyph after which a font converted ahead is
 // written ahead too.
 constexpr int32_t kPdfSettledPages = 2;
+// Glyphs one step of the conversion ahead converts at most (about 7 us each).
+constexpr size_t kPdfGlyphsAStep = 16;
 
 // The same face used in turns with the kernel's parse on the reader's
 // thread: its lock is held for one glyph at a time.
@@ -427,7 +429,15 @@ bool CGLADocManager::ConvertFontAhead()
             bool done = false;
             try {
                 if (outlines) {
-                    done = ttf::ConvertFontFaceOutlines(face, kind, record.programGlyphs, &record.decidedOutlines);
+                    // The glyphs the outlines hold and the step's, the others' copies kept.
+                    std::vector<ttf::ProgramGlyph>& step = record.convertedGlyphs;
+                    const auto from = [&record](size_t at) {
+                        return record.programGlyphs.begin() + static_cast<std::ptrdiff_t>(at);
+                    };
+                    if (step.size() > converted)
+                        step.resize(converted);
+                    step.insert(step.end(), from(step.size()), from(std::min(glyphs, converted + kPdfGlyphsAStep)));
+                    done = ttf::ConvertFontFaceOutlines(face, kind, step, &record.decidedOutlines);
                 } else {
                     done = ttf::ConvertFontFaceToTrueType(face, kind, record.programGlyphs, &record.aheadSubset,
                                                           nullptr, &record.decidedOutlines);
@@ -570,6 +580,7 @@ void CGLADocManager::EmbedFonts()
             std::vector<uint8_t>().swap(record.decidedSubset);
             std::vector<uint8_t>().swap(record.aheadSubset);
             std::vector<ttf::ProgramGlyph>().swap(record.programGlyphs);
+            std::vector<ttf::ProgramGlyph>().swap(record.convertedGlyphs);
             ttf::ConvertedOutlines().glyphs.swap(record.decidedOutlines.glyphs);
             next->bytes = program.source.program.size();
             aheadBytes += next->bytes;
