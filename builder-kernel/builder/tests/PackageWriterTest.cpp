@@ -250,6 +250,38 @@ TEST_F(CodedParts, AreFinishedOnTheCallersThreadUntilASecondPageComes)
         EXPECT_EQ(std::vector<uint8_t>(info.ecsKinds, info.ecsKinds + info.ecsCount), (std::vector<uint8_t>{1}));
 }
 
+// Once every part is coded, the save lets the part coder's threads end on
+// their own while the book is written: they are gone before the writer is,
+// the book holds every part in its place, and parts written after it are
+// coded beside the caller again.
+TEST_F(CodedParts, ThreadsEndWhileTheBookIsSavedAndStartAgainForLaterParts)
+{
+    const size_t before = dravo_test::SettledThreads();
+    std::vector<std::u16string> order;
+    auto write = [&](int32_t page) {
+        writer.SetCurrentPage(page);
+        const std::u16string name = u"part" + U16(std::to_string(order.size())) + u".xml";
+        ASSERT_EQ(WriteCoded(name.c_str()), 0);
+        order.push_back(u"/" + name);
+    };
+    for (int32_t page : {1, 2, 3, 3})
+        write(page);
+    EXPECT_GT(ThreadCount(), before);
+    ASSERT_EQ(writer.SettleParts(), 0);
+    StoredInOrder(order);
+    const std::u16string book = U16(Path("ended.quir"));
+    ASSERT_EQ(writer.SavePackageAs(book.c_str()), 0);
+    EXPECT_EQ(dravo_test::SettledThreads(), before) << "the coder's threads are still there after the save";
+    order.clear();
+    for (int32_t page : {4, 5, 5})
+        write(page);
+    EXPECT_GT(ThreadCount(), before) << "later parts are coded beside the caller again";
+    ASSERT_EQ(writer.SettleParts(), 0);
+    StoredInOrder(order);
+    ASSERT_EQ(writer.SavePackageAs(U16(Path("again.quir")).c_str()), 0);
+    EXPECT_EQ(dravo_test::SettledThreads(), before);
+}
+
 // A placeholder reserved behind waiting coded parts does not wait for them:
 // it is stored in the place of its call, with the folder of that moment.
 TEST_F(CodedParts, PlaceholdersQueueInTheirPlace)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "QuadraticCurves.h"
@@ -401,6 +402,15 @@ bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
                         const std::vector<ProgramGlyph>& glyphs, std::vector<uint8_t>* out,
                         std::vector<size_t>* emptied, ConvertedOutlines* kept)
 {
+    // The face is read in turns with its owner (ProgramFaceSource::Enter).
+    struct Turn {
+        const ProgramFaceSource& source;
+        explicit Turn(const ProgramFaceSource& face) : source(face) { source.Enter(); }
+        ~Turn() { source.Leave(); }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+    };
+    std::optional<Turn> turn(std::in_place, source);
     FT_Face raw = source.Face();
     if (!raw || glyphs.size() > 0xFFFF - 3)
         return false;
@@ -417,6 +427,7 @@ bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
     ProgramBounds bounds(raw);
     double tolerance = raw->units_per_EM / 1000.0;
     OutlineFontInfo info = ProgramFontInfo(raw);
+    turn.reset();
     std::vector<OutlineGlyph> outlines;
     std::vector<uint32_t> codes;
     size_t first = 0;
@@ -448,6 +459,7 @@ bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
     ProgramOutlineCollector collector(bounds, tolerance);
     for (size_t i = first; i < glyphs.size(); ++i) {
         const ProgramGlyph& glyph = glyphs[i];
+        turn.emplace(source);
         FT_UInt index = byCid ? cids->Index(glyph.cid) : ProgramSimpleIndex(raw, glyph);
         OutlineGlyph converted;
         FT_Outline outline{};
@@ -460,6 +472,7 @@ bool ConvertProgramFace(const ProgramFaceSource& source, FontProgramKind kind,
                     collector.Emit((outline.flags & FT_OUTLINE_REVERSE_FILL) != 0, converted);
             converted.advanceWidth = uint16_t(std::clamp<FT_Pos>(advance, 0, 0xFFFF));
         }
+        turn.reset();
         if (!sound) {
             if (!emptied)
                 return false;

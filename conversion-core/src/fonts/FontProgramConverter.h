@@ -61,6 +61,14 @@ public:
     virtual ~ProgramFaceSource() = default;
     virtual FT_FaceRec_* Face() const = 0;
     virtual bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const = 0;
+    // A face its owner uses on another thread meanwhile is used in turns:
+    // the conversion calls Enter before it uses Face() or UnscaledOutline()
+    // and Leave once it is through with what they gave, once for what it
+    // reads of the face and once for each glyph, so that the owner waits
+    // at most for one glyph. By default the caller holds whatever lock the
+    // face needs for the whole call.
+    virtual void Enter() const {}
+    virtual void Leave() const {}
 };
 // ConvertFontProgramToTrueType on such a face: the same result as on the
 // program's bytes.

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -420,6 +423,136 @@ TEST(FontProgramConverter, AFaceOpenedElsewhereConvertsAsItsProgramDoes)
     }
 }
 
+// A face shared with another user, taken in turns under its owner's lock:
+// every use of the face falls inside a turn, turns do not nest, and each
+// conversion takes one turn for what it reads of the face and one per glyph
+// it converts.
+class TurnsFace final : public ttf::ProgramFaceSource
+{
+public:
+    TurnsFace(const ttf::ProgramFaceSource& face, std::mutex& lock) : m_face(face), m_lock(lock) {}
+    FT_Face Face() const override
+    {
+        Used();
+        return m_face.Face();
+    }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline* view, long* advance) const override
+    {
+        Used();
+        return m_face.UnscaledOutline(glyph, view, advance);
+    }
+    void Enter() const override
+    {
+        if (m_held.owns_lock())
+            ++nested;
+        else
+            m_held = std::unique_lock<std::mutex>(m_lock);
+        ++turns;
+    }
+    void Leave() const override
+    {
+        if (!m_held.owns_lock())
+            ++unmatched;
+        else
+            m_held.unlock();
+    }
+    bool Inside() const { return m_held.owns_lock(); }
+    mutable int turns = 0, nested = 0, unmatched = 0, outside = 0;
+
+private:
+    void Used() const
+    {
+        if (!m_held.owns_lock())
+            ++outside;
+    }
+    const ttf::ProgramFaceSource& m_face;
+    std::mutex& m_lock;
+    mutable std::unique_lock<std::mutex> m_held;
+};
+
+// Outlines converted a page at a time through a face taken in turns, then
+// written, give the font one conversion of all the glyphs writes, for every
+// kind of converted program; the face is never used outside a turn.
+TEST(FontProgramConverter, OutlinesConvertedPageByPageInTurnsWriteTheFontOfOneConversion)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        std::vector<uint8_t> once;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &once));
+
+        KeptOutlineFace kernel(program);
+        ASSERT_NE(kernel.Face(), nullptr);
+        std::mutex lock;
+        TurnsFace face(kernel, lock);
+        ConvertedOutlines kept;
+        for (size_t count = 1; count <= all.size(); ++count) {
+            SCOPED_TRACE(count);
+            const std::vector<ProgramGlyph> page(all.begin(), all.begin() + long(count));
+            const int before = face.turns;
+            ASSERT_TRUE(ttf::ConvertFontFaceOutlines(face, c.kind, page, &kept));
+            EXPECT_EQ(kept.glyphs.size(), count);
+            // One turn for the face's values, one for the glyph this page added.
+            EXPECT_EQ(face.turns - before, 2);
+            EXPECT_FALSE(face.Inside());
+        }
+        std::vector<uint8_t> written;
+        const int before = face.turns;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, all, &written, nullptr, &kept));
+        EXPECT_EQ(written, once);
+        EXPECT_EQ(face.turns - before, 1);  // nothing left to convert: the face's values only
+        EXPECT_EQ(face.outside, 0);
+        EXPECT_EQ(face.nested, 0);
+        EXPECT_EQ(face.unmatched, 0);
+        EXPECT_FALSE(face.Inside());
+    }
+}
+
+// While its owner loads glyphs of the face on another thread (as the PDF
+// kernel's parse does, under the face's lock), a conversion in turns gives
+// the bytes of one alone; the sanitizer build would report a use outside
+// the lock.
+TEST(FontProgramConverter, AConversionInTurnsBesideTheFacesOwnerGivesTheSameFont)
+{
+    for (const ProgramCase& c : Cases()) {
+        if (c.kind == FontProgramKind::TrueType)
+            continue;
+        SCOPED_TRACE(c.label);
+        const std::vector<uint8_t> program = c.program();
+        const std::vector<ProgramGlyph> all = GlyphsOf(c);
+        std::vector<uint8_t> once;
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), c.kind, all, &once));
+        KeptOutlineFace kernel(program);
+        ASSERT_NE(kernel.Face(), nullptr);
+        std::mutex lock;
+        std::atomic<bool> stop{false};
+        std::thread owner([&] {
+            FT_Face raw = kernel.Face();
+            for (int round = 0; !stop.load(); ++round) {
+                std::lock_guard guard(lock);
+                FT_Set_Char_Size(raw, 0, (10 + round % 20) * 64, 72, 72);
+                FT_Load_Glyph(raw, FT_UInt(round % std::max<FT_Long>(raw->num_glyphs, 1)), FT_LOAD_DEFAULT);
+                FT_Set_Charmap(raw, raw->num_charmaps > 0 ? raw->charmaps[round % raw->num_charmaps] : nullptr);
+            }
+        });
+        TurnsFace face(kernel, lock);
+        for (int round = 0; round < 20; ++round) {
+            ConvertedOutlines kept;
+            std::vector<uint8_t> written;
+            const std::vector<ProgramGlyph> firstTwo(all.begin(), all.begin() + 2);
+            EXPECT_TRUE(ttf::ConvertFontFaceOutlines(face, c.kind, firstTwo, &kept));
+            EXPECT_TRUE(ttf::ConvertFontFaceToTrueType(face, c.kind, all, &written, nullptr, &kept));
+            EXPECT_EQ(written, once);
+        }
+        stop.store(true);
+        owner.join();
+        EXPECT_EQ(face.outside, 0);
+    }
+}
+
 // A conversion judged without writing its font answers as the written one
 // and keeps the same outlines, from the program's bytes or from a face opened
 // elsewhere; the font written later from them is the font written at once.
@@ -723,6 +856,50 @@ TEST_F(MadeProgramsTest, ALentFaceRefusesAndEmptiesAsItsProgramDoes)
     std::vector<uint8_t> out = {1};
     EXPECT_FALSE(ttf::ConvertFontFaceToTrueType(none, FontProgramKind::Type1, {Named("a")}, &out));
     EXPECT_TRUE(out.empty());
+}
+
+// A refused program or glyph ends its turn as a converted one does: the
+// lock is free again, and the outlines kept come back as they were.
+TEST_F(MadeProgramsTest, ARefusalInTurnsLeavesTheFaceFreeAndTheKeptOutlines)
+{
+    for (const char* name : {"far.otf", "many-points.otf"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> program = Made(name);
+        ASSERT_FALSE(program.empty());
+        KeptOutlineFace kernel(program);
+        std::mutex lock;
+        TurnsFace face(kernel, lock);
+        const auto kind = FontProgramKind::OpenType;
+        ConvertedOutlines kept;
+        ASSERT_TRUE(ttf::ConvertFontFaceOutlines(face, kind, {Named("sound")}, &kept));
+        const ConvertedOutlines first = kept;
+        EXPECT_FALSE(ttf::ConvertFontFaceOutlines(face, kind, {Named("sound"), Named("damaged")}, &kept));
+        EXPECT_TRUE(SameOutlines(kept.glyphs, first.glyphs));
+        EXPECT_FALSE(face.Inside());
+        EXPECT_TRUE(lock.try_lock());
+        lock.unlock();
+        // The end then empties the glyph, as it does without the turns.
+        const std::vector<ProgramGlyph> glyphs = {Named("sound"), Named("damaged"), Named("sound")};
+        std::vector<uint8_t> inTurns, plain;
+        std::vector<size_t> emptied, plainEmptied;
+        ASSERT_TRUE(ttf::ConvertFontFaceToTrueType(face, kind, glyphs, &inTurns, &emptied, &kept));
+        ASSERT_TRUE(ConvertFontProgramToTrueType(program.data(), program.size(), kind, glyphs, &plain, &plainEmptied));
+        EXPECT_EQ(inTurns, plain);
+        EXPECT_EQ(emptied, plainEmptied);
+        EXPECT_EQ(face.outside, 0);
+        EXPECT_EQ(face.nested, 0);
+        EXPECT_EQ(face.unmatched, 0);
+    }
+    // A face that did not open: refused, and no turn is left held.
+    KeptOutlineFace none(std::vector<uint8_t>(300, 0x5A));
+    ASSERT_EQ(none.Face(), nullptr);
+    std::mutex lock;
+    TurnsFace face(none, lock);
+    ConvertedOutlines kept;
+    EXPECT_FALSE(ttf::ConvertFontFaceOutlines(face, FontProgramKind::Type1, {Named("a")}, &kept));
+    EXPECT_FALSE(face.Inside());
+    EXPECT_EQ(face.turns, 1);
+    EXPECT_EQ(face.unmatched, 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <memory>
 #include <sstream>
@@ -813,6 +814,53 @@ TEST_F(PdfEngineTest, SubsetsBuiltOnSeveralThreadsMakeTheBookOfOneThread)
         EXPECT_GE(compared, 100) << glyphs;
         EXPECT_TRUE(mismatched.empty()) << mismatched.size() << " of " << compared << ", first: " << mismatched[0];
     }
+}
+
+// The outlines of glyphs later pages add, converted ahead on the page loop
+// (before every page, or while it waits for a parse) and the fonts written
+// for the glyphs so far, give the book of fonts converted at the end: every
+// kind of program, fonts first shown on later pages, a glyph that fails
+// only on a later page (emptied in its place, with the same messages), on
+// one thread and on several.
+TEST_F(PdfEngineTest, FontsConvertedAheadMakeTheBookOfFontsConvertedAtTheEnd)
+{
+    const std::string manual = std::string(kTexDocs) + "latex/amsmath/amsldoc.pdf";
+    const struct {
+        std::string pdf;
+        int32_t last;
+    } cases[] = {{Path("programs.pdf"), 2}, {Path("first_fonts.pdf"), 5}, {Path("damaged.pdf"), 2},
+                 {Path("damaged_late.pdf"), 3}, {manual, 6}};
+    for (const auto& c : cases) {
+        if (!FileExists(c.pdf))
+            continue;
+        for (const char* threads : {"1", "8"}) {
+            SCOPED_TRACE(c.pdf + " on " + threads);
+            std::map<std::string, std::string> listings, messages;
+            for (const char* ahead : {"0", "1", ""}) {
+                const dravo_test::ScopedEnv setting(
+                    "DRAVO_FONTS_AHEAD", *ahead ? std::optional<std::string>(ahead) : std::nullopt);
+                recorder = {};
+                listings[ahead] = ListingOnThreads(c.pdf, std::string("ahead") + ahead, threads, "", 1, c.last);
+                ASSERT_FALSE(listings[ahead].empty()) << ahead;
+                messages[ahead] = Messages();
+            }
+            EXPECT_NE(listings["0"].find("EmbeddedFontCluster"), std::string::npos) << listings["0"];
+            EXPECT_EQ(listings["1"], listings["0"]);
+            EXPECT_EQ(listings[""], listings["0"]);
+            EXPECT_EQ(messages["1"], messages["0"]);
+            EXPECT_EQ(messages[""], messages["0"]);
+        }
+    }
+    // Converted ahead, the damaged glyph still stays in its place, empty.
+    const dravo_test::ScopedEnv setting("DRAVO_FONTS_AHEAD", "1");
+    auto options = Subset(0, 2);
+    ASSERT_EQ(ConvertPath(Path("damaged_late.pdf"), Path("damaged-ahead.quir"), options.get()), 0) << Messages();
+    const std::string glyphs = ReadGlyphs(Path("damaged-ahead.quir"), Path("damaged_late.pdf"));
+    EXPECT_EQ(GlyphFacts(glyphs, "IDS", "Limit"), (std::vector<int>{2, 1, 0})) << glyphs;
+    int compared = 0;
+    const std::vector<std::string> mismatched = MismatchedGlyphs(glyphs, &compared);
+    ASSERT_EQ(mismatched.size(), 1u) << glyphs;
+    EXPECT_NE(mismatched[0].find(" 4 42"), std::string::npos) << mismatched[0];
 }
 
 TEST_F(PdfEngineTest, RangeNumbersItsPagesFromTheFirstPageNumber)

@@ -28,7 +28,8 @@ usage: make_pdf.py FOLDER
   programs.pdf   embedded Type 1, CFF, CID-keyed CFF and TrueType programs over two pages (a
                  form on the second), and a Type 0 font whose program is noise
   damaged.pdf    two fonts over an OpenType CFF program with a glyph far past its box, the
-                 first showing it only on page 2, the second at its first use
+                 first showing it only on page 2, the second at its first use;
+                 damaged_late.pdf: the same with a third page of sound glyphs
   outline_loop.pdf  an outline whose Next chain returns to its first item and whose
                  child lists itself as its own First
   links.pdf      the PDF kernel's link fixture: every action kind, named
@@ -438,11 +439,11 @@ def to_unicode(pairs, width=2):
             % (code % 0, code % (256 ** width - 1), len(pairs), body)).encode()
 
 
-def damaged_pdf(folder):
+def damaged_pdf(folder, pages=2):
     """Two fonts over one OpenType CFF program (font_program_check.py's
     far.otf) whose glyph "damaged" lies far past its box: "Limit" shows the
     sound glyph first (A) and the damaged one (B) on page 2; "LimitToo"
-    shows the damaged one first."""
+    shows the damaged one first. A third page shows A again in both."""
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fonts"))
     import font_program_check
     font_program_check.make(folder)
@@ -450,7 +451,8 @@ def damaged_pdf(folder):
         program = f.read()
     for made in ("far.otf", "many-points.otf"):
         os.remove(os.path.join(folder, made))
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [8 0 R 10 0 R] /Count 2 >>",
+    kids = b" ".join(b"%d 0 R" % (8 + 2 * k) for k in range(pages))
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages,
                stream(b"/Subtype /OpenType", program), stream(b"", to_unicode([(65, "A"), (66, "B")], 1))]
     for name in (b"Limit", b"LimitToo"):
         objects.append(b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name + b" /FirstChar 65 /LastChar 66 "
@@ -463,6 +465,9 @@ def damaged_pdf(folder):
     objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 7 0 R >>")
     objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (BAB) Tj ET\n"))
     objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 9 0 R >>")
+    if pages > 2:
+        objects.append(stream(b"", b"BT /F1 24 Tf 40 300 Td (A) Tj ET\nBT /F2 24 Tf 40 250 Td (A) Tj ET\n"))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] " + resources + b" /Contents 11 0 R >>")
     return build(objects)
 
 
@@ -680,6 +685,7 @@ def main(folder):
     write("programs.pdf", programs_pdf())
     write("first_fonts.pdf", first_fonts_pdf())
     write("damaged.pdf", damaged_pdf(folder))
+    write("damaged_late.pdf", damaged_pdf(folder, 3))
     if subprocess.run(["fc-list", "WenQuanYi Zen Hei"], capture_output=True, text=True).stdout.strip():
         cjk_identity_pdf(os.path.join(folder, "cjk_identity.pdf"))
     return 0

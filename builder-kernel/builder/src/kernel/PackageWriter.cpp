@@ -375,5 +375,8 @@ int32_t CPackageWriter::SavePackageAs(const char16_t* path)
         return QOB_E_INVALID_INPUT;
     if (int32_t settled = SettleParts())
         return settled;
+    // Every part is coded: the coder's threads end while the book is written.
+    if (m_coder)
+        m_coder->EndThreads();
     return m_package->SaveAs(path, 0, 0);
 }

@@ -27,10 +27,31 @@ void CPartCoder::Finish(Job& job)
     job.coder.reset();
 }
 
+void CPartCoder::EndThreads()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_threads.empty())
+            return;
+        m_stop = true;
+    }
+    m_changed.notify_all();
+}
+
 void CPartCoder::Submit(const std::shared_ptr<Job>& job, bool beside)
 {
     if (beside) {
-        std::lock_guard guard(m_lock);
+        std::unique_lock guard(m_lock);
+        if (m_stop) {
+            // Threads ended by EndThreads return once the queue is empty.
+            std::vector<std::thread> ended;
+            ended.swap(m_threads);
+            guard.unlock();
+            for (std::thread& thread : ended)
+                thread.join();
+            guard.lock();
+            m_stop = false;
+        }
         if (!m_failed && m_threads.size() < m_threadsWanted) {
             try {
                 m_threads.emplace_back([this] { Run(); });

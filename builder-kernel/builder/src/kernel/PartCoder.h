@@ -39,6 +39,11 @@ public:
     void Wait(const Job& job);
     // Whether the job is finished, without waiting.
     bool Done(const Job& job);
+    // No job follows for now (the package is being saved): the threads end
+    // once through with the jobs queued, without being waited for here, so
+    // that they are gone when the coder is destroyed. A later Submit beside
+    // starts threads again.
+    void EndThreads();
 
 private:
     void Run();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -28,6 +30,16 @@ constexpr int64_t kPdfSourceLimit = int64_t(1) << 31;
 constexpr int32_t kPdfFlushBatch = 6;
 
 }  // namespace
+
+PdfFontsAhead PdfFontsAheadSetting()
+{
+    const char* text = std::getenv("DRAVO_FONTS_AHEAD");
+    if (text != nullptr && std::strcmp(text, "0") == 0)
+        return PdfFontsAhead::Never;
+    if (text != nullptr && std::strcmp(text, "1") == 0)
+        return PdfFontsAhead::BeforeEachPage;
+    return PdfFontsAhead::WhileWaiting;
+}
 
 bool CGLADocManager::FlushesEachPage() const
 {
@@ -201,6 +213,7 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
     jobThreads = platform::PlanJobThreads({CPictureCoders::DefaultThreads(), total, sourceBytes});
     builder->GetDocument()->LimitPageWriters(static_cast<int32_t>(jobThreads.pageWriters));
     int32_t drawn = 0;
+    const PdfFontsAhead fontsAhead = PdfFontsAheadSetting();
     {
         // The reader starts the pictures of the pages it parses as their
         // bitmaps are kept, before the rest of their page is parsed.
@@ -245,6 +258,12 @@ int32_t CGLADocManager::ConvertPages(ConvertContext* context)
             } else {
                 // The pages the last flush left to the builder go once written.
                 builder->StoreWrittenPages();
+            }
+            // While the next page is parsed, the fonts' later glyphs are
+            // converted: the end then mostly embeds what is written.
+            while ((fontsAhead == PdfFontsAhead::BeforeEachPage ||
+                    (fontsAhead == PdfFontsAhead::WhileWaiting && reader.WouldWait())) &&
+                   ConvertFontAhead()) {
             }
             PdfPageData data;
             if (!reader.Next(data))

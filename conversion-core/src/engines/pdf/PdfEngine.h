@@ -79,6 +79,14 @@ void PdfPageSizeInBook(const double box[4], int32_t rotate, double userUnit, dou
 // pages: a quarter of them for 9 to 39 pages, 10 for 40 or more, else 0 (none).
 int32_t PdfReportAfterPage(int32_t count);
 
+// When the page loop converts the outlines of glyphs that later pages add
+// to the fonts' programs: while it waits for the next page's parse (the
+// default), before every page, or never (all at the end). The book is the
+// same either way; DRAVO_FONTS_AHEAD ("1": before every page, "0": never)
+// lets the tests compare them.
+enum class PdfFontsAhead { WhileWaiting, BeforeEachPage, Never };
+PdfFontsAhead PdfFontsAheadSetting();
+
 // Program glyph ids -> places in the kernel's registry, each id's first
 // place kept; the usual ids in a table, looked up once per drawn glyph.
 class PdfGlyphPlaces
@@ -136,6 +144,22 @@ public:
         // The kernel's face of the program, shared with its parse (null when
         // the kernel holds none: the program's bytes are opened instead).
         std::shared_ptr<const IHULFontFace> face;
+        // A converted program whose face the kernel lends: the registry's
+        // glyphs the places hold, as the conversion names them. While the
+        // page loop waits for the next page's parse, the outlines of the
+        // glyphs later pages added are converted into decidedOutlines, and
+        // then the font written for the glyphs so far (aheadSubset, of
+        // aheadGlyphs glyphs): the end only embeds it when no glyph follows.
+        bool convertAhead = false;
+        int programKind = 0;
+        std::vector<ttf::ProgramGlyph> programGlyphs;
+        // The first of them that decidedOutlines hold or a step converts:
+        // a step converts at most kPdfGlyphsAStep more, so that the page
+        // loop takes the next page soon after its parse ends.
+        std::vector<ttf::ProgramGlyph> convertedGlyphs;
+        std::vector<uint8_t> aheadSubset;
+        size_t aheadGlyphs = 0;
+        int32_t grownPage = 0;  // pagesRead when programGlyphs last grew
     };
 
 private:
@@ -200,6 +224,15 @@ private:
     // FreeType loads it and its subset (conversion for Type 1 and CFF) can
     // be made for the glyphs registered so far.
     void DecideProgram(FontRecord& record);
+    // Appends the registry's glyphs first..first+count-1 to the glyphs the
+    // font's outlines are converted ahead for (a gap ends the conversion ahead).
+    void FollowProgramGlyphs(FontRecord& record, size_t first, const std::vector<HUL_DATA_FONT_GLYPH>& glyphs);
+    // What the page loop does while it waits for the next page's parse, one
+    // font at a time: the outlines of the glyphs later pages added to a
+    // converted program, else the font of a program whose outlines are all
+    // converted, written for its glyphs so far. False when no font has such
+    // a step left.
+    bool ConvertFontAhead();
     // The subset's id of a glyph of the font's program, 0 when it has none.
     uint32_t SubsetGlyphId(FontRecord& record, int32_t programGlyph);
     // The registry's glyphs of a font as they stood once the page being drawn

@@ -66,6 +66,60 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
+// Pages drawn without a new glyph after which a font converted ahead is
+// written ahead too.
+constexpr int32_t kPdfSettledPages = 2;
+// Glyphs one step of the conversion ahead converts at most (about 7 us each).
+constexpr size_t kPdfGlyphsAStep = 16;
+
+// The same face used in turns with the kernel's parse on the reader's
+// thread: its lock is held for one glyph at a time.
+class PdfKernelFaceInTurns final : public ttf::ProgramFaceSource {
+public:
+    explicit PdfKernelFaceInTurns(const IHULFontFace& face) : m_face(face) {}
+    FT_FaceRec_* Face() const override { return m_face.Face(); }
+    bool UnscaledOutline(uint32_t glyph, FT_Outline_* view, long* advance) const override
+    {
+        return m_face.UnscaledOutline(glyph, view, advance);
+    }
+    void Enter() const override { m_lock = m_face.Lock(); }
+    void Leave() const override
+    {
+        if (m_lock.owns_lock())
+            m_lock.unlock();
+    }
+
+private:
+    const IHULFontFace& m_face;
+    mutable std::unique_lock<std::mutex> m_lock;
+};
+
+// The registry's glyphs as the conversion names them: CID-keyed programs by
+// CID (the registry's glyph id), the others by glyph name.
+void AppendProgramGlyphs(std::vector<HUL_DATA_FONT_GLYPH>::const_iterator from,
+                         std::vector<HUL_DATA_FONT_GLYPH>::const_iterator to, std::vector<ttf::ProgramGlyph>& out)
+{
+    out.reserve(out.size() + static_cast<size_t>(to - from));
+    for (; from != to; ++from) {
+        ttf::ProgramGlyph converted;
+        converted.cid = static_cast<uint32_t>(from->glyphId);
+        converted.name = from->name;
+        out.push_back(std::move(converted));
+    }
+}
+
+// Whether the first `count` of `glyphs` are the registry's first glyphs as `registry` names them.
+bool SameProgramGlyphs(const std::vector<ttf::ProgramGlyph>& glyphs, size_t count,
+                       const std::vector<HUL_DATA_FONT_GLYPH>& registry)
+{
+    if (count > glyphs.size() || count > registry.size())
+        return false;
+    for (size_t i = 0; i < count; ++i)
+        if (glyphs[i].cid != static_cast<uint32_t>(registry[i].glyphId) || glyphs[i].name != registry[i].name)
+            return false;
+    return true;
+}
+
 // The registry's glyphs past what a subset holds are left out (they get no id).
 void LimitSubsetGlyphs(std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
 {
@@ -102,13 +156,7 @@ bool BuildProgramSubset(const HULEmbedFont& source, const IHULFontFace* face, st
         return SubsetTrueTypeProgram(source.program, source.glyphs, subset);
     }
     std::vector<ttf::ProgramGlyph> glyphs;
-    glyphs.reserve(source.glyphs.size());
-    for (const HUL_DATA_FONT_GLYPH& glyph : source.glyphs) {
-        ttf::ProgramGlyph converted;
-        converted.cid = static_cast<uint32_t>(glyph.glyphId);
-        converted.name = glyph.name;
-        glyphs.push_back(std::move(converted));
-    }
+    AppendProgramGlyphs(source.glyphs.begin(), source.glyphs.end(), glyphs);
     const auto kind = static_cast<ttf::FontProgramKind>(source.programKind);
     if (face) {
         const PdfKernelFace lent(*face);
@@ -277,6 +325,13 @@ void CGLADocManager::DecideProgram(FontRecord& record)
     record.decidedSubset = std::move(subset);
     record.decidedGlyphs = source.glyphs.size();
     record.decidedOutlines = std::move(outlines);
+    // Glyphs later pages add are converted ahead through the kernel's face.
+    record.convertAhead = !trueType && record.face != nullptr;
+    if (record.convertAhead) {
+        record.programKind = source.programKind;
+        AppendProgramGlyphs(source.glyphs.begin(), source.glyphs.end(), record.programGlyphs);
+        record.grownPage = pagesRead;
+    }
 }
 
 namespace {
@@ -317,6 +372,7 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, HULEmbedFont& glyph
     for (size_t i = record.places.Count(); i < glyphs.glyphs.size(); ++i)
         record.places.Add(glyphs.glyphs[i].glyphId, static_cast<int32_t>(i));
     DropDecidedSubset(record);
+    FollowProgramGlyphs(record, 0, glyphs.glyphs);
 }
 
 void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
@@ -327,6 +383,79 @@ void CGLADocManager::AddRegisteredPlaces(FontRecord& record, size_t first,
     for (size_t i = std::max(record.places.Count(), first); i < end; ++i)
         record.places.Add(glyphs[i - first].glyphId, static_cast<int32_t>(i));
     DropDecidedSubset(record);
+    FollowProgramGlyphs(record, first, glyphs);
+}
+
+void CGLADocManager::FollowProgramGlyphs(FontRecord& record, size_t first,
+                                         const std::vector<HUL_DATA_FONT_GLYPH>& glyphs)
+{
+    if (!record.convertAhead)
+        return;
+    const size_t known = record.programGlyphs.size();
+    if (known < first) {
+        // Glyphs between were never handed out: the end converts them as before.
+        record.convertAhead = false;
+        std::vector<ttf::ProgramGlyph>().swap(record.programGlyphs);
+        return;
+    }
+    const size_t end = std::min(first + glyphs.size(), kPdfMaxSubsetGlyphs);
+    if (end <= known)
+        return;
+    const auto from = glyphs.begin() + static_cast<std::ptrdiff_t>(known - first);
+    AppendProgramGlyphs(from, from + static_cast<std::ptrdiff_t>(end - known), record.programGlyphs);
+    record.grownPage = pagesRead;
+}
+
+bool CGLADocManager::ConvertFontAhead()
+{
+    // The outlines first: what the end would convert. Then the fonts.
+    for (const bool outlines : {true, false}) {
+        for (const auto& [key, held] : fonts) {
+            FontRecord& record = *held;
+            if (!record.convertAhead)
+                continue;
+            const size_t glyphs = record.programGlyphs.size();
+            const size_t converted = record.decidedOutlines.glyphs.size();
+            // A font is written ahead once its glyphs have not grown for
+            // kPdfSettledPages pages: one that grows on most pages would
+            // be written again and again.
+            const bool step = outlines ? converted < glyphs
+                                       : converted == glyphs && record.aheadGlyphs != glyphs &&
+                                             pagesRead - record.grownPage >= kPdfSettledPages;
+            if (!step)
+                continue;
+            const PdfKernelFaceInTurns face(*record.face);
+            const auto kind = static_cast<ttf::FontProgramKind>(record.programKind);
+            bool done = false;
+            try {
+                if (outlines) {
+                    // The glyphs the outlines hold and the step's, the others' copies kept.
+                    std::vector<ttf::ProgramGlyph>& step = record.convertedGlyphs;
+                    const auto from = [&record](size_t at) {
+                        return record.programGlyphs.begin() + static_cast<std::ptrdiff_t>(at);
+                    };
+                    if (step.size() > converted)
+                        step.resize(converted);
+                    step.insert(step.end(), from(step.size()), from(std::min(glyphs, converted + kPdfGlyphsAStep)));
+                    done = ttf::ConvertFontFaceOutlines(face, kind, step, &record.decidedOutlines);
+                } else {
+                    done = ttf::ConvertFontFaceToTrueType(face, kind, record.programGlyphs, &record.aheadSubset,
+                                                          nullptr, &record.decidedOutlines);
+                    record.aheadGlyphs = done ? glyphs : 0;
+                }
+            } catch (const std::bad_alloc&) {
+                done = false;
+            }
+            if (!done) {
+                // A glyph the end empties, or no memory: the end does the rest as before.
+                record.convertAhead = false;
+                std::vector<uint8_t>().swap(record.aheadSubset);
+                record.aheadGlyphs = 0;
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 uint32_t CGLADocManager::SubsetGlyphId(FontRecord& record, int32_t programGlyph)
@@ -430,14 +559,28 @@ void CGLADocManager::EmbedFonts()
             // The registry only appends: as many glyphs as at the decision are the same glyphs.
             FontRecord& record = *used[read];
             program.face = std::move(record.face);
+            // Outlines converted ahead, and a font written ahead, serve the
+            // glyphs they were made for, which the registry lists first.
+            const size_t converted = record.decidedOutlines.glyphs.size();
+            const bool followed = program.read && SameProgramGlyphs(record.programGlyphs, converted, program.source.glyphs);
+            if (program.read && !followed && converted > record.decidedGlyphs)
+                record.decidedOutlines.glyphs.resize(record.decidedGlyphs);
             if (program.read && !record.decidedSubset.empty() &&
                 program.source.glyphs.size() == record.decidedGlyphs) {
                 program.subset = std::move(record.decidedSubset);
                 program.built = true;
-            } else if (program.read && record.decidedOutlines.glyphs.size() == record.decidedGlyphs) {
+            } else if (followed && !record.aheadSubset.empty() && record.aheadGlyphs == converted &&
+                       program.source.glyphs.size() == converted) {
+                program.subset = std::move(record.aheadSubset);
+                program.built = true;
+            } else if (program.read && record.decidedOutlines.glyphs.size() >= record.decidedGlyphs &&
+                       record.decidedOutlines.glyphs.size() <= program.source.glyphs.size()) {
                 program.kept = std::move(record.decidedOutlines);
             }
             std::vector<uint8_t>().swap(record.decidedSubset);
+            std::vector<uint8_t>().swap(record.aheadSubset);
+            std::vector<ttf::ProgramGlyph>().swap(record.programGlyphs);
+            std::vector<ttf::ProgramGlyph>().swap(record.convertedGlyphs);
             ttf::ConvertedOutlines().glyphs.swap(record.decidedOutlines.glyphs);
             next->bytes = program.source.program.size();
             aheadBytes += next->bytes;

@@ -232,6 +232,14 @@ std::vector<const PdfPageData*> CPdfPageReader::Ready(size_t count)
     return ready;
 }
 
+bool CPdfPageReader::WouldWait()
+{
+    if (!m_thread.joinable() || m_next > m_last)
+        return false;
+    std::lock_guard guard(m_lock);
+    return m_ready.empty();
+}
+
 bool CPdfPageReader::Next(PdfPageData& out)
 {
     if (!m_document || m_next > m_last)

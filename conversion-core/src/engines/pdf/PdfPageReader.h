@@ -122,6 +122,8 @@ public:
     // without waiting: valid, and the caller's to read only, until its next
     // call of Next.
     std::vector<const PdfPageData*> Ready(size_t count);
+    // Whether Next would wait for the thread's parse of the next page now.
+    bool WouldWait();
     // A page Next handed out is drawn: its data (null: none) is no longer
     // used, released now or by the thread before its next parse.
     void Release(CDLPage* page);
