@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "objects/TextCode.h"
+#include "objects/TextCodeChunks.h"
+#include "objects/TextObject.h"
+
+namespace {
+
+// What a packed code says, read through its own pointers: equal for two
+// packs of one record wherever their blocks lie.
+std::string Describe(const TextCodeRecord& code)
+{
+    std::string out = "text";
+    for (const char16_t* unit = code.text; *unit != 0; ++unit)
+        out += " " + std::to_string(static_cast<int>(*unit));
+    out += " at " + std::to_string(code.x) + "," + std::to_string(code.y);
+    out += code.underline ? " underline" : "";
+    out += code.deleteLine ? " delete" : "";
+    out += " spacing " + std::to_string(code.charDistance) + "/" + std::to_string(code.charSpace) + "/" +
+           std::to_string(code.wordSpace);
+    out += " kernings " + std::to_string(code.kerningCount) + (code.kernings == nullptr ? " none" : "");
+    for (int32_t k = 0; k < code.kerningCount && code.kernings != nullptr; ++k)
+        out += " " + std::to_string(code.kernings[k].position) + ":" + std::to_string(code.kernings[k].value);
+    out += " transforms " + std::to_string(code.transformCount) + (code.transforms == nullptr ? " none" : "");
+    for (int32_t t = 0; t < code.transformCount && code.transforms != nullptr; ++t) {
+        const CGTransformRecord& transform = code.transforms[t];
+        out += " [" + std::to_string(transform.codePosition) + "+" + std::to_string(transform.codeCount) + " glyphs " +
+               std::to_string(transform.glyphCount) + (transform.glyphs == nullptr ? " none" : "");
+        for (int32_t g = 0; g < transform.glyphCount && transform.glyphs != nullptr; ++g)
+            out += " " + std::to_string(transform.glyphs[g]);
+        out += " advanced " + std::to_string(transform.advancedPositionCount) +
+               (transform.advancedPositions == nullptr ? " none" : "");
+        for (int32_t a = 0; a < transform.advancedPositionCount && transform.advancedPositions != nullptr; ++a) {
+            const AdvancedPositionRecord& position = transform.advancedPositions[a];
+            out += " " + std::to_string(position.index) + ":" + std::to_string(position.values[0]) + "," +
+                   std::to_string(position.values[1]) + "," + std::to_string(position.values[2]);
+        }
+        out += "]";
+    }
+    return out;
+}
+
+// Whether every array the packed code points to lies in its block.
+bool ArraysInBlock(const TextCodeRecord& code, const uint8_t* block, int64_t size)
+{
+    const auto inside = [&](const void* start, size_t bytes) {
+        const auto* first = static_cast<const uint8_t*>(start);
+        return first >= block && first + bytes <= block + size;
+    };
+    bool in = inside(code.text, sizeof(char16_t));
+    if (code.kernings != nullptr)
+        in = in && inside(code.kernings, sizeof(KerningRecord) * static_cast<size_t>(code.kerningCount));
+    if (code.transforms != nullptr)
+        in = in && inside(code.transforms, sizeof(CGTransformRecord) * static_cast<size_t>(code.transformCount));
+    for (int32_t t = 0; t < code.transformCount && code.transforms != nullptr; ++t) {
+        const CGTransformRecord& transform = code.transforms[t];
+        if (transform.glyphs != nullptr)
+            in = in && inside(transform.glyphs, sizeof(uint32_t) * static_cast<size_t>(transform.glyphCount));
+        if (transform.advancedPositions != nullptr)
+            in = in && inside(transform.advancedPositions,
+                              sizeof(AdvancedPositionRecord) * static_cast<size_t>(transform.advancedPositionCount));
+    }
+    return in;
+}
+
+// The arrays the table's records point to.
+const uint32_t kOneGlyph[] = {7};
+const uint32_t kThreeGlyphs[] = {10, 11, 12};
+const AdvancedPositionRecord kTwoAdvanced[] = {{0, {1.5, 2.5, 3.5}}, {2, {-1, 0, 1}}};
+const KerningRecord kKernings[] = {{0, 4}, {2, -7}, {3, 1}};
+const CGTransformRecord kMixed[] = {
+    {0, 1, 1, kOneGlyph, 0, nullptr},         // the usual transform
+    {1, 2, 3, kThreeGlyphs, 2, kTwoAdvanced}, // glyphs and advanced positions
+    {3, 1, 0, nullptr, 2, kTwoAdvanced},      // advanced positions only
+    {4, 3, 2, nullptr, 0, nullptr},           // counts without arrays
+    {7, 1, 1, kOneGlyph, 5, nullptr},         // a count without its array
+};
+
+struct PackCase {
+    const char* what;
+    std::u16string text;
+    std::vector<CGTransformRecord> transforms;
+    bool kernings = false;
+};
+
+std::vector<PackCase> PackCases()
+{
+    std::vector<PackCase> cases;
+    cases.push_back({"text alone", u"abc", {}});
+    cases.push_back({"empty text", u"", {}});
+    cases.push_back({"kernings", u"abcd", {}, true});
+    cases.push_back({"every transform kind", u"abcdefgh", {std::begin(kMixed), std::end(kMixed)}, true});
+    // One transform of one glyph per unit, the page loop's usual code, in
+    // lengths whose sizes fall on either side of the chunks' edges.
+    for (size_t units : {1u, 7u, 20u, 21u, 22u, 23u, 24u, 25u, 200u, 1700u}) {
+        PackCase c{"one glyph per unit", std::u16string(units, u'x'), {}};
+        for (size_t u = 0; u < units; ++u)
+            c.transforms.push_back({static_cast<int32_t>(u), 1, 1, kOneGlyph, 0, nullptr});
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+TextCodeRecord RecordOf(const PackCase& c)
+{
+    TextCodeRecord record{};
+    record.text = c.text.c_str();
+    record.x = 3.25;
+    record.y = -4.5;
+    record.underline = true;
+    record.charSpace = 0.5;
+    record.transformCount = static_cast<int32_t>(c.transforms.size());
+    record.transforms = c.transforms.empty() ? nullptr : c.transforms.data();
+    if (c.kernings) {
+        record.kerningCount = static_cast<int32_t>(std::size(kKernings));
+        record.kernings = kKernings;
+    }
+    return record;
+}
+
+// A code packed within a room measures what ComputeTextCodeSize measures,
+// writes nothing past the room, and where it fits is the block PackTextCode
+// makes: every room from none to past the code, on 8-byte steps and off them.
+TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
+{
+    constexpr uint8_t kGuard = 0xA5;
+    for (const PackCase& c : PackCases()) {
+        const TextCodeRecord record = RecordOf(c);
+        const int64_t size = ComputeTextCodeSize(record);
+        ASSERT_GT(size, 0) << c.what;
+        std::vector<uint64_t> reference(static_cast<size_t>(size + 7) / 8);
+        PackTextCode(record, reinterpret_cast<uint8_t*>(reference.data()));
+        const auto& packed = *reinterpret_cast<const TextCodeRecord*>(reference.data());
+        const std::string want = Describe(packed);
+        EXPECT_TRUE(ArraysInBlock(packed, reinterpret_cast<const uint8_t*>(reference.data()), size)) << c.what;
+
+        for (int64_t room : {int64_t{0}, int64_t{8}, int64_t{sizeof(TextCodeRecord)}, size - 8, size - 1, size,
+                             size + 1, size + 8, size + 1024}) {
+            if (room < 0)
+                continue;
+            std::vector<uint64_t> storage(static_cast<size_t>(room + 64 + 7) / 8);
+            auto* block = reinterpret_cast<uint8_t*>(storage.data());
+            std::memset(block, kGuard, storage.size() * 8);
+            EXPECT_EQ(PackTextCodeWithin(record, block, room), size) << c.what << " room " << room;
+            const bool untouched = std::all_of(block + room, block + storage.size() * 8,
+                                               [](uint8_t byte) { return byte == kGuard; });
+            EXPECT_TRUE(untouched) << c.what << " room " << room;
+            if (room < size)
+                continue;
+            const auto& within = *reinterpret_cast<const TextCodeRecord*>(block);
+            EXPECT_EQ(Describe(within), want) << c.what << " room " << room;
+            EXPECT_TRUE(ArraysInBlock(within, block, size)) << c.what << " room " << room;
+            EXPECT_TRUE(RelinkTextCode(block, size)) << c.what << " room " << room;
+        }
+        // Without a block it only measures.
+        EXPECT_EQ(PackTextCodeWithin(record, nullptr, size), size) << c.what;
+    }
+}
+
+// A text's codes added one after the other, across the edges of its chunks
+// (one filling the first chunk to its end, one past it, a first code larger
+// than the first chunk, a code larger than the largest chunk), read back as
+// they were added, each block on an 8-byte boundary and apart from the others.
+TEST(TextCodePacking, CodesAddedAcrossChunkEdgesReadBackInOrder)
+{
+    const std::vector<PackCase> all = PackCases();
+    std::vector<std::vector<size_t>> orders = {
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
+        {13, 0, 12, 3, 11, 11, 11, 2},
+        {12, 12, 12, 12, 12, 12, 12, 12, 4},
+    };
+    // Codes of one glyph per unit until the first chunk is exactly full.
+    {
+        std::vector<size_t> fill;
+        int64_t used = 0;
+        for (size_t k = 4; k < all.size(); ++k) {
+            const int64_t size = (ComputeTextCodeSize(RecordOf(all[k])) + 7) & ~int64_t{7};
+            while (used + size <= static_cast<int64_t>(kSmallestTextCodeChunk)) {
+                fill.push_back(k);
+                used += size;
+            }
+        }
+        fill.push_back(5);
+        orders.push_back(fill);
+    }
+    for (const std::vector<size_t>& order : orders) {
+        CQOBText text;
+        std::vector<std::string> want;
+        for (size_t k : order) {
+            if (all[k].text.empty())
+                continue;  // refused by the text, as an empty code is
+            const TextCodeRecord record = RecordOf(all[k]);
+            ASSERT_EQ(text.AddTextCode(record), 0) << all[k].what;
+            std::vector<uint64_t> reference(static_cast<size_t>(ComputeTextCodeSize(record) + 7) / 8);
+            PackTextCode(record, reinterpret_cast<uint8_t*>(reference.data()));
+            want.push_back(Describe(*reinterpret_cast<const TextCodeRecord*>(reference.data())));
+        }
+        const std::vector<TextCodeBlock>& blocks = text.GetCodes();
+        ASSERT_EQ(blocks.size(), want.size());
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i].bytes) % 8, 0u) << i;
+            EXPECT_EQ(Describe(blocks[i].Record()), want[i]) << i;
+            EXPECT_TRUE(ArraysInBlock(blocks[i].Record(), blocks[i].bytes, blocks[i].size)) << i;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_TRUE(blocks[j].bytes + blocks[j].size <= blocks[i].bytes ||
+                            blocks[i].bytes + blocks[i].size <= blocks[j].bytes)
+                    << j << " and " << i;
+        }
+    }
+}
+
+// Chunks of the usual sizes given back are kept and taken again, up to the
+// bytes kept of each size; other sizes are not kept.
+TEST(TextCodeChunks, UsualSizesAreKeptUpToTheirBoundAndTakenAgain)
+{
+    for (size_t bytes = kSmallestTextCodeChunk; bytes <= kLargestTextCodeChunk; bytes *= 2) {
+        const size_t before = KeptTextCodeChunks(bytes);
+        uint8_t* chunk = TakeTextCodeChunk(bytes);
+        ASSERT_NE(chunk, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(chunk) % 8, 0u);
+        std::memset(chunk, 0x5A, bytes);
+        const size_t taken = KeptTextCodeChunks(bytes);
+        EXPECT_EQ(taken, before > 0 ? before - 1 : 0) << bytes;
+        GiveTextCodeChunk(chunk, bytes);
+        EXPECT_EQ(KeptTextCodeChunks(bytes), taken + 1) << bytes;
+        EXPECT_EQ(TakeTextCodeChunk(bytes), chunk) << bytes;
+        GiveTextCodeChunk(chunk, bytes);
+
+        // Past the bound the chunks go back to the allocator.
+        const size_t bound = kKeptTextCodeBytes / bytes;
+        std::vector<uint8_t*> many;
+        for (size_t i = 0; i < bound + 3; ++i)
+            many.push_back(TakeTextCodeChunk(bytes));
+        for (uint8_t* memory : many)
+            GiveTextCodeChunk(memory, bytes);
+        EXPECT_EQ(KeptTextCodeChunks(bytes), bound) << bytes;
+    }
+    for (size_t odd : {size_t{8}, kSmallestTextCodeChunk / 2, kSmallestTextCodeChunk + 8, 3 * kSmallestTextCodeChunk,
+                       2 * kLargestTextCodeChunk}) {
+        uint8_t* memory = TakeTextCodeChunk(odd);
+        ASSERT_NE(memory, nullptr);
+        std::memset(memory, 1, odd);
+        GiveTextCodeChunk(memory, odd);
+        EXPECT_EQ(KeptTextCodeChunks(odd), 0u) << odd;
+    }
+    GiveTextCodeChunk(nullptr, kSmallestTextCodeChunk);
+}
+
+// Texts made on one thread and deleted on others, as the page loop and the
+// page writers do, several at once: every text reads back its own codes.
+TEST(TextCodeChunks, TextsMadeHereAndDeletedElsewhereKeepTheirOwnCodes)
+{
+    const std::vector<PackCase> all = PackCases();
+    constexpr int kThreads = 4;
+    constexpr int kTexts = 200;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<CQOBText*> made;
+            std::vector<std::thread> deleters;
+            for (int i = 0; i < kTexts; ++i) {
+                auto* text = new CQOBText;
+                const PackCase& c = all[4 + static_cast<size_t>(i + t) % (all.size() - 4)];
+                for (int k = 0; k <= i % 5; ++k)
+                    text->AddTextCode(RecordOf(c));
+                for (const TextCodeBlock& block : text->GetCodes())
+                    failures[t] += std::u16string(block.Record().text) == c.text ? 0 : 1;
+                made.push_back(text);
+                if (made.size() == 16) {
+                    // Deleted by another thread while this one makes more.
+                    deleters.emplace_back([batch = std::move(made)] {
+                        for (CQOBText* old : batch)
+                            delete old;
+                    });
+                    made.clear();
+                }
+            }
+            for (CQOBText* text : made)
+                delete text;
+            for (std::thread& deleter : deleters)
+                deleter.join();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(failures[t], 0) << t;
+}
+
+}  // namespace
