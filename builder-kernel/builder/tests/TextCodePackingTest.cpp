@@ -97,6 +97,7 @@ std::vector<PackCase> PackCases()
     cases.push_back({"empty text", u"", {}});
     cases.push_back({"kernings", u"abcd", {}, true});
     cases.push_back({"every transform kind", u"abcdefgh", {std::begin(kMixed), std::end(kMixed)}, true});
+    cases.push_back({"transforms without arrays", u"abcdef", {{0, 2, 2, nullptr, 0, nullptr}, {2, 4, 3, nullptr, 1, nullptr}}});
     // One transform of one glyph per unit, the page loop's usual code, in
     // lengths whose sizes fall on either side of the chunks' edges.
     for (size_t units : {1u, 7u, 20u, 21u, 22u, 23u, 24u, 25u, 200u, 1700u}) {
@@ -126,8 +127,10 @@ TextCodeRecord RecordOf(const PackCase& c)
 }
 
 // A code packed within a room measures what ComputeTextCodeSize measures,
-// writes nothing past the room, and where it fits is the block PackTextCode
-// makes: every room from none to past the code, on 8-byte steps and off them.
+// writes nothing past the room, is packed where the room holds it and its
+// transforms' arrays (a room short of it is not packed), and once packed is
+// the block PackTextCode makes: every room from none to past the code, on
+// 8-byte steps and off them.
 TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
 {
     constexpr uint8_t kGuard = 0xA5;
@@ -137,9 +140,9 @@ TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
         ASSERT_GT(size, 0) << c.what;
         std::vector<uint64_t> reference(static_cast<size_t>(size + 7) / 8);
         PackTextCode(record, reinterpret_cast<uint8_t*>(reference.data()));
-        const auto& packed = *reinterpret_cast<const TextCodeRecord*>(reference.data());
-        const std::string want = Describe(packed);
-        EXPECT_TRUE(ArraysInBlock(packed, reinterpret_cast<const uint8_t*>(reference.data()), size)) << c.what;
+        const auto& referenced = *reinterpret_cast<const TextCodeRecord*>(reference.data());
+        const std::string want = Describe(referenced);
+        EXPECT_TRUE(ArraysInBlock(referenced, reinterpret_cast<const uint8_t*>(reference.data()), size)) << c.what;
 
         for (int64_t room : {int64_t{0}, int64_t{8}, int64_t{sizeof(TextCodeRecord)}, size - 8, size - 1, size,
                              size + 1, size + 8, size + 1024}) {
@@ -148,11 +151,18 @@ TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
             std::vector<uint64_t> storage(static_cast<size_t>(room + 64 + 7) / 8);
             auto* block = reinterpret_cast<uint8_t*>(storage.data());
             std::memset(block, kGuard, storage.size() * 8);
-            EXPECT_EQ(PackTextCodeWithin(record, block, room), size) << c.what << " room " << room;
+            bool packed = room >= size;
+            EXPECT_EQ(PackTextCodeWithin(record, block, room, &packed), size) << c.what << " room " << room;
             const bool untouched = std::all_of(block + room, block + storage.size() * 8,
                                                [](uint8_t byte) { return byte == kGuard; });
             EXPECT_TRUE(untouched) << c.what << " room " << room;
-            if (room < size)
+            if (room < size) {
+                EXPECT_FALSE(packed) << c.what << " room " << room;
+            }
+            if (room >= size + 8 * record.transformCount) {
+                EXPECT_TRUE(packed) << c.what << " room " << room;
+            }
+            if (!packed)
                 continue;
             const auto& within = *reinterpret_cast<const TextCodeRecord*>(block);
             EXPECT_EQ(Describe(within), want) << c.what << " room " << room;
@@ -160,7 +170,9 @@ TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
             EXPECT_TRUE(RelinkTextCode(block, size)) << c.what << " room " << room;
         }
         // Without a block it only measures.
-        EXPECT_EQ(PackTextCodeWithin(record, nullptr, size), size) << c.what;
+        bool packed = true;
+        EXPECT_EQ(PackTextCodeWithin(record, nullptr, size, &packed), size) << c.what;
+        EXPECT_FALSE(packed) << c.what;
     }
 }
 
@@ -172,22 +184,23 @@ TEST(TextCodePacking, CodesAddedAcrossChunkEdgesReadBackInOrder)
 {
     const std::vector<PackCase> all = PackCases();
     std::vector<std::vector<size_t>> orders = {
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},
-        {13, 0, 12, 3, 11, 11, 11, 2},
-        {12, 12, 12, 12, 12, 12, 12, 12, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+        {14, 0, 13, 3, 12, 12, 12, 2, 4, 4},
+        {13, 13, 13, 13, 13, 13, 13, 13, 4, 3},
     };
     // Codes of one glyph per unit until the first chunk is exactly full.
     {
         std::vector<size_t> fill;
         int64_t used = 0;
-        for (size_t k = 4; k < all.size(); ++k) {
+        for (size_t k = 5; k < all.size(); ++k) {
             const int64_t size = (ComputeTextCodeSize(RecordOf(all[k])) + 7) & ~int64_t{7};
             while (used + size <= static_cast<int64_t>(kSmallestTextCodeChunk)) {
                 fill.push_back(k);
                 used += size;
             }
         }
-        fill.push_back(5);
+        fill.push_back(6);
+        fill.push_back(4);
         orders.push_back(fill);
     }
     for (const std::vector<size_t>& order : orders) {
@@ -268,7 +281,7 @@ TEST(TextCodeChunks, TextsMadeHereAndDeletedElsewhereKeepTheirOwnCodes)
             std::vector<std::thread> deleters;
             for (int i = 0; i < kTexts; ++i) {
                 auto* text = new CQOBText;
-                const PackCase& c = all[4 + static_cast<size_t>(i + t) % (all.size() - 4)];
+                const PackCase& c = all[5 + static_cast<size_t>(i + t) % (all.size() - 5)];
                 for (int k = 0; k <= i % 5; ++k)
                     text->AddTextCode(RecordOf(c));
                 for (const TextCodeBlock& block : text->GetCodes())

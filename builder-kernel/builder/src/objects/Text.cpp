@@ -120,13 +120,14 @@ int32_t CQOBText::AddTextCode(const TextCodeRecord& code)
     // Packed in one pass where it fits the room its last chunk has left.
     uint8_t* free = nullptr;
     const auto room = static_cast<int64_t>(m_codes.Room(&free));
-    const int64_t size = PackTextCodeWithin(code, free, room);
+    bool packed = false;
+    const int64_t size = PackTextCodeWithin(code, free, room, &packed);
     if (size < 0)
         return QOB_E_NO_MEMORY;
     uint8_t* block = m_codes.Add(static_cast<int32_t>(size));
     if (block == nullptr)
         return QOB_E_NO_MEMORY;
-    if (block != free || size > room)
+    if (!packed || block != free)
         PackTextCode(code, block);
     m_state = InMemory;
     m_empty = false;

@@ -151,8 +151,10 @@ namespace {
 
 // Packs the record into the `room` bytes at `block` while its code fits
 // there, and only measures it from where it is found larger (so with no room
-// it measures alone). Returns the code's size, -1 beyond kMaxBlock.
-int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room)
+// it measures alone). A room short of the record, its transforms and one
+// glyph each is not tried at all (`hint`). Returns the code's size, -1
+// beyond kMaxBlock; `packed` tells whether the block holds it.
+int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room, bool hint, bool* packed)
 {
     const int64_t units = UnitCount(record.text);
     if (units >= kMaxBlock / 2)
@@ -160,7 +162,7 @@ int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room
     const int32_t kernings = PresentCount(record.kerningCount, record.kernings);
     const int32_t transforms = PresentCount(record.transformCount, record.transforms);
     const Layout layout = BaseLayout(units, kernings, transforms);
-    bool fits = layout.end <= room;
+    bool fits = block != nullptr && layout.end + (hint ? 8 * int64_t{transforms} : 0) <= room;
     auto* targets = fits ? reinterpret_cast<CGTransformRecord*>(block + layout.transformOffset) : nullptr;
     if (fits) {
         // The block's record, made in place and then pointed into the block
@@ -208,6 +210,7 @@ int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room
         }
         offset = end;
     }
+    *packed = fits;
     return offset <= kMaxBlock ? offset : -1;
 }
 
@@ -215,17 +218,19 @@ int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room
 
 int64_t ComputeTextCodeSize(const TextCodeRecord& record)
 {
-    return PackOrMeasure(record, nullptr, 0);
+    bool packed = false;
+    return PackOrMeasure(record, nullptr, 0, false, &packed);
 }
 
 void PackTextCode(const TextCodeRecord& record, uint8_t* block)
 {
-    PackOrMeasure(record, block, kMaxBlock);
+    bool packed = false;
+    PackOrMeasure(record, block, kMaxBlock, false, &packed);
 }
 
-int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room)
+int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room, bool* packed)
 {
-    return PackOrMeasure(record, block, block != nullptr ? room : 0);
+    return PackOrMeasure(record, block, room, true, packed);
 }
 
 bool RelinkTextCode(uint8_t* block, int64_t size)

@@ -63,11 +63,13 @@ private:
 int64_t ComputeTextCodeSize(const TextCodeRecord& record);
 // Copies the record and its arrays into the block of ComputeTextCodeSize bytes.
 void PackTextCode(const TextCodeRecord& record, uint8_t* block);
-// Packs the record as PackTextCode does into the `room` bytes at `block` if
-// its code fits there, measuring it on the way; returns its size either way
-// (-1 as ComputeTextCodeSize). Nothing is written past `room`; a code larger
-// than `room` leaves those bytes undefined.
-int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room);
+// Packs the record as PackTextCode does into the `room` bytes at `block`
+// (null: none) if its code fits there, measuring it on the way; returns its
+// size either way (-1 as ComputeTextCodeSize), and `packed` whether the
+// block holds the code. A room too short for the record, its transforms and
+// a glyph each is not tried. Nothing is written past `room`; a code not
+// packed leaves those bytes undefined.
+int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room, bool* packed);
 // Re-derives the pointers of a block read back from storage, after checking
 // that every count and length fits the block exactly and that the text ends
 // with its terminator. False for a block that does not hold a valid code.
