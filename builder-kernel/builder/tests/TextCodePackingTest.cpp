@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "objects/TextCode.h"
-#include "objects/TextCodeChunks.h"
 #include "objects/TextObject.h"
 
 namespace {
@@ -194,7 +193,7 @@ TEST(TextCodePacking, CodesAddedAcrossChunkEdgesReadBackInOrder)
         int64_t used = 0;
         for (size_t k = 5; k < all.size(); ++k) {
             const int64_t size = (ComputeTextCodeSize(RecordOf(all[k])) + 7) & ~int64_t{7};
-            while (used + size <= static_cast<int64_t>(kSmallestTextCodeChunk)) {
+            while (used + size <= 1024) {
                 fill.push_back(k);
                 used += size;
             }
@@ -229,46 +228,9 @@ TEST(TextCodePacking, CodesAddedAcrossChunkEdgesReadBackInOrder)
     }
 }
 
-// Chunks of the usual sizes given back are kept and taken again, up to the
-// bytes kept of each size; other sizes are not kept.
-TEST(TextCodeChunks, UsualSizesAreKeptUpToTheirBoundAndTakenAgain)
-{
-    for (size_t bytes = kSmallestTextCodeChunk; bytes <= kLargestTextCodeChunk; bytes *= 2) {
-        const size_t before = KeptTextCodeChunks(bytes);
-        uint8_t* chunk = TakeTextCodeChunk(bytes);
-        ASSERT_NE(chunk, nullptr);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(chunk) % 8, 0u);
-        std::memset(chunk, 0x5A, bytes);
-        const size_t taken = KeptTextCodeChunks(bytes);
-        EXPECT_EQ(taken, before > 0 ? before - 1 : 0) << bytes;
-        GiveTextCodeChunk(chunk, bytes);
-        EXPECT_EQ(KeptTextCodeChunks(bytes), taken + 1) << bytes;
-        EXPECT_EQ(TakeTextCodeChunk(bytes), chunk) << bytes;
-        GiveTextCodeChunk(chunk, bytes);
-
-        // Past the bound the chunks go back to the allocator.
-        const size_t bound = kKeptTextCodeBytes / bytes;
-        std::vector<uint8_t*> many;
-        for (size_t i = 0; i < bound + 3; ++i)
-            many.push_back(TakeTextCodeChunk(bytes));
-        for (uint8_t* memory : many)
-            GiveTextCodeChunk(memory, bytes);
-        EXPECT_EQ(KeptTextCodeChunks(bytes), bound) << bytes;
-    }
-    for (size_t odd : {size_t{8}, kSmallestTextCodeChunk / 2, kSmallestTextCodeChunk + 8, 3 * kSmallestTextCodeChunk,
-                       2 * kLargestTextCodeChunk}) {
-        uint8_t* memory = TakeTextCodeChunk(odd);
-        ASSERT_NE(memory, nullptr);
-        std::memset(memory, 1, odd);
-        GiveTextCodeChunk(memory, odd);
-        EXPECT_EQ(KeptTextCodeChunks(odd), 0u) << odd;
-    }
-    GiveTextCodeChunk(nullptr, kSmallestTextCodeChunk);
-}
-
 // Texts made on one thread and deleted on others, as the page loop and the
 // page writers do, several at once: every text reads back its own codes.
-TEST(TextCodeChunks, TextsMadeHereAndDeletedElsewhereKeepTheirOwnCodes)
+TEST(TextCodePacking, TextsMadeHereAndDeletedElsewhereKeepTheirOwnCodes)
 {
     const std::vector<PackCase> all = PackCases();
     constexpr int kThreads = 4;

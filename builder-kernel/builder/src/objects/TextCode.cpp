@@ -6,8 +6,6 @@
 #include <limits>
 #include <new>
 
-#include "objects/TextCodeChunks.h"
-
 namespace {
 
 constexpr int64_t kMaxBlock = std::numeric_limits<int32_t>::max();
@@ -61,8 +59,18 @@ int64_t ArraysEnd(int64_t offset, int64_t glyphCount, int64_t advancedCount)
 
 // The first chunk of a text's blocks, and the largest a later one grows to
 // (a larger block gets a chunk of its own size).
-constexpr size_t kFirstCodeChunk = kSmallestTextCodeChunk;
-constexpr size_t kLargestCodeChunk = kLargestTextCodeChunk;
+constexpr size_t kFirstCodeChunk = 1024;
+constexpr size_t kLargestCodeChunk = 64 * 1024;
+
+uint8_t* TakeChunk(size_t bytes)
+{
+    return static_cast<uint8_t*>(::operator new(bytes, std::nothrow));
+}
+
+void GiveChunk(uint8_t* memory)
+{
+    ::operator delete(memory);
+}
 
 }  // namespace
 
@@ -74,16 +82,16 @@ CTextCodeBlocks::~CTextCodeBlocks()
 bool CTextCodeBlocks::Grow(size_t need)
 {
     const size_t bytes = std::max(need, m_nextChunk != 0 ? m_nextChunk : kFirstCodeChunk);
-    uint8_t* memory = TakeTextCodeChunk(bytes);
+    uint8_t* memory = TakeChunk(bytes);
     if (memory == nullptr)
         return false;
     try {
-        if (m_first.memory == nullptr)
-            m_first = Chunk{memory, bytes};
+        if (m_first == nullptr)
+            m_first = memory;
         else
-            m_further.push_back(Chunk{memory, bytes});
+            m_further.push_back(memory);
     } catch (const std::bad_alloc&) {
-        GiveTextCodeChunk(memory, bytes);
+        GiveChunk(memory);
         return false;
     }
     m_free = memory;
@@ -102,9 +110,9 @@ uint8_t* CTextCodeBlocks::Add(int32_t size)
             m_blocks.reserve(4);
             // A first block larger than the first chunk Room made takes a
             // first chunk of its own size instead.
-            if (need > m_room && m_first.memory != nullptr) {
-                GiveTextCodeChunk(m_first.memory, m_first.bytes);
-                m_first = Chunk{};
+            if (need > m_room && m_first != nullptr) {
+                GiveChunk(m_first);
+                m_first = nullptr;
                 m_free = nullptr;
                 m_room = 0;
                 m_nextChunk = 0;
@@ -124,7 +132,7 @@ uint8_t* CTextCodeBlocks::Add(int32_t size)
 
 size_t CTextCodeBlocks::Room(uint8_t** free)
 {
-    if (m_first.memory == nullptr && !Grow(kFirstCodeChunk)) {
+    if (m_first == nullptr && !Grow(kFirstCodeChunk)) {
         *free = nullptr;
         return 0;
     }
@@ -136,10 +144,10 @@ void CTextCodeBlocks::Clear()
 {
     m_blocks.clear();
     m_blocks.shrink_to_fit();
-    GiveTextCodeChunk(m_first.memory, m_first.bytes);
-    m_first = Chunk{};
-    for (const Chunk& chunk : m_further)
-        GiveTextCodeChunk(chunk.memory, chunk.bytes);
+    GiveChunk(m_first);
+    m_first = nullptr;
+    for (uint8_t* chunk : m_further)
+        GiveChunk(chunk);
     m_further.clear();
     m_further.shrink_to_fit();
     m_free = nullptr;

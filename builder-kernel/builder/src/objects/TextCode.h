@@ -21,9 +21,6 @@ struct TextCodeBlock {
 
 // The blocks of one text, in order, in a few chunks of memory rather than
 // one allocation each: a text gets its codes one at a time, often several.
-// Chunks of the usual sizes come from, and go back to, a store the process
-// keeps (TextCodeChunks.h): texts are mostly made on one thread and deleted
-// on others, so the allocator would give each one fresh memory.
 class CTextCodeBlocks
 {
 public:
@@ -43,16 +40,12 @@ public:
     const std::vector<TextCodeBlock>& Blocks() const { return m_blocks; }
 
 private:
-    struct Chunk {
-        uint8_t* memory = nullptr;
-        size_t bytes = 0;
-    };
     // A new last chunk of at least `need` bytes; false without memory.
     bool Grow(size_t need);
 
     std::vector<TextCodeBlock> m_blocks;
-    Chunk m_first;                 // the first chunk
-    std::vector<Chunk> m_further;  // chunks after it
+    uint8_t* m_first = nullptr;       // the first chunk
+    std::vector<uint8_t*> m_further;  // chunks after it
     uint8_t* m_free = nullptr;     // room left in the last chunk
     size_t m_room = 0;
     size_t m_nextChunk = 0;        // bytes of the next chunk (0: the first size)
