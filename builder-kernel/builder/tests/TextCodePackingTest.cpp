@@ -125,56 +125,6 @@ TextCodeRecord RecordOf(const PackCase& c)
     return record;
 }
 
-// A code packed within a room measures what ComputeTextCodeSize measures,
-// writes nothing past the room, is packed where the room holds it and its
-// transforms' arrays (a room short of it is not packed), and once packed is
-// the block PackTextCode makes: every room from none to past the code, on
-// 8-byte steps and off them.
-TEST(TextCodePacking, PackedWithinARoomIsThePackOfTheMeasuredBlock)
-{
-    constexpr uint8_t kGuard = 0xA5;
-    for (const PackCase& c : PackCases()) {
-        const TextCodeRecord record = RecordOf(c);
-        const int64_t size = ComputeTextCodeSize(record);
-        ASSERT_GT(size, 0) << c.what;
-        std::vector<uint64_t> reference(static_cast<size_t>(size + 7) / 8);
-        PackTextCode(record, reinterpret_cast<uint8_t*>(reference.data()));
-        const auto& referenced = *reinterpret_cast<const TextCodeRecord*>(reference.data());
-        const std::string want = Describe(referenced);
-        EXPECT_TRUE(ArraysInBlock(referenced, reinterpret_cast<const uint8_t*>(reference.data()), size)) << c.what;
-
-        for (int64_t room : {int64_t{0}, int64_t{8}, int64_t{sizeof(TextCodeRecord)}, size - 8, size - 1, size,
-                             size + 1, size + 8, size + 1024}) {
-            if (room < 0)
-                continue;
-            std::vector<uint64_t> storage(static_cast<size_t>(room + 64 + 7) / 8);
-            auto* block = reinterpret_cast<uint8_t*>(storage.data());
-            std::memset(block, kGuard, storage.size() * 8);
-            bool packed = room >= size;
-            EXPECT_EQ(PackTextCodeWithin(record, block, room, &packed), size) << c.what << " room " << room;
-            const bool untouched = std::all_of(block + room, block + storage.size() * 8,
-                                               [](uint8_t byte) { return byte == kGuard; });
-            EXPECT_TRUE(untouched) << c.what << " room " << room;
-            if (room < size) {
-                EXPECT_FALSE(packed) << c.what << " room " << room;
-            }
-            if (room >= size + 8 * record.transformCount) {
-                EXPECT_TRUE(packed) << c.what << " room " << room;
-            }
-            if (!packed)
-                continue;
-            const auto& within = *reinterpret_cast<const TextCodeRecord*>(block);
-            EXPECT_EQ(Describe(within), want) << c.what << " room " << room;
-            EXPECT_TRUE(ArraysInBlock(within, block, size)) << c.what << " room " << room;
-            EXPECT_TRUE(RelinkTextCode(block, size)) << c.what << " room " << room;
-        }
-        // Without a block it only measures.
-        bool packed = true;
-        EXPECT_EQ(PackTextCodeWithin(record, nullptr, size, &packed), size) << c.what;
-        EXPECT_FALSE(packed) << c.what;
-    }
-}
-
 // A text's codes added one after the other, across the edges of its chunks
 // (one filling the first chunk to its end, one past it, a first code larger
 // than the first chunk, a code larger than the largest chunk), read back as

@@ -117,18 +117,13 @@ int32_t CQOBText::AddTextCode(const TextCodeRecord& code)
         return QOB_E_FAIL;
     if (code.text == nullptr || code.text[0] == 0)
         return kEmptyText;
-    // Packed in one pass where it fits the room its last chunk has left.
-    uint8_t* free = nullptr;
-    const auto room = static_cast<int64_t>(m_codes.Room(&free));
-    bool packed = false;
-    const int64_t size = PackTextCodeWithin(code, free, room, &packed);
+    int64_t size = ComputeTextCodeSize(code);
     if (size < 0)
         return QOB_E_NO_MEMORY;
     uint8_t* block = m_codes.Add(static_cast<int32_t>(size));
     if (block == nullptr)
         return QOB_E_NO_MEMORY;
-    if (!packed || block != free)
-        PackTextCode(code, block);
+    PackTextCode(code, block);
     m_state = InMemory;
     m_empty = false;
     return QOB_OK;

@@ -62,43 +62,7 @@ int64_t ArraysEnd(int64_t offset, int64_t glyphCount, int64_t advancedCount)
 constexpr size_t kFirstCodeChunk = 1024;
 constexpr size_t kLargestCodeChunk = 64 * 1024;
 
-uint8_t* TakeChunk(size_t bytes)
-{
-    return static_cast<uint8_t*>(::operator new(bytes, std::nothrow));
-}
-
-void GiveChunk(uint8_t* memory)
-{
-    ::operator delete(memory);
-}
-
 }  // namespace
-
-CTextCodeBlocks::~CTextCodeBlocks()
-{
-    Clear();
-}
-
-bool CTextCodeBlocks::Grow(size_t need)
-{
-    const size_t bytes = std::max(need, m_nextChunk != 0 ? m_nextChunk : kFirstCodeChunk);
-    uint8_t* memory = TakeChunk(bytes);
-    if (memory == nullptr)
-        return false;
-    try {
-        if (m_first == nullptr)
-            m_first = memory;
-        else
-            m_further.push_back(memory);
-    } catch (const std::bad_alloc&) {
-        GiveChunk(memory);
-        return false;
-    }
-    m_free = memory;
-    m_room = bytes;
-    m_nextChunk = std::min(2 * bytes, kLargestCodeChunk);
-    return true;
-}
 
 uint8_t* CTextCodeBlocks::Add(int32_t size)
 {
@@ -106,20 +70,22 @@ uint8_t* CTextCodeBlocks::Add(int32_t size)
         return nullptr;
     const size_t need = static_cast<size_t>(Align8(size));
     try {
-        if (m_blocks.empty()) {
+        if (m_blocks.empty())
             m_blocks.reserve(4);
-            // A first block larger than the first chunk Room made takes a
-            // first chunk of its own size instead.
-            if (need > m_room && m_first != nullptr) {
-                GiveChunk(m_first);
-                m_first = nullptr;
-                m_free = nullptr;
-                m_room = 0;
-                m_nextChunk = 0;
-            }
+        if (need > m_room) {
+            const size_t chunk = std::max(need, m_nextChunk != 0 ? m_nextChunk : kFirstCodeChunk);
+            std::unique_ptr<uint64_t[]> memory(new (std::nothrow) uint64_t[chunk / sizeof(uint64_t)]);
+            if (memory == nullptr)
+                return nullptr;
+            uint8_t* start = reinterpret_cast<uint8_t*>(memory.get());
+            if (m_first == nullptr)
+                m_first = std::move(memory);
+            else
+                m_further.push_back(std::move(memory));
+            m_free = start;
+            m_room = chunk;
+            m_nextChunk = std::min(2 * chunk, kLargestCodeChunk);
         }
-        if (need > m_room && !Grow(need))
-            return nullptr;
         m_blocks.push_back(TextCodeBlock{size, m_free});
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -130,24 +96,11 @@ uint8_t* CTextCodeBlocks::Add(int32_t size)
     return block;
 }
 
-size_t CTextCodeBlocks::Room(uint8_t** free)
-{
-    if (m_first == nullptr && !Grow(kFirstCodeChunk)) {
-        *free = nullptr;
-        return 0;
-    }
-    *free = m_free;
-    return m_room;
-}
-
 void CTextCodeBlocks::Clear()
 {
     m_blocks.clear();
     m_blocks.shrink_to_fit();
-    GiveChunk(m_first);
-    m_first = nullptr;
-    for (uint8_t* chunk : m_further)
-        GiveChunk(chunk);
+    m_first.reset();
     m_further.clear();
     m_further.shrink_to_fit();
     m_free = nullptr;
@@ -155,90 +108,74 @@ void CTextCodeBlocks::Clear()
     m_nextChunk = 0;
 }
 
-namespace {
-
-// Packs the record into the `room` bytes at `block` while its code fits
-// there, and only measures it from where it is found larger (so with no room
-// it measures alone). A room short of the record, its transforms and one
-// glyph each is not tried at all (`hint`). Returns the code's size, -1
-// beyond kMaxBlock; `packed` tells whether the block holds it.
-int64_t PackOrMeasure(const TextCodeRecord& record, uint8_t* block, int64_t room, bool hint, bool* packed)
-{
-    const int64_t units = UnitCount(record.text);
-    if (units >= kMaxBlock / 2)
-        return -1;
-    const int32_t kernings = PresentCount(record.kerningCount, record.kernings);
-    const int32_t transforms = PresentCount(record.transformCount, record.transforms);
-    const Layout layout = BaseLayout(units, kernings, transforms);
-    bool fits = block != nullptr && layout.end + (hint ? 8 * int64_t{transforms} : 0) <= room;
-    auto* targets = fits ? reinterpret_cast<CGTransformRecord*>(block + layout.transformOffset) : nullptr;
-    if (fits) {
-        // The block's record, made in place and then pointed into the block
-        // (a copy made first and then copied stalls: see the transforms below).
-        auto* copy = new (block) TextCodeRecord(record);
-        const auto textBytes = static_cast<int32_t>(2 * (units + 1));
-        std::memcpy(block + layout.textBytesOffset, &textBytes, sizeof(textBytes));
-        auto* text = reinterpret_cast<char16_t*>(block + layout.textOffset);
-        std::memcpy(text, record.text, static_cast<size_t>(textBytes));
-        copy->text = text;
-        copy->kerningCount = kernings;
-        copy->kernings = nullptr;
-        if (kernings > 0) {
-            auto* target = reinterpret_cast<KerningRecord*>(block + layout.kerningOffset);
-            std::memcpy(target, record.kernings, sizeof(KerningRecord) * static_cast<size_t>(kernings));
-            copy->kernings = target;
-        }
-        copy->transformCount = transforms;
-        copy->transforms = transforms > 0 ? targets : nullptr;
-    }
-    int64_t offset = layout.end;
-    for (int32_t i = 0; i < transforms && offset <= kMaxBlock; ++i) {
-        const CGTransformRecord& source = record.transforms[i];
-        const int32_t glyphs = PresentCount(source.glyphCount, source.glyphs);
-        const int32_t advanced = PresentCount(source.advancedPositionCount, source.advancedPositions);
-        const int64_t end = ArraysEnd(offset, glyphs, advanced);
-        fits = fits && end <= room;
-        if (fits) {
-            auto* glyphTarget = reinterpret_cast<uint32_t*>(block + offset);
-            if (glyphs == 1)
-                std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
-            else if (glyphs > 1)
-                std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
-            const int64_t advancedOffset = Align8(offset + glyphs * int64_t{sizeof(uint32_t)});
-            auto* advancedTarget = reinterpret_cast<AdvancedPositionRecord*>(block + advancedOffset);
-            if (advanced > 0)
-                std::memcpy(advancedTarget, source.advancedPositions,
-                            sizeof(AdvancedPositionRecord) * static_cast<size_t>(advanced));
-            // Made in place from its fields: a copy made first and then copied
-            // stalled on every transform (the copy's wide reads could not take
-            // the narrow writes just made to it).
-            new (&targets[i]) CGTransformRecord{source.codePosition, source.codeCount, glyphs,
-                                                glyphs > 0 ? glyphTarget : nullptr, advanced,
-                                                advanced > 0 ? advancedTarget : nullptr};
-        }
-        offset = end;
-    }
-    *packed = fits;
-    return offset <= kMaxBlock ? offset : -1;
-}
-
-}  // namespace
-
 int64_t ComputeTextCodeSize(const TextCodeRecord& record)
 {
-    bool packed = false;
-    return PackOrMeasure(record, nullptr, 0, false, &packed);
+    int64_t units = UnitCount(record.text);
+    if (units >= kMaxBlock / 2)
+        return -1;
+    int32_t kernings = PresentCount(record.kerningCount, record.kernings);
+    int32_t transforms = PresentCount(record.transformCount, record.transforms);
+    int64_t size = BaseLayout(units, kernings, transforms).end;
+    for (int32_t i = 0; i < transforms && size <= kMaxBlock; ++i) {
+        const CGTransformRecord& t = record.transforms[i];
+        size = ArraysEnd(size, PresentCount(t.glyphCount, t.glyphs),
+                         PresentCount(t.advancedPositionCount, t.advancedPositions));
+    }
+    return size <= kMaxBlock ? size : -1;
 }
 
 void PackTextCode(const TextCodeRecord& record, uint8_t* block)
 {
-    bool packed = false;
-    PackOrMeasure(record, block, kMaxBlock, false, &packed);
-}
+    int64_t units = UnitCount(record.text);
+    int32_t kernings = PresentCount(record.kerningCount, record.kernings);
+    int32_t transforms = PresentCount(record.transformCount, record.transforms);
+    Layout layout = BaseLayout(units, kernings, transforms);
 
-int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room, bool* packed)
-{
-    return PackOrMeasure(record, block, room, true, packed);
+    // The block's record, made in place and then pointed into the block
+    // (a copy made first and then copied stalls: see the transforms below).
+    auto* copy = new (block) TextCodeRecord(record);
+    int32_t textBytes = static_cast<int32_t>(2 * (units + 1));
+    std::memcpy(block + layout.textBytesOffset, &textBytes, sizeof(textBytes));
+    auto* text = reinterpret_cast<char16_t*>(block + layout.textOffset);
+    std::memcpy(text, record.text, static_cast<size_t>(textBytes));
+    copy->text = text;
+
+    copy->kerningCount = kernings;
+    copy->kernings = nullptr;
+    if (kernings > 0) {
+        auto* target = reinterpret_cast<KerningRecord*>(block + layout.kerningOffset);
+        std::memcpy(target, record.kernings, sizeof(KerningRecord) * static_cast<size_t>(kernings));
+        copy->kernings = target;
+    }
+
+    copy->transformCount = transforms;
+    copy->transforms = nullptr;
+    auto* targets = reinterpret_cast<CGTransformRecord*>(block + layout.transformOffset);
+    int64_t offset = layout.end;
+    for (int32_t i = 0; i < transforms; ++i) {
+        const CGTransformRecord& source = record.transforms[i];
+        const int32_t glyphs = PresentCount(source.glyphCount, source.glyphs);
+        const int32_t advanced = PresentCount(source.advancedPositionCount, source.advancedPositions);
+        auto* glyphTarget = reinterpret_cast<uint32_t*>(block + offset);
+        if (glyphs == 1)
+            std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t));  // the usual transform: a fixed copy
+        else if (glyphs > 1)
+            std::memcpy(glyphTarget, source.glyphs, sizeof(uint32_t) * static_cast<size_t>(glyphs));
+        int64_t advancedOffset = Align8(offset + glyphs * int64_t{sizeof(uint32_t)});
+        auto* advancedTarget = reinterpret_cast<AdvancedPositionRecord*>(block + advancedOffset);
+        if (advanced > 0)
+            std::memcpy(advancedTarget, source.advancedPositions,
+                        sizeof(AdvancedPositionRecord) * static_cast<size_t>(advanced));
+        // Made in place from its fields: a copy made first and then copied
+        // stalled on every transform (the copy's wide reads could not take
+        // the narrow writes just made to it).
+        new (&targets[i]) CGTransformRecord{source.codePosition, source.codeCount, glyphs,
+                                            glyphs > 0 ? glyphTarget : nullptr, advanced,
+                                            advanced > 0 ? advancedTarget : nullptr};
+        offset = ArraysEnd(offset, glyphs, advanced);
+    }
+    if (transforms > 0)
+        copy->transforms = targets;
 }
 
 bool RelinkTextCode(uint8_t* block, int64_t size)

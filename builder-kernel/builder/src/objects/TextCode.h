@@ -7,6 +7,7 @@
 // stored as count 0 and null pointer.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "qob/objects/Text.h"
@@ -24,31 +25,19 @@ struct TextCodeBlock {
 class CTextCodeBlocks
 {
 public:
-    CTextCodeBlocks() = default;
-    ~CTextCodeBlocks();
-    CTextCodeBlocks(const CTextCodeBlocks&) = delete;
-    CTextCodeBlocks& operator=(const CTextCodeBlocks&) = delete;
-
     // Appends a block of `size` bytes (above 0) on an 8-byte boundary; null
     // without memory.
     uint8_t* Add(int32_t size);
-    // The room left after the last block (made as the first chunk when the
-    // text has none; 0 without memory), for a block packed there before it
-    // is added: Add of at most `room` bytes then returns `*free`.
-    size_t Room(uint8_t** free);
     void Clear();
     const std::vector<TextCodeBlock>& Blocks() const { return m_blocks; }
 
 private:
-    // A new last chunk of at least `need` bytes; false without memory.
-    bool Grow(size_t need);
-
     std::vector<TextCodeBlock> m_blocks;
-    uint8_t* m_first = nullptr;       // the first chunk
-    std::vector<uint8_t*> m_further;  // chunks after it
-    uint8_t* m_free = nullptr;     // room left in the last chunk
+    std::unique_ptr<uint64_t[]> m_first;                 // the first chunk
+    std::vector<std::unique_ptr<uint64_t[]>> m_further;  // chunks after it
+    uint8_t* m_free = nullptr;                           // room left in the last chunk
     size_t m_room = 0;
-    size_t m_nextChunk = 0;        // bytes of the next chunk (0: the first size)
+    size_t m_nextChunk = 0;                              // bytes of the next chunk (0: the first size)
 };
 
 // Bytes the packed form of the record takes; -1 when it would exceed
@@ -56,13 +45,6 @@ private:
 int64_t ComputeTextCodeSize(const TextCodeRecord& record);
 // Copies the record and its arrays into the block of ComputeTextCodeSize bytes.
 void PackTextCode(const TextCodeRecord& record, uint8_t* block);
-// Packs the record as PackTextCode does into the `room` bytes at `block`
-// (null: none) if its code fits there, measuring it on the way; returns its
-// size either way (-1 as ComputeTextCodeSize), and `packed` whether the
-// block holds the code. A room too short for the record, its transforms and
-// a glyph each is not tried. Nothing is written past `room`; a code not
-// packed leaves those bytes undefined.
-int64_t PackTextCodeWithin(const TextCodeRecord& record, uint8_t* block, int64_t room, bool* packed);
 // Re-derives the pointers of a block read back from storage, after checking
 // that every count and length fits the block exactly and that the text ends
 // with its terminator. False for a block that does not hold a valid code.
