@@ -383,13 +383,14 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
     run.clear();
     transforms.clear();
     glyphIds.clear();
+    // The glyph ids stay where they are while the text is drawn, so that each
+    // transform points to its own from the start.
+    glyphIds.reserve(text.glyphs.size());
     double runX = 0.0, runY = 0.0, lastX = 0.0, lastY = 0.0;
     const double lineTolerance = std::max(0.5, size * kPdfPointToBook * 0.05);
     const double gapLimit = size * kPdfPointToBook * 2.0;
     auto flush = [&]() {
         if (!run.empty()) {
-            for (size_t k = 0; k < transforms.size(); ++k)
-                transforms[k].glyphs = &glyphIds[k];
             TextCodeRecord code{};
             code.text = run.c_str();
             code.x = runX;
@@ -407,14 +408,20 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
         const HUL_DATA_GLYPH& glyph = text.glyphs[g];
         if (g + kPdfGlyphLookAhead < glyphCount)
             PdfPrefetch(&text.glyphs[g + kPdfGlyphLookAhead], sizeof(HUL_DATA_GLYPH));
-        // Two units at most per value of the glyph.
+        // Two units at most per value of the glyph; the usual glyph shows one
+        // value of one unit.
         char16_t units[2 * std::extent_v<decltype(HUL_DATA_GLYPH::unicode)>];
         char16_t* unitsEnd = units;
-        for (uint32_t value : glyph.unicode) {
-            if (value == 0)
-                break;
-            if (value >= 0x20)
-                unitsEnd = AppendUtf16(value, unitsEnd);
+        const uint32_t first = glyph.unicode[0];
+        if (first >= 0x20 && first < 0xD800 && glyph.unicode[1] == 0) {
+            *unitsEnd++ = static_cast<char16_t>(first);
+        } else {
+            for (uint32_t value : glyph.unicode) {
+                if (value == 0)
+                    break;
+                if (value >= 0x20)
+                    unitsEnd = AppendUtf16(value, unitsEnd);
+            }
         }
         const std::u16string_view characters(units, static_cast<size_t>(unitsEnd - units));
         if (characters.empty())
@@ -431,18 +438,20 @@ void CGLADocManager::DrawText(const HUL_DATA_TEXT_OBJ& text)
             runY = y;
         }
         if (const uint32_t id = SubsetGlyphId(*record, glyph.glyphId)) {
-            transforms.push_back(CGTransformRecord{static_cast<int32_t>(run.size()),
-                                                   static_cast<int32_t>(characters.size()), 1, nullptr, 0, nullptr});
             glyphIds.push_back(id);
+            transforms.push_back(CGTransformRecord{static_cast<int32_t>(run.size()),
+                                                   static_cast<int32_t>(characters.size()), 1, &glyphIds.back(), 0,
+                                                   nullptr});
         }
-        run += characters;
         lastX = x;
         lastY = y;
-        for (char16_t c : characters)
+        for (char16_t c : characters) {
+            run.push_back(c);
             if (!record->used[c]) {
                 record->used[c] = true;
                 record->codes.push_back(c);
             }
+        }
     }
     flush();
     if (continued)
