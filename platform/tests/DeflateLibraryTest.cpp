@@ -4,6 +4,7 @@
 // coding at once give each buffer the bytes one thread gives it.
 #include "platform/DeflateLibrary.h"
 
+#include "dravo_test/NoiseBytes.h"
 #include "dravo_test/ZlibInflate.h"
 
 #include <gtest/gtest.h>
@@ -36,19 +37,6 @@ Bytes TextBytes(size_t size, uint32_t seed)
     return out;
 }
 
-Bytes NoiseBytes(size_t size)
-{
-    Bytes bytes(size);
-    uint64_t state = 88172645463325252ull;
-    for (uint8_t& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        byte = uint8_t(state >> 32);
-    }
-    return bytes;
-}
-
 Bytes Coded(const Bytes& data, int level, bool raw)
 {
     platform::WholeDeflate coder;
@@ -61,7 +49,7 @@ Bytes Coded(const Bytes& data, int level, bool raw)
 TEST(WholeDeflate, BothFormatsInflateToTheBytesAtEveryLevel)
 {
     ASSERT_NE(platform::DeflateLibrary(), nullptr) << "libdeflate is one of the suite's packages";
-    const Bytes inputs[] = {{}, TextBytes(1, 1), TextBytes(100000, 2), NoiseBytes(70000)};
+    const Bytes inputs[] = {{}, TextBytes(1, 1), TextBytes(100000, 2), dravo_test::NoiseBytes(70000)};
     for (const Bytes& data : inputs) {
         for (int level = 0; level <= 12; ++level) {
             for (const bool raw : {false, true}) {

@@ -4,6 +4,7 @@
 #include <base/EosDeflateStream.h>
 #include <platform/DeflateLibrary.h>
 
+#include "dravo_test/NoiseBytes.h"
 #include "dravo_test/ZlibInflate.h"
 
 #include <zlib.h>
@@ -102,19 +103,6 @@ const FormatCase kFormats[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, DeflateFormat, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
-// Incompressible bytes.
-Bytes NoiseBytes(size_t size) {
-  Bytes bytes(size);
-  uint64_t state = 88172645463325252ull;
-  for (uint8_t& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    byte = uint8_t(state >> 32);
-  }
-  return bytes;
-}
-
 // libdeflate refused while it lives, as on a system without the library.
 class WithoutLibdeflate {
 public:
@@ -143,7 +131,7 @@ TEST(DeflateStream, ContentReadsBackTheSameFromEitherCoder) {
       {"one window", MakeData(65536, 22), 6, 65536},
       {"a byte over a window", MakeData(65537, 23), 9, 1},
       {"many windows", MakeData(400001, 24), 6, 10000},
-      {"incompressible", NoiseBytes(300000), 6, 7000},
+      {"incompressible", dravo_test::NoiseBytes(300000), 6, 7000},
       {"the whole size", MakeData(kWhole, 25), 6, 65536},
       {"over the whole size", MakeData(kWhole + 70000, 26), 6, 100000},
       {"stored blocks", MakeData(200000, 27), 0, 10000},

@@ -5,6 +5,7 @@
 #include <base/MemoryFileStream.h>
 #include <platform/DeflateLibrary.h>
 
+#include "dravo_test/NoiseBytes.h"
 #include "dravo_test/ZlibInflate.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +27,6 @@ std::vector<uint8_t> SampleBytes(size_t size)
     for (size_t i = 0; i < size; ++i) {
         state = state * 1103515245u + 12345u;
         bytes[i] = static_cast<uint8_t>('a' + (state >> 16) % 12);
-    }
-    return bytes;
-}
-
-// Incompressible bytes.
-std::vector<uint8_t> NoiseBytes(size_t size)
-{
-    std::vector<uint8_t> bytes(size);
-    uint64_t state = 88172645463325252ull;
-    for (uint8_t& byte : bytes) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        byte = static_cast<uint8_t>(state >> 32);
     }
     return bytes;
 }
@@ -119,7 +106,7 @@ TEST(ChunkListDeflate, BlocksReadBackTheSameFromEitherCoder)
         {"empty", {}},
         {"small", SampleBytes(100)},
         {"over the gathered size", SampleBytes(5 * gathered + 777)},
-        {"incompressible", NoiseBytes(3 * gathered + 5)},
+        {"incompressible", dravo_test::NoiseBytes(3 * gathered + 5)},
         {"over the whole size", SampleBytes(CChunkList::kWholeBytes + 12345)},
     };
     for (const Case& c : cases) {
@@ -176,7 +163,7 @@ TEST(ChunkListDeflate, BlocksReadBackTheSameHoweverTheWritesAreCut)
 
 TEST(ChunkListDeflate, AFullTargetFailsTheBlockThoughTheWritesWereOnlyGathered)
 {
-    const std::vector<uint8_t> noise = NoiseBytes(CChunkList::kGatheredBytes / 2);
+    const std::vector<uint8_t> noise = dravo_test::NoiseBytes(CChunkList::kGatheredBytes / 2);
     std::vector<uint8_t> target;
     CMemoryFileStream stream(target, 100);
     CChunkList out;
@@ -198,7 +185,7 @@ TEST(ChunkListDeflate, AFullTargetFailsTheBlockThoughTheWritesWereOnlyGathered)
         CChunkList again;
         ASSERT_TRUE(again.OpenStream(limited));
         ASSERT_TRUE(again.BeginDeflate());
-        const std::vector<uint8_t> more = NoiseBytes(limit == CChunkList::kWholeBytes ? limit + limit / 2 : 4 * limit);
+        const std::vector<uint8_t> more = dravo_test::NoiseBytes(limit == CChunkList::kWholeBytes ? limit + limit / 2 : 4 * limit);
         size_t done = 0;
         bool refused = false;
         for (; done < more.size() && !refused; done += 1000)
