@@ -12,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -73,6 +74,7 @@ int main(int argc, char** argv)
     wxCheckBox* clicked = nullptr;
     bool valueBefore = false;
     wxRect boxRect;
+    wxEventLoopBase* managerLoop = nullptr;  // the dialog's modal loop, taken on its first tick
     handler.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         wxDialog* dialog = nullptr;
         for (wxWindow* w : wxTopLevelWindows)
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
         case 0: {  // a value of the page shown: its first enabled check box
             if (!tree || !dialog->IsShownOnScreen())
                 return;
+            managerLoop = wxEventLoopBase::GetActive();
             auto* box = static_cast<wxCheckBox*>(FindFirst(dialog, [](wxWindow* w) {
                 return dynamic_cast<wxCheckBox*>(w) && w->IsShownOnScreen() && w->IsEnabled();
             }));
@@ -124,6 +127,11 @@ int main(int argc, char** argv)
         case 4:
             break;
         default: {
+            // Ended from its own loop only: from the loop of a message box
+            // still closing, EndModal would hide the dialog and leave its
+            // loop running.
+            if (wxEventLoopBase::GetActive() != managerLoop)
+                return;
             timer.Stop();
             wxString shown = tree && tree->GetSelection().IsOk() ? tree->GetItemText(tree->GetSelection()) : "";
             std::printf("runner selected %s\n", static_cast<const char*>(shown.utf8_str()));

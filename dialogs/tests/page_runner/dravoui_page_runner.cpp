@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -190,7 +191,15 @@ int main(int argc, char** argv)
         // before (the window placed, the last click handled); without clicks
         // OK is pressed once the dialog is on the screen.
         wxStopWatch sinceLast;
+        // The dialog's own modal loop, taken once it runs. The timer also fires
+        // inside the loop of a dialog the page opened, and there even after
+        // that dialog is hidden and before its loop returns: OK pressed then
+        // would end this dialog from the inner loop, which hides it and leaves
+        // its own loop running for ever.
+        wxEventLoopBase* ownLoop = nullptr;
         dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (wxEventLoopBase::GetActive() != ownLoop)
+                return;
             // A dialog the page opened (add font, substitutes) is answered by
             // the test first.
             for (wxWindow* w : wxTopLevelWindows)
@@ -218,6 +227,7 @@ int main(int argc, char** argv)
             dialog.ProcessWindowEvent(press);
         });
         dialog.CallAfter([&] {
+            ownLoop = wxEventLoopBase::GetActive();
             std::string shown = "shown";
             ForEachShown(panel, shown);
             std::printf("%s\n", shown.c_str());
