@@ -1,14 +1,19 @@
 #include "platform/FilterHelpers.h"
 
+#include "platform/PictureCoders.h"
+
 #include <pthread.h>
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace platform {
 
-CFilterHelpers::CFilterHelpers(std::string name) : m_name(std::move(name)) {}
+CFilterHelpers::CFilterHelpers(std::string name, size_t most) : m_name(std::move(name)), m_most(std::max<size_t>(1, most))
+{
+}
 
 CFilterHelpers::~CFilterHelpers()
 {
@@ -31,7 +36,10 @@ bool CFilterHelpers::Run(std::function<void()> task)
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (m_idle == 0) {
+    // Every thread has a task (a helper between the end of its task and its
+    // next wait still counts its own): one more starts, up to `most`; past
+    // them the task waits for the first helper free.
+    if (m_busy >= m_threads.size() && m_threads.size() < m_most) {
         try {
             m_threads.reserve(m_threads.size() + 1);
             m_threads.emplace_back([this] { Serve(); });
@@ -41,9 +49,7 @@ bool CFilterHelpers::Run(std::function<void()> task)
             m_tasks.pop_back();
             return false;
         }
-        ++m_idle;
     }
-    --m_idle;
     ++m_busy;
     lock.unlock();
     m_wake.notify_one();
@@ -78,13 +84,12 @@ void CFilterHelpers::Serve()
         task = nullptr;
         lock.lock();
         --m_busy;
-        ++m_idle;
     }
 }
 
 CFilterHelpers& CFilterHelpers::Process()
 {
-    static CFilterHelpers helpers(kThreadName);
+    static CFilterHelpers helpers(kThreadName, CPictureCoders::DefaultThreads() - 1);
     return helpers;
 }
 

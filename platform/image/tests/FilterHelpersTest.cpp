@@ -1,6 +1,8 @@
 // The PNG writer's kept filter threads: every task handed in runs once, a
 // thread whose task is over serves the next instead of a new one starting,
-// tasks still running at the pool's end finish, and its end leaves no thread.
+// no more threads start than the pool's most (tasks past them wait for a
+// free one), tasks still running at the pool's end finish, and its end
+// leaves no thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,7 +35,7 @@ TEST(FilterHelpers, TasksOneAfterAnotherShareOneThreadAndTogetherTakeOneEach)
 {
     constexpr const char* kName = "FilterHelpersA";
     {
-        CFilterHelpers helpers(kName);
+        CFilterHelpers helpers(kName, 8);
         std::atomic<int> ran{0};
         for (int i = 0; i < 20; ++i) {
             ASSERT_TRUE(helpers.Run([&ran] { ran.fetch_add(1); }));
@@ -67,7 +69,7 @@ TEST(FilterHelpers, TasksRunningAtTheEndFinishAndTheEndLeavesNoThread)
     constexpr const char* kName = "FilterHelpersB";
     std::atomic<int> ran{0};
     {
-        CFilterHelpers helpers(kName);
+        CFilterHelpers helpers(kName, 8);
         std::mutex gate;
         std::unique_lock held(gate);
         // The first task holds its thread until the pool's end begins; the
@@ -85,5 +87,34 @@ TEST(FilterHelpers, TasksRunningAtTheEndFinishAndTheEndLeavesNoThread)
         held.unlock();
     }
     EXPECT_EQ(ran.load(), 6);
+    EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 0u);
+}
+
+TEST(FilterHelpers, TasksPastTheMostThreadsWaitForTheFirstFree)
+{
+    constexpr const char* kName = "FilterHelpersC";
+    {
+        CFilterHelpers helpers(kName, 2);
+        std::mutex gate;
+        std::unique_lock held(gate);
+        std::atomic<int> heldRan{0}, quickRan{0};
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(helpers.Run([&] {
+                std::lock_guard wait(gate);
+                heldRan.fetch_add(1);
+            }));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(helpers.Run([&quickRan] { quickRan.fetch_add(1); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(helpers.Started(), 2u);
+        EXPECT_EQ(quickRan.load(), 0);
+        EXPECT_EQ(helpers.Busy(), 5u);
+        held.unlock();
+        EXPECT_EQ(SettledBusy(helpers), 0u);
+        EXPECT_EQ(heldRan.load(), 2);
+        EXPECT_EQ(quickRan.load(), 3);
+        EXPECT_EQ(helpers.Started(), 2u);
+        EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 2u);
+    }
     EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 0u);
 }
