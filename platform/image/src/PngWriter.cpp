@@ -597,8 +597,11 @@ bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out
     try {
         picture = std::make_shared<PictureBlocks>();
     } catch (const std::bad_alloc&) {
-        g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
-        return false;
+        // No room to share the picture: the caller filters it alone.
+        g_pictureThreads.fetch_sub(helpers, std::memory_order_relaxed);
+        const bool filtered = FilterRowBlock(rows, count, pixel, 0, rows.height, out);
+        g_pictureThreads.fetch_sub(1, std::memory_order_relaxed);
+        return filtered;
     }
     picture->rows = &rows;
     picture->count = count;
@@ -606,12 +609,22 @@ bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out
     picture->out = out;
     picture->rowsPerBlock = (uint64_t(rows.height) + blocks - 1) / blocks;
     picture->blocks = blocks;
-    CFilterHelpers& pool = CFilterHelpers::Process();
-    for (size_t k = 0; k < helpers; ++k)
-        if (!pool.Run([picture] { picture->Help(); }))
-            break;  // fewer helpers: the caller takes what they leave
-    picture->FilterBlocks();
-    picture->Close();
+    {
+        // However the caller leaves, no helper works on the picture after it.
+        struct Closing {
+            PictureBlocks& picture;
+            ~Closing() { picture.Close(); }
+        } closing{*picture};
+        CFilterHelpers& pool = CFilterHelpers::Process();
+        try {
+            for (size_t k = 0; k < helpers; ++k)
+                if (!pool.Run([picture] { picture->Help(); }))
+                    break;
+        } catch (const std::bad_alloc&) {
+            // Fewer helpers: the caller takes what they leave.
+        }
+        picture->FilterBlocks();
+    }
     g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
     return picture->filtered.load();
 }
