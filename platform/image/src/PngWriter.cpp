@@ -10,15 +10,16 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "platform/DeflateLibrary.h"
+#include "platform/FilterHelpers.h"
 #include "platform/PictureCoders.h"
 
 namespace platform {
@@ -525,41 +526,107 @@ size_t TakeHelpers(size_t wanted)
     }
 }
 
+// The blocks of one picture's rows, taken in turn by its caller and the
+// helpers it asked for. A helper that starts once the caller has closed the
+// picture touches nothing of it; the caller waits only for helpers that
+// have started on it. Held by the helpers' tasks, so that one late to start
+// finds it still there.
+struct PictureBlocks {
+    const PngRows* rows = nullptr;
+    size_t count = 0, pixel = 0;
+    uint8_t* out = nullptr;
+    uint64_t rowsPerBlock = 0;
+    size_t blocks = 0;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> filtered{true};
+    std::mutex mutex;
+    std::condition_variable over;
+    size_t working = 0;  // helpers filtering now
+    bool closed = false;  // the caller is done: no helper starts on it
+
+    void FilterBlocks()
+    {
+        for (size_t block; (block = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+            const uint32_t first = uint32_t(std::min<uint64_t>(block * rowsPerBlock, rows->height));
+            const uint32_t end = uint32_t(std::min<uint64_t>(first + rowsPerBlock, rows->height));
+            if (!FilterRowBlock(*rows, count, pixel, first, end, out + uint64_t(first) * (count + 1)))
+                filtered.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    void Help()
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (closed)
+                return;
+            ++working;
+        }
+        FilterBlocks();
+        std::lock_guard lock(mutex);
+        if (--working == 0 && closed)
+            over.notify_all();
+    }
+
+    // Called by the caller once its own share is done.
+    void Close()
+    {
+        std::unique_lock lock(mutex);
+        closed = true;
+        over.wait(lock, [this] { return working == 0; });
+    }
+};
+
 // The whole picture filtered into `out`: in blocks of rows taken in turn by
-// the caller and its helpers while cores are free, else by the caller
-// alone. A block no helper has taken yet is the caller's, so a helper slow
-// to start holds nothing up. The bytes are the same however many help.
+// the caller and its helpers (the process's kept filter threads) while
+// cores are free, else by the caller alone. A block no helper has taken yet
+// is the caller's, so a helper slow to start holds nothing up. The bytes
+// are the same however many help.
 bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out)
 {
     const uint64_t total = uint64_t(count + 1) * rows.height;
     const size_t blocks = size_t(std::clamp<uint64_t>(total / kFilterBlockBytes, 1, rows.height));
     g_pictureThreads.fetch_add(1, std::memory_order_relaxed);
-    const size_t helpers = blocks > 1 ? TakeHelpers(std::min(blocks - 1, kMostFilterHelpers)) : 0;
-    const uint64_t rowsPerBlock = (uint64_t(rows.height) + blocks - 1) / blocks;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> filtered{true};
-    auto filterBlocks = [&rows, count, pixel, out, rowsPerBlock, blocks, &next, &filtered] {
-        for (size_t block; (block = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
-            const uint32_t first = uint32_t(std::min<uint64_t>(block * rowsPerBlock, rows.height));
-            const uint32_t end = uint32_t(std::min<uint64_t>(first + rowsPerBlock, rows.height));
-            if (!FilterRowBlock(rows, count, pixel, first, end, out + uint64_t(first) * (count + 1)))
-                filtered.store(false, std::memory_order_relaxed);
-        }
-    };
-    std::vector<std::thread> threads;
-    try {
-        threads.reserve(helpers);
-        for (size_t k = 0; k < helpers; ++k)
-            threads.emplace_back(filterBlocks);
-    } catch (const std::exception&) {
-        // Fewer helpers (none could start, or no memory for them): the
-        // caller takes what they leave.
+    if (blocks == 1) {
+        const bool filtered = FilterRowBlock(rows, count, pixel, 0, rows.height, out);
+        g_pictureThreads.fetch_sub(1, std::memory_order_relaxed);
+        return filtered;
     }
-    filterBlocks();
-    for (std::thread& thread : threads)
-        thread.join();
+    const size_t helpers = TakeHelpers(std::min(blocks - 1, kMostFilterHelpers));
+    std::shared_ptr<PictureBlocks> picture;
+    try {
+        picture = std::make_shared<PictureBlocks>();
+    } catch (const std::bad_alloc&) {
+        // No room to share the picture: the caller filters it alone.
+        g_pictureThreads.fetch_sub(helpers, std::memory_order_relaxed);
+        const bool filtered = FilterRowBlock(rows, count, pixel, 0, rows.height, out);
+        g_pictureThreads.fetch_sub(1, std::memory_order_relaxed);
+        return filtered;
+    }
+    picture->rows = &rows;
+    picture->count = count;
+    picture->pixel = pixel;
+    picture->out = out;
+    picture->rowsPerBlock = (uint64_t(rows.height) + blocks - 1) / blocks;
+    picture->blocks = blocks;
+    {
+        // However the caller leaves, no helper works on the picture after it.
+        struct Closing {
+            PictureBlocks& picture;
+            ~Closing() { picture.Close(); }
+        } closing{*picture};
+        CFilterHelpers& pool = CFilterHelpers::Process();
+        try {
+            for (size_t k = 0; k < helpers; ++k)
+                if (!pool.Run([picture] { picture->Help(); }))
+                    break;
+        } catch (const std::bad_alloc&) {
+            // Fewer helpers: the caller takes what they leave.
+        }
+        picture->FilterBlocks();
+    }
     g_pictureThreads.fetch_sub(1 + helpers, std::memory_order_relaxed);
-    return filtered.load();
+    return picture->filtered.load();
 }
 
 bool WritePngRows(const PngRows& rows, int level, std::vector<uint8_t>& out)

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/FilterHelpers.h"
 #include "platform/FreeImageCalls.h"
 #include "platform/ImageLibrary.h"
 #include "platform/PngWriter.h"
@@ -247,6 +250,68 @@ TEST(PngWriter, RowsFromASourceCodeTheBytesOfTheRowsInMemory)
         ASSERT_TRUE(platform::WritePng(rows, c.level, sourced)) << label;
         EXPECT_EQ(sourced, held) << label;
         EXPECT_GE(asked.load(), c.height) << label;
+    }
+}
+
+// The process's filter helpers once none has a task (at most 3 s): a
+// helper counts its task over just after the picture's caller goes on.
+size_t SettledFilterTasks()
+{
+    const platform::CFilterHelpers& helpers = platform::CFilterHelpers::Process();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (helpers.Busy() != 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return helpers.Busy();
+}
+
+TEST(PngWriter, PicturesOneAfterAnotherAreFilteredByTheHelpersTheFirstStarted)
+{
+    platform::StartImageLibrary();
+    Bitmap source = MakeBitmap(1500, 700, 24, Palette::None);
+    ASSERT_TRUE(source);
+    std::vector<uint8_t> first;
+    ASSERT_TRUE(platform::EncodePngBitmap(source.get(), 6, first));
+    ASSERT_EQ(SettledFilterTasks(), 0u);
+    // Threads the first picture (or an earlier test) started, idle now.
+    const size_t started = platform::CFilterHelpers::Process().Started();
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> again;
+        ASSERT_TRUE(platform::EncodePngBitmap(source.get(), 6, again)) << i;
+        EXPECT_EQ(again, first) << i;
+        ASSERT_EQ(SettledFilterTasks(), 0u) << i;
+    }
+    EXPECT_EQ(platform::CFilterHelpers::Process().Started(), started);
+}
+
+TEST(PngWriter, APictureWhoseRowsFailMidwayIsRefusedWithNoHelperLeftOnIt)
+{
+    // Rows from a source that runs out of memory at one row (the first, one
+    // in the middle, the last), streamed and gathered in blocks filtered by
+    // helpers: no PNG, `out` as it was, and no helper still at work.
+    struct Case {
+        uint32_t failing;
+        int level;
+    };
+    constexpr uint32_t kWidth = 900, kHeight = 600;
+    for (const Case& c : {Case{0, 6}, Case{kHeight / 2, 6}, Case{kHeight - 1, 6}, Case{kHeight / 2, 2}}) {
+        const std::string label = "row " + std::to_string(c.failing) + " level " + std::to_string(c.level);
+        platform::PngRows rows;
+        rows.width = kWidth;
+        rows.height = kHeight;
+        rows.colourType = 6;
+        std::atomic<uint32_t> asked{0};
+        rows.source = [&](uint32_t y, uint8_t* out) {
+            asked.fetch_add(1);
+            if (y == c.failing)
+                throw std::bad_alloc();
+            for (uint32_t x = 0; x < kWidth * 4; ++x)
+                out[x] = uint8_t(x * 7 + y);
+        };
+        std::vector<uint8_t> out = {9, 8, 7};
+        EXPECT_FALSE(platform::WritePng(rows, c.level, out)) << label;
+        EXPECT_EQ(out, (std::vector<uint8_t>{9, 8, 7})) << label;
+        EXPECT_GE(asked.load(), 1u) << label;
+        EXPECT_EQ(SettledFilterTasks(), 0u) << label;
     }
 }
 
