@@ -14,7 +14,8 @@ constexpr int32_t kInputBlock = 4096;
 // of eight times the input, within the bounds below, in one try. A page's
 // content and a font program fit; a larger stream (a picture, mostly)
 // streams through zlib from its start, and one whose output is larger than
-// the room (a flat picture) costs that try before it does.
+// the room costs that try before it does; a picture's data (its output is
+// mostly many times its input) streams from its start whatever its size.
 constexpr size_t kWholeInputMax = 64 * 1024;
 constexpr size_t kWholeOutputMax = 512 * 1024;
 constexpr size_t kWholeOutputMin = 64 * 1024;
@@ -48,8 +49,9 @@ int CFlateDecoder::InitDecoder(void* context, FilterReadCallback read)
     return 1;
 }
 
-int CFlateDecoder::Decode_Header(const void*)
+int CFlateDecoder::Decode_Header(const void* params)
 {
+    m_streamedOnly = params != nullptr && static_cast<const FilterFlateParams*>(params)->streamed != 0;
     if (m_started)
         inflateEnd(&m_zs);
     m_zs = z_stream{};
@@ -132,7 +134,7 @@ int CFlateDecoder::Decode(uint8_t* buffer, int32_t* length)
         return 0;
     if (!m_tried) {
         m_tried = true;
-        m_inWhole = DecodeWhole();
+        m_inWhole = !m_streamedOnly && DecodeWhole();
     }
     if (m_inWhole) {
         const size_t count = std::min(static_cast<size_t>(size), m_wholeSize - m_wholeRead);

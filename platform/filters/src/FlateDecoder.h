@@ -34,6 +34,7 @@ private:
     void* m_context = nullptr;
     FilterReadCallback m_read = nullptr;
     std::vector<uint8_t> m_input;
+    bool m_streamedOnly = false;  // a picture's data: never read whole
     bool m_tried = false;  // the first Decode tried the whole road
     std::unique_ptr<uint8_t[]> m_whole;
     size_t m_wholeRoom = 0;

@@ -37,7 +37,8 @@ int RoadRead(void* context, uint8_t* buffer, int32_t size, int32_t* count)
     return source->at < source->data.size() ? 1 : 0;
 }
 
-std::string InflateBy(const std::string& packed, size_t most, bool emptyEnd, int32_t piece)
+std::string InflateBy(const std::string& packed, size_t most, bool emptyEnd, int32_t piece,
+                      const FilterFlateParams* params = nullptr)
 {
     RoadSource source{packed, most, emptyEnd};
     IFilterCodec* codec = CreateDecoder(FILTER_FLATE);
@@ -45,7 +46,7 @@ std::string InflateBy(const std::string& packed, size_t most, bool emptyEnd, int
     if (codec == nullptr)
         return {};
     EXPECT_NE(codec->InitDecoder(&source, RoadRead), 0);
-    EXPECT_NE(codec->Decode_Header(nullptr), -1);
+    EXPECT_NE(codec->Decode_Header(params), -1);
     std::string out;
     std::string buffer(static_cast<size_t>(piece), '\0');
     for (;;) {
@@ -170,6 +171,10 @@ TEST(FlateRoads, BothRoadsGiveTheSameBytesForSoundAndDamagedStreams)
                 const std::string streamedSmall = InflateBy(c.data, most, emptyEnd, 7);
                 platform::RefuseDeflateLibrary(false);
                 const std::string wholeSmall = InflateBy(c.data, most, emptyEnd, 7);
+                // A picture's data stream through zlib whatever their size.
+                const FilterFlateParams picture{1, 1, 1, 1, 8};
+                EXPECT_TRUE(InflateBy(c.data, most, emptyEnd, 16384, &picture) == streamed) << c.name;
+                EXPECT_TRUE(InflateBy(c.data, most, emptyEnd, 7, &picture) == streamedSmall) << c.name;
                 const std::string where = c.name + ", reads of " + std::to_string(most) + (emptyEnd ? ", empty end" : "");
                 EXPECT_EQ(whole.size(), streamed.size()) << where;
                 EXPECT_TRUE(whole == streamed) << where;
