@@ -21,6 +21,9 @@ enum DeflateCall : size_t {
     kDeflateCompress,
     kDeflateCompressBound,
     kAdler32,
+    kAllocDecompressor,
+    kFreeDecompressor,
+    kZlibDecompressEx,
 };
 
 std::atomic<bool> g_deflateRefused{false};
@@ -36,6 +39,9 @@ DeflateCalls MappedCalls(const LazyLibrary& library)
     calls.deflateCompress = reinterpret_cast<decltype(calls.deflateCompress)>(call(kDeflateCompress));
     calls.deflateCompressBound = reinterpret_cast<decltype(calls.deflateCompressBound)>(call(kDeflateCompressBound));
     calls.adler32 = reinterpret_cast<decltype(calls.adler32)>(call(kAdler32));
+    calls.allocDecompressor = reinterpret_cast<decltype(calls.allocDecompressor)>(call(kAllocDecompressor));
+    calls.freeDecompressor = reinterpret_cast<decltype(calls.freeDecompressor)>(call(kFreeDecompressor));
+    calls.zlibDecompressEx = reinterpret_cast<decltype(calls.zlibDecompressEx)>(call(kZlibDecompressEx));
     return calls;
 }
 
@@ -44,7 +50,9 @@ const DeflateCalls* MappedLibrary()
     static const char* const kNames[] = {"libdeflate_alloc_compressor",   "libdeflate_free_compressor",
                                          "libdeflate_zlib_compress",      "libdeflate_zlib_compress_bound",
                                          "libdeflate_deflate_compress",   "libdeflate_deflate_compress_bound",
-                                         "libdeflate_adler32",            nullptr};
+                                         "libdeflate_adler32",            "libdeflate_alloc_decompressor",
+                                         "libdeflate_free_decompressor",  "libdeflate_zlib_decompress_ex",
+                                         nullptr};
     // Never destroyed: a picture or a part may still be coded by an exit handler.
     static NeverDestroyed<LazyLibrary> library("libdeflate.so.0", kNames);
     if (!library.Get().Load())

@@ -401,10 +401,11 @@ using CPDFReaderStream = CPDFSubStream;
 void PdfStreamFilters(const CHULObjectHandle& dict, CHULObjectHandle& filters, CHULObjectHandle& params);
 
 int32_t PdfGetFilterKind(CILXRefTable* document, PdfNameAtom name);
-// One decoder over source (the source gains a reference).
+// One decoder over source (the source gains a reference); picture: the data
+// of an image (its Flate decoder streams, never reading the input whole).
 CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDFStream* source,
                                   const CHULObjectHandle& params, int32_t number, int32_t generation,
-                                  int32_t dctOption);
+                                  int32_t dctOption, bool picture = false);
 // The decoded data of raw through the filters of dict, with one reference for
 // the caller. Null when /Filter is neither a name, an array nor null.
 CPDFStream* PdfBuildDecodeChain(CPDFStream* raw, CILXRefTable* document, const CHULObjectHandle& dict,

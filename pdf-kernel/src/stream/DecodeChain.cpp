@@ -100,7 +100,8 @@ std::vector<uint8_t> Jbig2Record(const CHULObjectHandle& params)
     return record;
 }
 
-CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectHandle& params, int32_t dctOption)
+CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectHandle& params, int32_t dctOption,
+                             bool picture)
 {
     const DecoderKind decoder = DecoderFor(kind);
     int32_t codec = decoder.codec;
@@ -117,7 +118,7 @@ CPDFStream* MakeFilterStream(int32_t kind, CPDFStream* source, const CHULObjectH
         const int32_t colors = IntParam(params, PdfNames::Colors, 1);
         const int32_t bits = IntParam(params, PdfNames::BitsPerComponent, 8);
         if (kind == PDFFILTER_FLATE)
-            stream->SetParams(RecordBytes(FilterFlateParams{1, 0, columns, colors, bits}));
+            stream->SetParams(RecordBytes(FilterFlateParams{1, picture ? 1 : 0, columns, colors, bits}));
         else
             stream->SetParams(RecordBytes(FilterLzwParams{IntParam(params, PdfNames::EarlyChange, 1)}));
         if (predictor != 1) {
@@ -172,7 +173,7 @@ int32_t PdfGetFilterKind(CILXRefTable* document, PdfNameAtom name)
 
 CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDFStream* source,
                                   const CHULObjectHandle& params, int32_t number, int32_t generation,
-                                  int32_t dctOption)
+                                  int32_t dctOption, bool picture)
 {
     const int32_t kind = PdfGetFilterKind(document, name);
     if (kind == PDFFILTER_CRYPT) {
@@ -184,7 +185,7 @@ CPDFStream* PdfCreateDecodeStream(PdfNameAtom name, CILXRefTable* document, CPDF
         return new CPDFCryptStream(source, identity);
     }
     if (kind >= PDFFILTER_ASCIIHEX && kind <= PDFFILTER_WAVELET)
-        return MakeFilterStream(kind, source, params, dctOption);
+        return MakeFilterStream(kind, source, params, dctOption, picture);
     return new CPDFEmptyStream(source);
 }
 
@@ -203,6 +204,9 @@ CPDFStream* PdfBuildDecodeChain(CPDFStream* raw, CILXRefTable* document, const C
 {
     CHULObjectHandle filters, params;
     PdfStreamFilters(dict, filters, params);
+    // An image's dictionary (a stream's, or an inline image's with its short keys).
+    const bool picture = dict.GetType() == PDFOBJ_DICTIONARY &&
+                         (!dict.DictGetRaw(PdfNames::Width).IsNull() || !dict.DictGetRaw(PdfNames::W).IsNull());
 
     CPdfStreamRef chain(raw);
     switch (filters.GetType()) {
@@ -210,7 +214,7 @@ CPDFStream* PdfBuildDecodeChain(CPDFStream* raw, CILXRefTable* document, const C
         break;
     case PDFOBJ_NAME:
         chain.Reset(PdfCreateDecodeStream(filters.GetName(), document, chain.Get(), params, number, generation,
-                                          dctOption));
+                                          dctOption, picture));
         break;
     case PDFOBJ_ARRAY:
         for (int32_t j = 0; j < filters.ArrayGetCount(); ++j) {
@@ -219,7 +223,7 @@ CPDFStream* PdfBuildDecodeChain(CPDFStream* raw, CILXRefTable* document, const C
                 params.GetType() == PDFOBJ_ARRAY ? params.ArrayGetAt(j) : CHULObjectHandle::Null();
             if (filter.GetType() == PDFOBJ_NAME)
                 chain.Reset(PdfCreateDecodeStream(filter.GetName(), document, chain.Get(), parameters, number,
-                                                  generation, dctOption));
+                                                  generation, dctOption, picture));
             else
                 chain.Reset(new CPDFEmptyStream(chain.Get()));
         }

@@ -1,5 +1,8 @@
 // The PDF lexer.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "hul/PdfLexer.h"
 #include "hul/PdfPlatform.h"
@@ -10,21 +13,31 @@ namespace {
 
 constexpr int32_t kTokenMax = 127;
 
+// Byte classes by table: white space between tokens, and the bytes that end
+// a word (a name or a keyword) unread. Form feed and vertical tab are white
+// between tokens but belong to a word; NUL is neither.
+enum : uint8_t { kWhite = 1, kWordEnd = 2 };
+
+constexpr std::array<uint8_t, 256> MakeByteClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (const char c : std::string_view("\t\n\v\f\r "))
+        classes[static_cast<uint8_t>(c)] |= kWhite;
+    for (const char c : std::string_view("\t\n\r %()/<>[]{}"))
+        classes[static_cast<uint8_t>(c)] |= kWordEnd;
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
 bool IsLexerWhite(int c)
 {
-    return c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 32;
+    return (kByteClasses[static_cast<uint8_t>(c)] & kWhite) != 0;
 }
 
 bool IsTokenEnd(int c)
 {
-    switch (c) {
-    case 9: case 10: case 13: case 32:
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-        return true;
-    default:
-        return false;
-    }
+    return (kByteClasses[static_cast<uint8_t>(c)] & kWordEnd) != 0;
 }
 
 struct Keyword {
@@ -343,6 +356,24 @@ void CPDFLexer::ReadLiteralString(CHULObjectHandle* out)
         }
     };
     for (;;) {
+        // Bytes that are neither parentheses nor a backslash are taken from
+        // the buffer a run at a time, as put takes them one by one.
+        const uint8_t* plain = m_cursor;
+        while (plain < m_end && *plain != '(' && *plain != ')' && *plain != '\\') {
+            const auto room = static_cast<std::ptrdiff_t>(kTokenMax + 1 - n);
+            const uint8_t* stop = plain + std::min(m_end - plain, room);
+            const uint8_t* run = plain;
+            while (run < stop && *run != '(' && *run != ')' && *run != '\\')
+                ++run;
+            std::memcpy(m_token + n, plain, static_cast<size_t>(run - plain));
+            n += static_cast<int32_t>(run - plain);
+            plain = run;
+            if (n == kTokenMax + 1) {
+                StoreStringBytes(out, &made, n);
+                n = 0;
+            }
+        }
+        m_cursor = plain;
         int c = GetChar();
         if (c < 0) {
             PdfLexTrace("%d, Unterminated string", GetPos());
@@ -440,6 +471,18 @@ int32_t CPDFLexer::ReadWord(int c, bool name)
     int32_t n = 0;
     if (c >= 0)
         m_token[n++] = static_cast<char>(c);
+    // The word's plain bytes in the buffer are taken at once; the loop below
+    // reads the rest byte by byte (a buffer's end, a # of a name, the cut
+    // at the token's length).
+    const uint8_t* plain = m_cursor;
+    const uint8_t* stop = m_cursor + std::min<std::ptrdiff_t>(m_end - m_cursor, kTokenMax - n);
+    while (plain < stop && !IsTokenEnd(*plain) && !(name && *plain == '#'))
+        ++plain;
+    if (plain > m_cursor) {
+        std::memcpy(m_token + n, m_cursor, static_cast<size_t>(plain - m_cursor));
+        n += static_cast<int32_t>(plain - m_cursor);
+        m_cursor = plain;
+    }
     for (;;) {
         c = PeekChar();
         if (c < 0 || IsTokenEnd(c))

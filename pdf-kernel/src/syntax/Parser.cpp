@@ -1,6 +1,7 @@
 // The object parser.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "hul/PdfBodies.h"
@@ -114,9 +115,10 @@ void CPDFParser::Parse(CHULObjectHandle* out, int32_t depth, bool indirect, int3
             Parse(&element, depth + 1, false, number, generation);
             m_items.push_back(std::move(element));
         }
-        out->ArrayReserve(static_cast<int32_t>(m_items.size() - start));
-        for (size_t k = start; k < m_items.size(); ++k)
-            out->ArrayAdd(m_items[k]);
+        // The elements move into the array, sized once.
+        if (auto* body = static_cast<CHULArrayBody*>(out->GetBody()))
+            body->m_items.assign(std::make_move_iterator(m_items.begin() + static_cast<std::ptrdiff_t>(start)),
+                                 std::make_move_iterator(m_items.end()));
         m_items.resize(start);
         Shift();
         return;

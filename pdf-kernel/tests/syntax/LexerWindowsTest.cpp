@@ -246,4 +246,116 @@ TEST(CPDFLexerWindows, StreamsOfAnArrayReadAsOneText)
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "0", "0", "1", "2.5", "cm"}));
 }
 
+// A token as its kind's letter and its value: I integer, R real, N name,
+// S string (its bytes), O operator, B boolean, Z null, M marker, E error.
+std::string Describe(const CHULObjectHandle& token)
+{
+    std::ostringstream out;
+    switch (token.GetType()) {
+    case PDFOBJ_INTEGER:
+        out << "I:" << token.GetInteger();
+        break;
+    case PDFOBJ_REAL:
+        out << "R:" << token.GetReal();
+        break;
+    case PDFOBJ_NAME:
+        out << "N:" << token.GetName();
+        break;
+    case PDFOBJ_STRING:
+        out << "S:" << token.GetStringBytes();
+        break;
+    case PDFOBJ_OPERATOR:
+        out << "O:" << token.GetOperator();
+        break;
+    case PDFOBJ_BOOLEAN:
+        out << "B:" << (token.GetBool() ? 1 : 0);
+        break;
+    case PDFOBJ_NULL:
+        out << "Z";
+        break;
+    case PDFOBJ_MARKER:
+        out << "M:" << token.GetMarker();
+        break;
+    default:
+        out << "E";
+        break;
+    }
+    return out.str();
+}
+
+std::vector<std::string> Described(const std::string& text)
+{
+    TextLexer lexer(text);
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 64; ++i) {
+        const CHULObjectHandle token = lexer.Next();
+        if (token.GetType() == PDFOBJ_ENDOFINPUT)
+            break;
+        tokens.push_back(Describe(token));
+    }
+    return tokens;
+}
+
+struct TokenCase {
+    std::string text;
+    std::vector<std::string> tokens;
+};
+
+// Words, names and strings as they read: their bytes are taken from the
+// buffer a run at a time, so each case reads as listed from one buffer, and
+// the same from windows of every size (a run cut by every buffer's end).
+TEST(CPDFLexerWindows, WordsNamesAndStringsReadAsListedWhereverABufferEnds)
+{
+    const std::string a126(126, 'a');
+    const std::string a127(127, 'a');
+    const std::string x127(127, 'x');
+    const std::string z200(200, 'z');
+    const TokenCase cases[] = {
+        {"BT/F1 12 Tf", {"O:BT", "N:F1", "I:12", "O:Tf"}},
+        // #xx escapes: two digits make a byte, one digit its value, none the #.
+        {"/A#20B /A#2 /A#G /#41#42 /a#", {"N:A B", "N:A\x02", "N:A#G", "N:AB", "N:a#"}},
+        {"/Type/Font[/N]", {"N:Type", "N:Font", "M:" + std::to_string(PDFMARK_ARRAY_BEGIN), "N:N",
+                            "M:" + std::to_string(PDFMARK_ARRAY_END)}},
+        // The cut at 127 bytes: the byte past it is dropped, a # too.
+        {"/" + a127 + "bcdef", {"N:" + a127, "O:cdef"}},
+        {"/" + a126 + "#41b c", {"N:" + a126 + "A", "O:c"}},
+        {"/" + a127 + "#41x", {"N:" + a127, "I:41", "O:x"}},
+        {a127 + "bc d", {"O:" + a127, "O:c", "O:d"}},
+        // Form feed and vertical tab part tokens but not a word's bytes.
+        {"q\fQ\vcm \f\v BT", {"O:q\fQ\vcm", "O:BT"}},
+        {"x%comment\ny%c", {"O:x", "O:y"}},
+        {"true false null trueX obj", {"B:1", "B:0", "Z", "O:trueX", "M:" + std::to_string(PDFMARK_OBJ)}},
+        {"+3 1.5.5 --4", {"O:+3", "R:1.5", "R:0.5", "I:0", "I:-4"}},
+        // Strings: nesting, escapes, line continuations, octal codes.
+        {"(a(b)c)(a\\(b\\)c)", {"S:a(b)c", "S:a(b)c"}},
+        {"(\\101\\1012\\7x)", {"S:AA2\x07x"}},
+        {"(\\n\\r\\t\\b\\f\\q\\\\)", {"S:\n\r\t\b\fq\\"}},
+        {"(a\\\r\nb\\\nc\\\rd)", {"S:abcd"}},
+        {"(" + x127 + "(yyyyy)" + z200 + ")", {"S:" + x127 + "(yyyyy)" + z200}},
+        {"(" + x127 + "\\101" + z200 + ")", {"S:" + x127 + "A" + z200}},
+        {"(abc", {"S:abc"}},
+        {"(abc\\", {"S:abc"}},
+        {"((a)", {"S:(a)"}},
+        {"<48 65 6c6C 6><4G><41", {"S:Hell`", "S:@", "S:A"}},
+    };
+    for (const TokenCase& c : cases) {
+        EXPECT_EQ(Described(c.text), c.tokens) << c.text.substr(0, 40);
+        const std::string whole = WholeTokens(c.text);
+        for (size_t window = 1; window <= c.text.size() + 1; ++window)
+            EXPECT_EQ(WindowedTokens(c.text, window), whole) << c.text.substr(0, 40) << " window " << window;
+    }
+}
+
+// Every prefix of a content reads, from one buffer, as it reads byte by
+// byte: a token cut by the end of the input at any byte.
+TEST(CPDFLexerWindows, ContentCutAtEveryByteReadsAsByteByByte)
+{
+    const std::string content = "BT /F#31 9.5 Tf [(W\\(o\\)rd)-250.5(s\\101)] TJ <4142> Tj % c\r\n" +
+                                std::string(130, 'k') + " (" + std::string(140, 's') + ") ET";
+    for (size_t length = 0; length <= content.size(); ++length) {
+        const std::string cut = content.substr(0, length);
+        EXPECT_EQ(WholeTokens(cut), WindowedTokens(cut, 1)) << length;
+    }
+}
+
 }  // namespace

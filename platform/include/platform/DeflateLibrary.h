@@ -20,6 +20,9 @@ struct DeflateCalls {
     decltype(&libdeflate_deflate_compress) deflateCompress;
     decltype(&libdeflate_deflate_compress_bound) deflateCompressBound;
     decltype(&libdeflate_adler32) adler32;
+    decltype(&libdeflate_alloc_decompressor) allocDecompressor;
+    decltype(&libdeflate_free_decompressor) freeDecompressor;
+    decltype(&libdeflate_zlib_decompress_ex) zlibDecompressEx;
 };
 
 // The library's functions, mapped on the first call; null when it cannot be

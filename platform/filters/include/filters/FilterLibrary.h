@@ -28,7 +28,7 @@ enum FilterDecoderKind : int32_t {
 // The Flate record handed to Decode_Header: five 32-bit fields.
 struct FilterFlateParams {
     int32_t predictor;  // always 1: prediction is the caller's
-    int32_t reserved;
+    int32_t streamed;   // 1: a picture's data, decoded as it streams, never read whole
     int32_t columns;
     int32_t colors;
     int32_t bitsPerComponent;
