@@ -454,3 +454,107 @@ TEST(SxcRecordTest, ClosedFormsOfEveryWidthMatchTheCodedList) {
     EXPECT_EQ(closed->codedSize, list.Size());
   }
 }
+
+// A record's gathered bytes, appended where the byte store's chunk has room
+// for the whole gathering and where it has not: at every offset up to the
+// chunk's end and for every count, the form holds those bytes alone (none of
+// the gathering past them), with its size, and bytes appended after them
+// follow them in order.
+TEST(SxcRecordTest, GatheredBytesAtEveryPlaceBeforeAChunksEndReadBackAlone) {
+  constexpr size_t kChunk = size_t(1) << 14;
+  for (size_t room = 1; room <= SxcRecordPool::kGathered + 8; ++room) {
+    for (size_t count = 1; count <= SxcRecordPool::kGathered; ++count) {
+      SCOPED_TRACE("room " + std::to_string(room) + " count " + std::to_string(count));
+      SxcRecordPool pool;
+      SxcRecord* filler = pool.Take(nullptr);
+      std::vector<uint8_t> fill(kChunk - room, 0x11);
+      pool.AppendBytes(filler, fill.data(), fill.size());
+      SxcRecord* record = pool.Take(nullptr);
+      uint8_t gathered[SxcRecordPool::kGathered];
+      std::vector<uint8_t> expected;
+      for (size_t i = 0; i < SxcRecordPool::kGathered; ++i) {
+        gathered[i] = i < count ? static_cast<uint8_t>(0x80 + i) : 0xEE;
+        if (i < count)
+          expected.push_back(gathered[i]);
+      }
+      pool.AppendGathered(record, gathered, count);
+      EXPECT_EQ(record->codedSize, count);
+      EXPECT_EQ(Form(pool, record), expected);
+      // What follows in the store comes after them, in its place.
+      const uint8_t after[3] = {0x21, 0x22, 0x23};
+      pool.AppendBytes(record, after, sizeof after);
+      expected.insert(expected.end(), after, after + sizeof after);
+      EXPECT_EQ(record->codedSize, expected.size());
+      EXPECT_EQ(Form(pool, record), expected);
+      EXPECT_EQ(Form(pool, filler), fill);
+    }
+  }
+}
+
+// Closed in place, an element that codes nothing of its own (text alone)
+// and elements with attributes or children, with and without the lead of a
+// folded choice: the same bytes as the record coded into a list after the
+// lead, and an element missing a required attribute refused.
+TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int text = b.Element("t", BsgBuilder::kText, 0, 1);
+  int optional = b.Element("o", BsgBuilder::kText, 0, 1);
+  b.Attr(optional, b.Attribute("x", BsgBuilder::kInt, false));
+  int required = b.Element("q", BsgBuilder::kNone, 0, 1);
+  b.Attr(required, b.Attribute("y", BsgBuilder::kInt, true));
+  int parent = b.Element("p", BsgBuilder::kNone, 0, 1);
+  int inner = b.Element("i", BsgBuilder::kText, 0, 1);
+  b.Child(parent, inner);
+  b.Child(root, text).Child(root, optional).Child(root, required).Child(root, parent).Root(root);
+  auto schema = Parse(b);
+  ASSERT_TRUE(schema);
+  const SchemaNode* node = schema->roots[0];
+  struct Case {
+    const char* what;
+    size_t child;
+    uint64_t bits;
+    bool inner;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"text alone", 0, 0, false, true},
+      {"optional attribute absent", 1, 0, false, true},
+      {"optional attribute present", 1, 1, false, true},
+      {"required attribute present", 2, 1, false, true},
+      {"required attribute missing", 2, 0, false, false},
+      {"child absent", 3, 0, false, true},
+      {"child present", 3, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t lead : {0u, 1u, 127u, 128u, 300000u}) {
+      SCOPED_TRACE(std::string(c.what) + " lead " + std::to_string(lead));
+      SxcRecordPool pool;
+      const SchemaNode* element = node->children[c.child];
+      auto make = [&] {
+        SxcRecord* record = pool.Take(element);
+        record->attributeBits = c.bits;
+        if (c.inner) {
+          SxcRecord* child = pool.AppendChild(record, element->children[0]);
+          child->position = 0;
+          EXPECT_TRUE(CloseRecord(pool, child));
+        }
+        return record;
+      };
+      ByteList list;
+      if (lead != 0) {
+        ASSERT_TRUE(list.AppendCoded(lead));
+      }
+      const bool listed = EncodeRecord(pool, make(), list);
+      EXPECT_EQ(listed, c.accepted);
+      SxcRecord* closed = make();
+      EXPECT_EQ(CloseRecord(pool, closed, lead), c.accepted);
+      EXPECT_TRUE(closed->coded);
+      if (!c.accepted)
+        continue;
+      EXPECT_EQ(Form(pool, closed), Bytes(list));
+      EXPECT_EQ(closed->codedSize, list.Size());
+      EXPECT_EQ(closed->firstChild, nullptr);
+    }
+  }
+}
