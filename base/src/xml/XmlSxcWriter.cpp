@@ -45,15 +45,21 @@ struct CodedName {
 // none past the name's end.
 bool HasUnits(const char16_t* name, const std::u16string& units) {
   const char16_t* want = units.data();
-  const size_t count = units.size();
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    if (name[i] != want[i] || name[i + 1] != want[i + 1] || name[i + 2] != want[i + 2] || name[i + 3] != want[i + 3])
+  size_t count = units.size();
+  for (; count >= 4; count -= 4, name += 4, want += 4)
+    if (name[0] != want[0] || name[1] != want[1] || name[2] != want[2] || name[3] != want[3])
       return false;
-  for (; i < count; ++i)
-    if (name[i] != want[i])
-      return false;
-  return name[count] == 0;
+  // The last units and the terminator, in order: && reads none past a mismatch.
+  switch (count) {
+  case 3:
+    return name[0] == want[0] && name[1] == want[1] && name[2] == want[2] && name[3] == 0;
+  case 2:
+    return name[0] == want[0] && name[1] == want[1] && name[2] == 0;
+  case 1:
+    return name[0] == want[0] && name[1] == 0;
+  default:
+    return name[0] == 0;
+  }
 }
 
 struct CodedAttribute {

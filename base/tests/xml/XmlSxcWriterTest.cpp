@@ -832,3 +832,74 @@ TEST_F(XmlSxcWriterTest, ChoicesOfOneElementCodeTheirAlternativeBeforeIt) {
     EXPECT_EQ(BodyHex(file, folder / "choices.bsg"), c.body);
   }
 }
+
+// A name met again at the address of one met before is the same name only
+// when every unit and its terminator are: names of one to thirteen units
+// (every length of the last step of four), in one buffer that holds one name
+// after the other, the second one unit longer, one shorter, or changed at
+// one unit, as a start tag and as an end tag of the open element.
+TEST_F(XmlSxcWriterTest, NamesMetAgainAtTheirAddressAreTheirUnitsToTheTerminator) {
+  const std::u16string letters = u"abcdefghijklmn";
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int slot = b.Element("s", BsgBuilder::kNone, 0, -1);
+  int one = b.Group(BsgBuilder::kChoice);
+  for (size_t n = 1; n < letters.size(); ++n)
+    b.Child(one, b.Element(std::string("abcdefghijklmn").substr(0, n), BsgBuilder::kText));
+  b.Child(slot, one).Child(root, slot).Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  struct Variant {
+    std::string what;
+    std::u16string second;
+    bool accepted;
+  };
+  for (size_t n = 1; n < letters.size(); ++n) {
+    const std::u16string first = letters.substr(0, n);
+    std::vector<Variant> variants = {{"the same", first, true}};
+    if (n + 1 < letters.size())
+      variants.push_back({"one longer", letters.substr(0, n + 1), true});
+    if (n > 1)
+      variants.push_back({"one shorter", letters.substr(0, n - 1), true});
+    for (size_t k = 0; k < n; ++k) {
+      std::u16string changed = first;
+      changed[k] = u'Z';
+      variants.push_back({"changed at " + std::to_string(k), changed, false});
+    }
+    for (const Variant& v : variants) {
+      SCOPED_TRACE("length " + std::to_string(n) + ", " + v.what);
+      for (bool asEndTag : {false, true}) {
+        SCOPED_TRACE(asEndTag ? "end tag" : "start tag");
+        const Script script = [&](IXmlWriter& w) {
+          char16_t buffer[16] = {};
+          auto name = [&](const std::u16string& text) {
+            std::char_traits<char16_t>::copy(buffer, text.c_str(), text.size() + 1);
+            return buffer;
+          };
+          w.StartElement(u"r");
+          w.StartElement(u"s");
+          w.StartElement(name(first));
+          Text(w, u"x");
+          if (asEndTag) {
+            w.EndElement(name(v.second));
+          } else {
+            w.EndElement(name(first));
+            w.EndElement(u"s");
+            w.StartElement(u"s");
+            w.StartElement(name(v.second));
+            Text(w, u"y");
+            w.EndElement(name(v.second));
+          }
+          w.EndElement(u"s");
+          w.EndElement(u"r");
+        };
+        const Coded text = ThroughText(schema, script);
+        const Coded direct = Direct(schema, script);
+        const bool accepted = asEndTag ? v.second == first : v.accepted;
+        EXPECT_EQ(text.result == SxcMemoryResult::Done, accepted);
+        EXPECT_EQ(direct.result == SxcMemoryResult::Done, accepted);
+        EXPECT_EQ(direct.bytes, text.bytes);
+      }
+    }
+  }
+}
