@@ -341,6 +341,22 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const size_t attributeCount = node->attributes.size();
   const bool wide = attributeCount > 64;
   uint64_t present = record->attributeBits;
+  if (!record->firstChild && !wide && node->optionalAttributes >= 0) {
+    // The usual record (a glyph's code, a sequence met empty): no runs to
+    // collect, every child absent.
+    if ((node->requiredAttributeBits & ~present) != 0)
+      return false;
+    BitWriter<Out> bits(out);
+    for (uint64_t optional = node->optionalAttributeBits; optional != 0; optional &= optional - 1)
+      bits.Put(((present >> std::countr_zero(optional)) & 1) != 0);
+    for (const SchemaNode* c : node->children) {
+      if (!c->IsOptional())
+        return false;
+      bits.Put(false);
+    }
+    bits.Finish();
+    return true;
+  }
   std::vector<uint8_t> presentList;
   if (wide)
     presentList.assign(attributeCount, 0);

@@ -493,8 +493,9 @@ TEST(SxcRecordTest, GatheredBytesAtEveryPlaceBeforeAChunksEndReadBackAlone) {
 
 // Closed in place, an element that codes nothing of its own (text alone)
 // and elements with attributes or children, with and without the lead of a
-// folded choice: the same bytes as the record coded into a list after the
-// lead, and an element missing a required attribute refused.
+// folded choice: the presence bits written out by hand, the same bytes as
+// the record coded into a list after the lead, and an element missing a
+// required attribute or child refused.
 TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
   BsgBuilder b;
   int root = b.Element("r", BsgBuilder::kNone);
@@ -506,7 +507,15 @@ TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
   int parent = b.Element("p", BsgBuilder::kNone, 0, 1);
   int inner = b.Element("i", BsgBuilder::kText, 0, 1);
   b.Child(parent, inner);
-  b.Child(root, text).Child(root, optional).Child(root, required).Child(root, parent).Root(root);
+  // Nine optional attributes and two optional children: bits across a byte.
+  int wider = b.Element("w", BsgBuilder::kNone, 0, 1);
+  for (int i = 0; i < 9; ++i)
+    b.Attr(wider, b.Attribute("a" + std::to_string(i), BsgBuilder::kInt, false));
+  b.Child(wider, b.Element("u", BsgBuilder::kText, 0, 1)).Child(wider, b.Element("v", BsgBuilder::kText, 0, -1));
+  int must = b.Element("m", BsgBuilder::kNone, 0, 1);
+  b.Child(must, b.Element("k", BsgBuilder::kText));
+  b.Child(root, text).Child(root, optional).Child(root, required).Child(root, parent).Child(root, wider);
+  b.Child(root, must).Root(root);
   auto schema = Parse(b);
   ASSERT_TRUE(schema);
   const SchemaNode* node = schema->roots[0];
@@ -516,15 +525,21 @@ TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
     uint64_t bits;
     bool inner;
     bool accepted;
+    std::vector<uint8_t> form;  // after the lead
   };
   const Case cases[] = {
-      {"text alone", 0, 0, false, true},
-      {"optional attribute absent", 1, 0, false, true},
-      {"optional attribute present", 1, 1, false, true},
-      {"required attribute present", 2, 1, false, true},
-      {"required attribute missing", 2, 0, false, false},
-      {"child absent", 3, 0, false, true},
-      {"child present", 3, 0, true, true},
+      {"text alone", 0, 0, false, true, {}},
+      {"optional attribute absent", 1, 0, false, true, {0x00}},
+      {"optional attribute present", 1, 1, false, true, {0x80}},
+      {"required attribute present", 2, 1, false, true, {}},
+      {"required attribute missing", 2, 0, false, false, {}},
+      {"child absent", 3, 0, false, true, {0x00}},
+      {"child present", 3, 0, true, true, {0x80}},
+      {"nine attributes absent, children absent", 4, 0, false, true, {0x00, 0x00}},
+      {"nine attributes present, children absent", 4, 0x1FF, false, true, {0xFF, 0x80}},
+      {"the first and the ninth attribute", 4, 0x101, false, true, {0x80, 0x80}},
+      {"eight attributes", 4, 0xFF, false, true, {0xFF, 0x00}},
+      {"a required child missing", 5, 0, false, false, {}},
   };
   for (const Case& c : cases) {
     for (uint32_t lead : {0u, 1u, 127u, 128u, 300000u}) {
@@ -545,6 +560,8 @@ TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
       if (lead != 0) {
         ASSERT_TRUE(list.AppendCoded(lead));
       }
+      std::vector<uint8_t> expected = Bytes(list);
+      expected.insert(expected.end(), c.form.begin(), c.form.end());
       const bool listed = EncodeRecord(pool, make(), list);
       EXPECT_EQ(listed, c.accepted);
       SxcRecord* closed = make();
@@ -552,8 +569,9 @@ TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
       EXPECT_TRUE(closed->coded);
       if (!c.accepted)
         continue;
-      EXPECT_EQ(Form(pool, closed), Bytes(list));
-      EXPECT_EQ(closed->codedSize, list.Size());
+      EXPECT_EQ(Bytes(list), expected);
+      EXPECT_EQ(Form(pool, closed), expected);
+      EXPECT_EQ(closed->codedSize, expected.size());
       EXPECT_EQ(closed->firstChild, nullptr);
     }
   }
