@@ -576,3 +576,49 @@ TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
     }
   }
 }
+
+// Each open all group keeps its own marks of the children met: one inside an
+// element of another, met before and after the inner one's children, and a
+// group in each of a run of elements (its marks fresh in each).
+TEST_F(SxcTest, AllGroupsInsideAllGroupsKeepTheirOwnMarks) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int outer = b.Group(BsgBuilder::kAll);
+  int a = b.Element("a", BsgBuilder::kNone, 0, 1);
+  int holder = b.Element("h", BsgBuilder::kNone, 0, 1);
+  int e = b.Element("e", BsgBuilder::kNone);
+  int inner = b.Group(BsgBuilder::kAll);
+  b.Child(inner, b.Element("c", BsgBuilder::kNone, 0, 1)).Child(inner, b.Element("d", BsgBuilder::kNone));
+  b.Child(holder, inner);
+  int each = b.Element("k", BsgBuilder::kNone, 0, -1);
+  int own = b.Group(BsgBuilder::kAll);
+  b.Child(own, b.Element("c", BsgBuilder::kNone, 0, 1)).Child(own, b.Element("d", BsgBuilder::kNone));
+  b.Child(each, own);
+  b.Child(outer, a).Child(outer, holder).Child(outer, e).Child(root, outer).Child(root, each).Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  const struct {
+    const char* xml;
+    bool accepted;
+  } cases[] = {
+      {"<r><a/><h><c/><d/></h><e/></r>", true},
+      {"<r><e/><h><d/><c/></h><a/></r>", true},
+      {"<r><h><d/></h><e/><a/></r>", true},
+      {"<r><e/><k><d/></k><k><c/><d/></k><k><d/><c/></k></r>", true},
+      {"<r><a/><h><c/><d/></h><a/><e/></r>", false},  // the outer a twice, around the inner group
+      {"<r><e/><h><c/><d/></h><e/></r>", false},
+      {"<r><a/><h><c/><c/><d/></h><e/></r>", false},
+      {"<r><a/><h><c/><d/></h></r>", false},  // the outer e missing
+      {"<r><a/><h><c/></h><e/></r>", false},  // the inner d missing
+      {"<r><e/><k><d/><d/></k></r>", false},
+      {"<r><e/><k><d/></k><k><c/></k></r>", false},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.xml);
+    EXPECT_EQ(Encode(schema, t.xml, "all"), t.accepted);
+    if (t.accepted) {
+      std::string decoded;
+      EXPECT_TRUE(Decode(schema, "all", &decoded));
+    }
+  }
+}
