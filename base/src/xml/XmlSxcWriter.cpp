@@ -163,7 +163,13 @@ private:
       CloseStartTag();
   }
   void CloseStartTag();
-  void FlushText();
+  // Hands the content written to the check; most calls have none.
+  void FlushText() {
+    m_afterCarriageReturn = false;
+    if (m_contentTyped.kind != SxcTypedValue::kNone || !m_text.empty())
+      FlushContent();
+  }
+  void FlushContent();
   // A typed value's characters (plain: no line ends, nothing XML refuses).
   int32_t WriteNarrowValue(std::string_view text);
   int32_t WriteInteger(int32_t value) { return WriteTyped(SxcTypedValue::OfInteger(value)); }
@@ -331,8 +337,7 @@ int32_t CXmlSxcWriter::EndDocument() {
   return 0;
 }
 
-void CXmlSxcWriter::FlushText() {
-  m_afterCarriageReturn = false;
+void CXmlSxcWriter::FlushContent() {
   if (m_contentTyped.kind != SxcTypedValue::kNone) {
     if (m_depth > 0 && !m_rootEnded) {
       if (Live()) {
