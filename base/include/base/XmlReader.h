@@ -73,6 +73,9 @@ public:
   void StartElementWith(const char* name, int32_t nameId, const SxcAttribute* attributes, size_t count,
                         int32_t decimals);
   void EndElementWith(const char* name, int32_t nameId);
+  // Characters(text, length) and then EndElementWith(name, nameId), as one
+  // call: the text of a simple element goes straight into its table.
+  void EndElementWithText(const char* name, int32_t nameId, const char* text, int length);
   // Characters of one typed value, coded as its text would be.
   void TypedCharacters(const SxcTypedValue& value, int32_t decimals);
   virtual void EndDocument() {}
@@ -102,6 +105,8 @@ private:
   // A typed value held for the text of the level: now as its text.
   void PendingTypedAsText();
   void FlushPending(bool endOfElement);
+  // EndElementWith once the element's text is in its table.
+  void CloseElement(const char* localName, int32_t nameId, bool hadPending);
   bool CloseGroup();
   void CountOccurrence(const SchemaNode* ended);
   void Reject(const char* what, const char* name);

@@ -398,8 +398,26 @@ void CSxcSchemaHandler::EndElementWith(const char* localName, int32_t nameId) {
     m_success = false;
     return;
   }
-  bool hadPending = m_hasPending;
+  const bool hadPending = m_hasPending;
   FlushPending(true);
+  CloseElement(localName, nameId, hadPending);
+}
+
+void CSxcSchemaHandler::EndElementWithText(const char* localName, int32_t nameId, const char* text, int length) {
+  const SchemaNode* owner = m_stop || !Top().node ? nullptr : Top().owner;
+  if (!owner || m_hasPending || !owner->children.empty()) {
+    Characters(text, length);
+    if (!Finished())
+      EndElementWith(localName, nameId);
+    return;
+  }
+  // A simple element's text alone: what FlushPending makes of it, a value and its terminator.
+  AppendSxcValue(m_tables.Get(owner).values, owner->valueType, std::string_view(text, static_cast<size_t>(length)),
+                 IsTextValueType(owner->valueType));
+  CloseElement(localName, nameId, true);
+}
+
+void CSxcSchemaHandler::CloseElement(const char* localName, int32_t nameId, bool hadPending) {
   while (IsGroup(Top().node)) {
     if (!CloseGroup()) {
       Reject(kEndMessage, localName);

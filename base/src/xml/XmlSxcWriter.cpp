@@ -413,6 +413,19 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   if (m_inAttribute && m_attributeInTag)
     Break();
   CloseStartTag();
+  if (!m_rootEnded && m_depth > 0 && !m_text.empty() && Live()) {
+    const CodedName& open = m_open[m_depth - 1];
+    if (open.known ? HasUnits(name, open.known->name) : IsAsciiName(name, open.own)) {
+      // The usual text element: its text (typed content written after it is text too) goes with its end tag.
+      m_afterCarriageReturn = false;
+      if (--m_depth == 0)
+        m_rootEnded = true;
+      m_handler->EndElementWithText(open.Text().c_str(), open.Id(), m_text.data(), static_cast<int>(m_text.size()));
+      m_text.clear();
+      Deliver();
+      return 0;
+    }
+  }
   FlushText();
   if (!m_rootEnded && m_depth > 0) {
     const CodedName& open = m_open[m_depth - 1];

@@ -622,3 +622,53 @@ TEST_F(SxcTest, AllGroupsInsideAllGroupsKeepTheirOwnMarks) {
     }
   }
 }
+
+// Text handed over with its end tag joins what the element had pending: the
+// tables hold what Characters for each piece and then the end tag give, for
+// text before it and for a typed value before it, in a text and a number
+// element.
+TEST_F(SxcTest, TextHandedOverWithItsEndTagJoinsTheTextPendingBeforeIt) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  b.Child(root, b.Element("t", BsgBuilder::kText, 0, -1)).Child(root, b.Element("n", BsgBuilder::kInt, 0, -1));
+  b.Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  struct Piece {
+    const char* element;
+    bool typed;  // a typed 4 pending first, else the text "ab"
+    const char* last;
+  };
+  const Piece pieces[] = {{"t", false, "c"}, {"t", true, "c"}, {"n", false, "7"}, {"n", true, "2"}};
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(std::string(piece.element) + (piece.typed ? " typed" : " text") + " then " + piece.last);
+    std::vector<std::vector<uint8_t>> tables;
+    for (bool together : {false, true}) {
+      SxcRecordPool pool;
+      SxcValueTables values;
+      CSxcSchemaHandler handler(schema, pool, pool.Take(nullptr), values);
+      handler.StartDocument();
+      handler.StartElementWith("r", -1, nullptr, 0, 3);
+      handler.StartElementWith(piece.element, -1, nullptr, 0, 3);
+      if (piece.typed)
+        handler.TypedCharacters(SxcTypedValue::OfInteger(4), 3);
+      else
+        handler.Characters("ab", 2);
+      if (together) {
+        handler.EndElementWithText(piece.element, -1, piece.last, 1);
+      } else {
+        handler.Characters(piece.last, 1);
+        handler.EndElementWith(piece.element, -1);
+      }
+      handler.EndElementWith("r", -1);
+      EXPECT_TRUE(handler.Succeeded());
+      std::vector<uint8_t> all;
+      for (const auto& [index, table] : values.Tables()) {
+        const std::vector<uint8_t> bytes = Bytes(table.values);
+        all.insert(all.end(), bytes.begin(), bytes.end());
+      }
+      tables.push_back(all);
+    }
+    EXPECT_EQ(tables[1], tables[0]);
+  }
+}
