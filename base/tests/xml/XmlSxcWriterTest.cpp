@@ -908,7 +908,8 @@ TEST_F(XmlSxcWriterTest, NamesMetAgainAtTheirAddressAreTheirUnitsToTheTerminator
 // text writer's output: simple elements of every value type, text in runs,
 // across the value tables' chunks, with line ends, typed values before and
 // after it, a mixed element's last segment, text after a child of an
-// element that holds none (passed over), and a number element of no value.
+// element that holds none (passed over), and a number element of no value;
+// in place, compacting and beside the caller.
 TEST_F(XmlSxcWriterTest, TextEndedWithItsElementCodesAsTheTextWritersOutput) {
   BsgBuilder b;
   int root = b.Element("r", BsgBuilder::kNone);
@@ -985,9 +986,12 @@ TEST_F(XmlSxcWriterTest, TextEndedWithItsElementCodesAsTheTextWritersOutput) {
     const Coded text = ThroughText(schema, c.script);
     const Coded direct = Direct(schema, c.script);
     const Coded compact = Direct(schema, c.script, false, true);
+    const Coded beside = Direct(schema, c.script, true);
     EXPECT_EQ(text.result == SxcMemoryResult::Done, c.accepted);
     EXPECT_EQ(direct.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(beside.verdict, c.accepted);
     EXPECT_EQ(direct.bytes, text.bytes);
     EXPECT_EQ(compact.bytes, text.bytes);
+    EXPECT_EQ(beside.bytes, text.bytes);
   }
 }
