@@ -105,6 +105,12 @@ public:
 
   // Appends bytes to the coded form of `record`.
   void AppendBytes(SxcRecord* record, const uint8_t* data, size_t count);
+  // The bytes a record's coding gathers between two children, at most kGathered.
+  static constexpr size_t kGathered = 32;
+  // Appends the first `count` (1 to kGathered) of them: where the byte store's
+  // chunk has room for all kGathered, they are copied whole (the bytes past
+  // `count` lie past the store's end and are written over by the next append).
+  void AppendGathered(SxcRecord* record, const uint8_t (&gathered)[kGathered], size_t count);
   // Appends the coded form of the closed record `child` to that of `record`.
   void AppendForm(SxcRecord* record, const SxcRecord* child);
   // Calls fn(data, size) for each piece of a closed record's coded form, in order.
@@ -140,7 +146,19 @@ private:
            ((offset & kRunStore) != 0 || (offset & ((size_t(1) << kByteShift) - 1)) != 0);
   }
   void Release(SxcRecord* record);
-  void AppendPiece(SxcRecord* record, size_t offset, size_t length);
+  void AppendPiece(SxcRecord* record, size_t offset, size_t length) {
+    // The store's pieces never move: the last one is found once.
+    if (record->lastPiece != SIZE_MAX) {
+      Piece& last = m_pieces[record->lastPiece];
+      if (Adjoins(last, offset)) {
+        // Bytes that follow each other in the store stay one piece.
+        last.length += length;
+        return;
+      }
+    }
+    AppendNewPiece(record, offset, length);
+  }
+  void AppendNewPiece(SxcRecord* record, size_t offset, size_t length);
 
   static constexpr size_t kFirstBlock = 32;
   static constexpr size_t kLargestBlock = 1024;

@@ -31,7 +31,10 @@ struct SchemaFrame {
   const SchemaNode* owner = nullptr;  // receives the character data met at this level
   int32_t counter = 0;                // occurrences of the child at `position`
   int32_t position = 0;               // index into node->children
-  std::vector<bool> seen;             // all groups: child positions met
+  // All groups: the child positions met lie in the handler's store of
+  // marks, the group's own (one per child) just before seenEnd; the marks
+  // of the groups open below end at or before their own seenEnd.
+  size_t seenEnd = 0;
   SxcRecord* record = nullptr;
   // A choice that holds one element met once keeps no record of its own:
   // the element's record stands in the choice's place in the parent's record
@@ -70,6 +73,9 @@ public:
   void StartElementWith(const char* name, int32_t nameId, const SxcAttribute* attributes, size_t count,
                         int32_t decimals);
   void EndElementWith(const char* name, int32_t nameId);
+  // Characters(text, length) and then EndElementWith(name, nameId), as one
+  // call: the text of a simple element goes straight into its table.
+  void EndElementWithText(const char* name, int32_t nameId, const char* text, int length);
   // Characters of one typed value, coded as its text would be.
   void TypedCharacters(const SxcTypedValue& value, int32_t decimals);
   virtual void EndDocument() {}
@@ -99,6 +105,8 @@ private:
   // A typed value held for the text of the level: now as its text.
   void PendingTypedAsText();
   void FlushPending(bool endOfElement);
+  // EndElementWith once the element's text is in its table.
+  void CloseElement(const char* localName, int32_t nameId, bool hadPending);
   bool CloseGroup();
   void CountOccurrence(const SchemaNode* ended);
   void Reject(const char* what, const char* name);
@@ -109,6 +117,7 @@ private:
   SxcRecord* m_tree;
   SxcValueTables& m_tables;
   std::vector<SchemaFrame> m_frames;
+  std::vector<uint8_t> m_seen;  // the marks of the open all groups (SchemaFrame::seenEnd)
   std::string m_pending;
   SxcTypedValue m_pendingTyped;  // the pending text when it is one typed value (m_hasPending set)
   int32_t m_pendingDecimals = 3;

@@ -90,21 +90,25 @@ void SxcRecordPool::Release(SxcRecord* record) {
   m_free.push_back(record);
 }
 
-void SxcRecordPool::AppendPiece(SxcRecord* record, size_t offset, size_t length) {
-  // The store's pieces never move: the last one is found once.
-  Piece* last = record->lastPiece != SIZE_MAX ? &m_pieces[record->lastPiece] : nullptr;
-  if (last && Adjoins(*last, offset)) {
-    // Bytes that follow each other in the store stay one piece.
-    last->length += length;
-    return;
-  }
+void SxcRecordPool::AppendNewPiece(SxcRecord* record, size_t offset, size_t length) {
   const size_t index = m_pieces.Extend(1);
   m_pieces[index] = {offset, length, SIZE_MAX};
-  if (last)
-    last->next = index;
+  if (record->lastPiece != SIZE_MAX)
+    m_pieces[record->lastPiece].next = index;
   else
     record->firstPiece = index;
   record->lastPiece = index;
+}
+
+void SxcRecordPool::AppendGathered(SxcRecord* record, const uint8_t (&gathered)[kGathered], size_t count) {
+  const size_t offset = m_bytes.Extend(count);
+  uint8_t* to = &m_bytes[offset];
+  if ((offset & (m_bytes.kChunk - 1)) + kGathered <= m_bytes.kChunk)
+    std::memcpy(to, gathered, kGathered);  // one fixed copy, no call
+  else
+    std::memcpy(to, gathered, count);
+  record->codedSize += count;
+  AppendPiece(record, offset, count);
 }
 
 void SxcRecordPool::AppendBytes(SxcRecord* record, const uint8_t* data, size_t count) {
@@ -337,6 +341,22 @@ bool EncodeContent(SxcRecordPool& pool, SxcRecord* record, Out& out) {
   const size_t attributeCount = node->attributes.size();
   const bool wide = attributeCount > 64;
   uint64_t present = record->attributeBits;
+  if (!record->firstChild && !wide && node->optionalAttributes >= 0) {
+    // The usual record (a glyph's code, a sequence met empty): no runs to
+    // collect, every child absent.
+    if ((node->requiredAttributeBits & ~present) != 0)
+      return false;
+    BitWriter<Out> bits(out);
+    for (uint64_t optional = node->optionalAttributeBits; optional != 0; optional &= optional - 1)
+      bits.Put(((present >> std::countr_zero(optional)) & 1) != 0);
+    for (const SchemaNode* c : node->children) {
+      if (!c->IsOptional())
+        return false;
+      bits.Put(false);
+    }
+    bits.Finish();
+    return true;
+  }
   std::vector<uint8_t> presentList;
   if (wide)
     presentList.assign(attributeCount, 0);
@@ -479,7 +499,14 @@ public:
       Flush();
     m_gathered[m_used++] = byte;
   }
-  bool AppendCoded(uint32_t value) { return AppendByteCoded(*this, value); }
+  bool AppendCoded(uint32_t value) {
+    // Positions and counts mostly take the one-byte code: the value itself.
+    if (value < 0x80) {
+      AppendByte(static_cast<uint8_t>(value));
+      return true;
+    }
+    return AppendByteCoded(*this, value);
+  }
   void AppendForm(const SxcRecord* child) {
     // A child that codes nothing (an element of text alone) ends no gathering.
     if (child->firstPiece == SIZE_MAX)
@@ -490,14 +517,14 @@ public:
   // Appends the bytes gathered; the form is whole once this is called.
   void Flush() {
     if (m_used > 0)
-      m_pool.AppendBytes(m_record, m_gathered, m_used);
+      m_pool.AppendGathered(m_record, m_gathered, m_used);
     m_used = 0;
   }
 
 private:
   SxcRecordPool& m_pool;
   SxcRecord* m_record;
-  uint8_t m_gathered[32];
+  uint8_t m_gathered[SxcRecordPool::kGathered];
   size_t m_used = 0;
 };
 
@@ -528,6 +555,13 @@ bool CloseRecord(SxcRecordPool& pool, SxcRecord* record, uint32_t lead) {
   // An open record holds no bytes: its coded form goes straight into the pool.
   record->codedSize = 0;
   record->firstPiece = record->lastPiece = SIZE_MAX;
+  const SchemaNode* node = record->node;
+  if (lead == 0 && !record->firstChild && node && node->kind == SCHEMA_ELEMENT && node->attributes.empty() &&
+      node->children.empty()) {
+    // An element of text alone (a glyph list, a name) codes nothing but its value.
+    record->coded = true;
+    return true;
+  }
   FormOut out(pool, record);
   bool ok = (lead == 0 || out.AppendCoded(lead)) && EncodeAny(pool, record, out);
   out.Flush();

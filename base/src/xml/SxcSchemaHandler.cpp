@@ -1,5 +1,7 @@
 #include <base/XmlReader.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -60,6 +62,15 @@ bool CSxcSchemaHandler::PushFrame(const SchemaNode* node, int32_t position) {
     return false;
   const SchemaNode* enclosing = Top().owner;
   const SchemaNode* owner = (node->kind == SCHEMA_ELEMENT || !enclosing || !enclosing->textContent) ? node : enclosing;
+  size_t seenEnd = Top().seenEnd;
+  if (node->kind == SCHEMA_ALL) {
+    // Marks of its own, none set, past those of the groups open below.
+    const size_t count = node->children.size();
+    if (m_seen.size() < seenEnd + count)
+      m_seen.resize(seenEnd + count);
+    std::fill_n(m_seen.begin() + static_cast<std::ptrdiff_t>(seenEnd), count, uint8_t(0));
+    seenEnd += count;
+  }
   SxcRecord* record = m_pool.AppendChild(Top().record, node);
   record->position = position;
   // Built in place: Top() is not used once the list may have grown.
@@ -67,8 +78,7 @@ bool CSxcSchemaHandler::PushFrame(const SchemaNode* node, int32_t position) {
   frame.node = node;
   frame.owner = owner;
   frame.record = record;
-  if (node->kind == SCHEMA_ALL)
-    frame.seen.assign(node->children.size(), false);
+  frame.seenEnd = seenEnd;
   return true;
 }
 
@@ -132,7 +142,9 @@ bool CSxcSchemaHandler::SearchFrame(size_t frame, std::string_view name, int32_t
       takePosition(i);
       const SchemaNode* enclosing = m_frames[frame].owner;
       SxcRecord* parent = m_frames[frame].record;
+      const size_t seenEnd = Top().seenEnd;
       SchemaFrame& group = m_frames.emplace_back();
+      group.seenEnd = seenEnd;
       group.node = child;
       group.owner = (!enclosing || !enclosing->textContent) ? child : enclosing;
       group.record = parent;
@@ -351,7 +363,9 @@ void CSxcSchemaHandler::CountOccurrence(const SchemaNode* ended) {
         return;
     } else {
       size_t position = static_cast<size_t>(group.position);
-      if (position >= group.seen.size() || group.seen[position]) {
+      const size_t count = node->children.size();
+      uint8_t* seen = m_seen.data() + (group.seenEnd - count);
+      if (position >= count || seen[position]) {
         const char* owner = "";
         for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it)
           if (it->node && it->node->kind == SCHEMA_ELEMENT) {
@@ -361,9 +375,9 @@ void CSxcSchemaHandler::CountOccurrence(const SchemaNode* ended) {
         Reject(kAllMessage, owner);
         return;
       }
-      group.seen[position] = true;
-      for (bool seen : group.seen)
-        if (!seen)
+      seen[position] = 1;
+      for (size_t k = 0; k < count; ++k)
+        if (!seen[k])
           return;
     }
     if (!CloseGroup()) {
@@ -384,8 +398,26 @@ void CSxcSchemaHandler::EndElementWith(const char* localName, int32_t nameId) {
     m_success = false;
     return;
   }
-  bool hadPending = m_hasPending;
+  const bool hadPending = m_hasPending;
   FlushPending(true);
+  CloseElement(localName, nameId, hadPending);
+}
+
+void CSxcSchemaHandler::EndElementWithText(const char* localName, int32_t nameId, const char* text, int length) {
+  const SchemaNode* owner = m_stop || !Top().node ? nullptr : Top().owner;
+  if (!owner || m_hasPending || !owner->children.empty()) {
+    Characters(text, length);
+    if (!Finished())
+      EndElementWith(localName, nameId);
+    return;
+  }
+  // A simple element's text alone: what FlushPending makes of it, a value and its terminator.
+  AppendSxcValue(m_tables.Get(owner).values, owner->valueType, std::string_view(text, static_cast<size_t>(length)),
+                 IsTextValueType(owner->valueType));
+  CloseElement(localName, nameId, true);
+}
+
+void CSxcSchemaHandler::CloseElement(const char* localName, int32_t nameId, bool hadPending) {
   while (IsGroup(Top().node)) {
     if (!CloseGroup()) {
       Reject(kEndMessage, localName);

@@ -45,15 +45,21 @@ struct CodedName {
 // none past the name's end.
 bool HasUnits(const char16_t* name, const std::u16string& units) {
   const char16_t* want = units.data();
-  const size_t count = units.size();
-  size_t i = 0;
-  for (; i + 4 <= count; i += 4)
-    if (name[i] != want[i] || name[i + 1] != want[i + 1] || name[i + 2] != want[i + 2] || name[i + 3] != want[i + 3])
+  size_t count = units.size();
+  for (; count >= 4; count -= 4, name += 4, want += 4)
+    if (name[0] != want[0] || name[1] != want[1] || name[2] != want[2] || name[3] != want[3])
       return false;
-  for (; i < count; ++i)
-    if (name[i] != want[i])
-      return false;
-  return name[count] == 0;
+  // The last units and the terminator, in order: && reads none past a mismatch.
+  switch (count) {
+  case 3:
+    return name[0] == want[0] && name[1] == want[1] && name[2] == want[2] && name[3] == 0;
+  case 2:
+    return name[0] == want[0] && name[1] == want[1] && name[2] == 0;
+  case 1:
+    return name[0] == want[0] && name[1] == 0;
+  default:
+    return name[0] == 0;
+  }
 }
 
 struct CodedAttribute {
@@ -157,7 +163,13 @@ private:
       CloseStartTag();
   }
   void CloseStartTag();
-  void FlushText();
+  // Hands the content written to the check; most calls have none.
+  void FlushText() {
+    m_afterCarriageReturn = false;
+    if (m_contentTyped.kind != SxcTypedValue::kNone || !m_text.empty())
+      FlushContent();
+  }
+  void FlushContent();
   // A typed value's characters (plain: no line ends, nothing XML refuses).
   int32_t WriteNarrowValue(std::string_view text);
   int32_t WriteInteger(int32_t value) { return WriteTyped(SxcTypedValue::OfInteger(value)); }
@@ -325,8 +337,7 @@ int32_t CXmlSxcWriter::EndDocument() {
   return 0;
 }
 
-void CXmlSxcWriter::FlushText() {
-  m_afterCarriageReturn = false;
+void CXmlSxcWriter::FlushContent() {
   if (m_contentTyped.kind != SxcTypedValue::kNone) {
     if (m_depth > 0 && !m_rootEnded) {
       if (Live()) {
@@ -402,6 +413,19 @@ int32_t CXmlSxcWriter::EndElement(const char16_t* name) {
   if (m_inAttribute && m_attributeInTag)
     Break();
   CloseStartTag();
+  if (!m_rootEnded && m_depth > 0 && !m_text.empty() && Live()) {
+    const CodedName& open = m_open[m_depth - 1];
+    if (open.known ? HasUnits(name, open.known->name) : IsAsciiName(name, open.own)) {
+      // The usual text element: its text (typed content written after it is text too) goes with its end tag.
+      m_afterCarriageReturn = false;
+      if (--m_depth == 0)
+        m_rootEnded = true;
+      m_handler->EndElementWithText(open.Text().c_str(), open.Id(), m_text.data(), static_cast<int>(m_text.size()));
+      m_text.clear();
+      Deliver();
+      return 0;
+    }
+  }
   FlushText();
   if (!m_rootEnded && m_depth > 0) {
     const CodedName& open = m_open[m_depth - 1];

@@ -454,3 +454,221 @@ TEST(SxcRecordTest, ClosedFormsOfEveryWidthMatchTheCodedList) {
     EXPECT_EQ(closed->codedSize, list.Size());
   }
 }
+
+// A record's gathered bytes, appended where the byte store's chunk has room
+// for the whole gathering and where it has not: at every offset up to the
+// chunk's end and for every count, the form holds those bytes alone (none of
+// the gathering past them), with its size, and bytes appended after them
+// follow them in order.
+TEST(SxcRecordTest, GatheredBytesAtEveryPlaceBeforeAChunksEndReadBackAlone) {
+  constexpr size_t kChunk = size_t(1) << 14;
+  for (size_t room = 1; room <= SxcRecordPool::kGathered + 8; ++room) {
+    for (size_t count = 1; count <= SxcRecordPool::kGathered; ++count) {
+      SCOPED_TRACE("room " + std::to_string(room) + " count " + std::to_string(count));
+      SxcRecordPool pool;
+      SxcRecord* filler = pool.Take(nullptr);
+      std::vector<uint8_t> fill(kChunk - room, 0x11);
+      pool.AppendBytes(filler, fill.data(), fill.size());
+      SxcRecord* record = pool.Take(nullptr);
+      uint8_t gathered[SxcRecordPool::kGathered];
+      std::vector<uint8_t> expected;
+      for (size_t i = 0; i < SxcRecordPool::kGathered; ++i) {
+        gathered[i] = i < count ? static_cast<uint8_t>(0x80 + i) : 0xEE;
+        if (i < count)
+          expected.push_back(gathered[i]);
+      }
+      pool.AppendGathered(record, gathered, count);
+      EXPECT_EQ(record->codedSize, count);
+      EXPECT_EQ(Form(pool, record), expected);
+      // What follows in the store comes after them, in its place.
+      const uint8_t after[3] = {0x21, 0x22, 0x23};
+      pool.AppendBytes(record, after, sizeof after);
+      expected.insert(expected.end(), after, after + sizeof after);
+      EXPECT_EQ(record->codedSize, expected.size());
+      EXPECT_EQ(Form(pool, record), expected);
+      EXPECT_EQ(Form(pool, filler), fill);
+    }
+  }
+}
+
+// Closed in place, an element that codes nothing of its own (text alone)
+// and elements with attributes or children, with and without the lead of a
+// folded choice: the presence bits written out by hand, the same bytes as
+// the record coded into a list after the lead, and an element missing a
+// required attribute or child refused.
+TEST(SxcRecordTest, ClosedElementsWithAndWithoutContentMatchTheCodedList) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int text = b.Element("t", BsgBuilder::kText, 0, 1);
+  int optional = b.Element("o", BsgBuilder::kText, 0, 1);
+  b.Attr(optional, b.Attribute("x", BsgBuilder::kInt, false));
+  int required = b.Element("q", BsgBuilder::kNone, 0, 1);
+  b.Attr(required, b.Attribute("y", BsgBuilder::kInt, true));
+  int parent = b.Element("p", BsgBuilder::kNone, 0, 1);
+  int inner = b.Element("i", BsgBuilder::kText, 0, 1);
+  b.Child(parent, inner);
+  // Nine optional attributes and two optional children: bits across a byte.
+  int wider = b.Element("w", BsgBuilder::kNone, 0, 1);
+  for (int i = 0; i < 9; ++i)
+    b.Attr(wider, b.Attribute("a" + std::to_string(i), BsgBuilder::kInt, false));
+  b.Child(wider, b.Element("u", BsgBuilder::kText, 0, 1)).Child(wider, b.Element("v", BsgBuilder::kText, 0, -1));
+  int must = b.Element("m", BsgBuilder::kNone, 0, 1);
+  b.Child(must, b.Element("k", BsgBuilder::kText));
+  b.Child(root, text).Child(root, optional).Child(root, required).Child(root, parent).Child(root, wider);
+  b.Child(root, must).Root(root);
+  auto schema = Parse(b);
+  ASSERT_TRUE(schema);
+  const SchemaNode* node = schema->roots[0];
+  struct Case {
+    const char* what;
+    size_t child;
+    uint64_t bits;
+    bool inner;
+    bool accepted;
+    std::vector<uint8_t> form;  // after the lead
+  };
+  const Case cases[] = {
+      {"text alone", 0, 0, false, true, {}},
+      {"optional attribute absent", 1, 0, false, true, {0x00}},
+      {"optional attribute present", 1, 1, false, true, {0x80}},
+      {"required attribute present", 2, 1, false, true, {}},
+      {"required attribute missing", 2, 0, false, false, {}},
+      {"child absent", 3, 0, false, true, {0x00}},
+      {"child present", 3, 0, true, true, {0x80}},
+      {"nine attributes absent, children absent", 4, 0, false, true, {0x00, 0x00}},
+      {"nine attributes present, children absent", 4, 0x1FF, false, true, {0xFF, 0x80}},
+      {"the first and the ninth attribute", 4, 0x101, false, true, {0x80, 0x80}},
+      {"eight attributes", 4, 0xFF, false, true, {0xFF, 0x00}},
+      {"a required child missing", 5, 0, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t lead : {0u, 1u, 127u, 128u, 300000u}) {
+      SCOPED_TRACE(std::string(c.what) + " lead " + std::to_string(lead));
+      SxcRecordPool pool;
+      const SchemaNode* element = node->children[c.child];
+      auto make = [&] {
+        SxcRecord* record = pool.Take(element);
+        record->attributeBits = c.bits;
+        if (c.inner) {
+          SxcRecord* child = pool.AppendChild(record, element->children[0]);
+          child->position = 0;
+          EXPECT_TRUE(CloseRecord(pool, child));
+        }
+        return record;
+      };
+      ByteList list;
+      if (lead != 0) {
+        ASSERT_TRUE(list.AppendCoded(lead));
+      }
+      std::vector<uint8_t> expected = Bytes(list);
+      expected.insert(expected.end(), c.form.begin(), c.form.end());
+      const bool listed = EncodeRecord(pool, make(), list);
+      EXPECT_EQ(listed, c.accepted);
+      SxcRecord* closed = make();
+      EXPECT_EQ(CloseRecord(pool, closed, lead), c.accepted);
+      EXPECT_TRUE(closed->coded);
+      if (!c.accepted)
+        continue;
+      EXPECT_EQ(Bytes(list), expected);
+      EXPECT_EQ(Form(pool, closed), expected);
+      EXPECT_EQ(closed->codedSize, expected.size());
+      EXPECT_EQ(closed->firstChild, nullptr);
+    }
+  }
+}
+
+// Each open all group keeps its own marks of the children met: one inside an
+// element of another, met before and after the inner one's children, and a
+// group in each of a run of elements (its marks fresh in each).
+TEST_F(SxcTest, AllGroupsInsideAllGroupsKeepTheirOwnMarks) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int outer = b.Group(BsgBuilder::kAll);
+  int a = b.Element("a", BsgBuilder::kNone, 0, 1);
+  int holder = b.Element("h", BsgBuilder::kNone, 0, 1);
+  int e = b.Element("e", BsgBuilder::kNone);
+  int inner = b.Group(BsgBuilder::kAll);
+  b.Child(inner, b.Element("c", BsgBuilder::kNone, 0, 1)).Child(inner, b.Element("d", BsgBuilder::kNone));
+  b.Child(holder, inner);
+  int each = b.Element("k", BsgBuilder::kNone, 0, -1);
+  int own = b.Group(BsgBuilder::kAll);
+  b.Child(own, b.Element("c", BsgBuilder::kNone, 0, 1)).Child(own, b.Element("d", BsgBuilder::kNone));
+  b.Child(each, own);
+  b.Child(outer, a).Child(outer, holder).Child(outer, e).Child(root, outer).Child(root, each).Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  const struct {
+    const char* xml;
+    bool accepted;
+  } cases[] = {
+      {"<r><a/><h><c/><d/></h><e/></r>", true},
+      {"<r><e/><h><d/><c/></h><a/></r>", true},
+      {"<r><h><d/></h><e/><a/></r>", true},
+      {"<r><e/><k><d/></k><k><c/><d/></k><k><d/><c/></k></r>", true},
+      {"<r><a/><h><c/><d/></h><a/><e/></r>", false},  // the outer a twice, around the inner group
+      {"<r><e/><h><c/><d/></h><e/></r>", false},
+      {"<r><a/><h><c/><c/><d/></h><e/></r>", false},
+      {"<r><a/><h><c/><d/></h></r>", false},  // the outer e missing
+      {"<r><a/><h><c/></h><e/></r>", false},  // the inner d missing
+      {"<r><e/><k><d/><d/></k></r>", false},
+      {"<r><e/><k><d/></k><k><c/></k></r>", false},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.xml);
+    EXPECT_EQ(Encode(schema, t.xml, "all"), t.accepted);
+    if (t.accepted) {
+      std::string decoded;
+      EXPECT_TRUE(Decode(schema, "all", &decoded));
+    }
+  }
+}
+
+// Text handed over with its end tag joins what the element had pending: the
+// tables hold what Characters for each piece and then the end tag give, for
+// text before it and for a typed value before it, in a text and a number
+// element.
+TEST_F(SxcTest, TextHandedOverWithItsEndTagJoinsTheTextPendingBeforeIt) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  b.Child(root, b.Element("t", BsgBuilder::kText, 0, -1)).Child(root, b.Element("n", BsgBuilder::kInt, 0, -1));
+  b.Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  struct Piece {
+    const char* element;
+    bool typed;  // a typed 4 pending first, else the text "ab"
+    const char* last;
+  };
+  const Piece pieces[] = {{"t", false, "c"}, {"t", true, "c"}, {"n", false, "7"}, {"n", true, "2"}};
+  for (const Piece& piece : pieces) {
+    SCOPED_TRACE(std::string(piece.element) + (piece.typed ? " typed" : " text") + " then " + piece.last);
+    std::vector<std::vector<uint8_t>> tables;
+    for (bool together : {false, true}) {
+      SxcRecordPool pool;
+      SxcValueTables values;
+      CSxcSchemaHandler handler(schema, pool, pool.Take(nullptr), values);
+      handler.StartDocument();
+      handler.StartElementWith("r", -1, nullptr, 0, 3);
+      handler.StartElementWith(piece.element, -1, nullptr, 0, 3);
+      if (piece.typed)
+        handler.TypedCharacters(SxcTypedValue::OfInteger(4), 3);
+      else
+        handler.Characters("ab", 2);
+      if (together) {
+        handler.EndElementWithText(piece.element, -1, piece.last, 1);
+      } else {
+        handler.Characters(piece.last, 1);
+        handler.EndElementWith(piece.element, -1);
+      }
+      handler.EndElementWith("r", -1);
+      EXPECT_TRUE(handler.Succeeded());
+      std::vector<uint8_t> all;
+      for (const auto& [index, table] : values.Tables()) {
+        const std::vector<uint8_t> bytes = Bytes(table.values);
+        all.insert(all.end(), bytes.begin(), bytes.end());
+      }
+      tables.push_back(all);
+    }
+    EXPECT_EQ(tables[1], tables[0]);
+  }
+}

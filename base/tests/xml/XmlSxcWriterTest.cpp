@@ -832,3 +832,166 @@ TEST_F(XmlSxcWriterTest, ChoicesOfOneElementCodeTheirAlternativeBeforeIt) {
     EXPECT_EQ(BodyHex(file, folder / "choices.bsg"), c.body);
   }
 }
+
+// A name met again at the address of one met before is the same name only
+// when every unit and its terminator are: names of one to thirteen units
+// (every length of the last step of four), in one buffer that holds one name
+// after the other, the second one unit longer, one shorter, or changed at
+// one unit, as a start tag and as an end tag of the open element.
+TEST_F(XmlSxcWriterTest, NamesMetAgainAtTheirAddressAreTheirUnitsToTheTerminator) {
+  const std::u16string letters = u"abcdefghijklmn";
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int slot = b.Element("s", BsgBuilder::kNone, 0, -1);
+  int one = b.Group(BsgBuilder::kChoice);
+  for (size_t n = 1; n < letters.size(); ++n)
+    b.Child(one, b.Element(std::string("abcdefghijklmn").substr(0, n), BsgBuilder::kText));
+  b.Child(slot, one).Child(root, slot).Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  struct Variant {
+    std::string what;
+    std::u16string second;
+    bool accepted;
+  };
+  for (size_t n = 1; n < letters.size(); ++n) {
+    const std::u16string first = letters.substr(0, n);
+    std::vector<Variant> variants = {{"the same", first, true}};
+    if (n + 1 < letters.size())
+      variants.push_back({"one longer", letters.substr(0, n + 1), true});
+    if (n > 1)
+      variants.push_back({"one shorter", letters.substr(0, n - 1), true});
+    for (size_t k = 0; k < n; ++k) {
+      std::u16string changed = first;
+      changed[k] = u'Z';
+      variants.push_back({"changed at " + std::to_string(k), changed, false});
+    }
+    for (const Variant& v : variants) {
+      SCOPED_TRACE("length " + std::to_string(n) + ", " + v.what);
+      for (bool asEndTag : {false, true}) {
+        SCOPED_TRACE(asEndTag ? "end tag" : "start tag");
+        const Script script = [&](IXmlWriter& w) {
+          char16_t buffer[16] = {};
+          auto name = [&](const std::u16string& text) {
+            std::char_traits<char16_t>::copy(buffer, text.c_str(), text.size() + 1);
+            return buffer;
+          };
+          w.StartElement(u"r");
+          w.StartElement(u"s");
+          w.StartElement(name(first));
+          Text(w, u"x");
+          if (asEndTag) {
+            w.EndElement(name(v.second));
+          } else {
+            w.EndElement(name(first));
+            w.EndElement(u"s");
+            w.StartElement(u"s");
+            w.StartElement(name(v.second));
+            Text(w, u"y");
+            w.EndElement(name(v.second));
+          }
+          w.EndElement(u"s");
+          w.EndElement(u"r");
+        };
+        const Coded text = ThroughText(schema, script);
+        const Coded direct = Direct(schema, script);
+        const bool accepted = asEndTag ? v.second == first : v.accepted;
+        EXPECT_EQ(text.result == SxcMemoryResult::Done, accepted);
+        EXPECT_EQ(direct.result == SxcMemoryResult::Done, accepted);
+        EXPECT_EQ(direct.bytes, text.bytes);
+      }
+    }
+  }
+}
+
+// An element's text handed over with its end tag gives the bytes of the
+// text writer's output: simple elements of every value type, text in runs,
+// across the value tables' chunks, with line ends, typed values before and
+// after it, a mixed element's last segment, text after a child of an
+// element that holds none (passed over), and a number element of no value;
+// in place, compacting and beside the caller.
+TEST_F(XmlSxcWriterTest, TextEndedWithItsElementCodesAsTheTextWritersOutput) {
+  BsgBuilder b;
+  int root = b.Element("r", BsgBuilder::kNone);
+  int text = b.Element("t", BsgBuilder::kText, 0, -1);
+  int integer = b.Element("n", BsgBuilder::kInt, 0, -1);
+  int real = b.Element("f", BsgBuilder::kReal, 0, -1);
+  int flag = b.Element("b", BsgBuilder::kBool, 0, -1);
+  int mixed = b.Element("m", BsgBuilder::kText, 0, -1, true);
+  int holder = b.Element("c", BsgBuilder::kNone, 0, -1);
+  b.Child(mixed, b.Element("i", BsgBuilder::kText, 0, -1)).Child(holder, b.Element("i", BsgBuilder::kText, 0, -1));
+  b.Child(root, text).Child(root, integer).Child(root, real).Child(root, flag).Child(root, mixed).Child(root, holder);
+  b.Root(root);
+  const SchemaRef schema = Load(b);
+  ASSERT_NE(schema.schema, nullptr);
+  auto element = [](const char16_t* name, const std::function<void(IXmlWriter&)>& content) {
+    return [name, content](IXmlWriter& w) {
+      w.StartElement(u"r");
+      w.StartElement(name);
+      content(w);
+      w.EndElement(name);
+      w.EndElement(u"r");
+    };
+  };
+  const std::u16string longText(3000, u'q');
+  const struct {
+    const char* what;
+    bool accepted;
+    Script script;
+  } cases[] = {
+      {"text", true, element(u"t", [](IXmlWriter& w) { Text(w, u"abc"); })},
+      {"text in runs", true, element(u"t", [](IXmlWriter& w) { Text(w, u"ab"); Text(w, u"c\u00e9"); })},
+      {"text with line ends", true, element(u"t", [](IXmlWriter& w) { Text(w, u"a\r\nb\rc\n"); })},
+      {"text across the tables' chunks", true, element(u"t", [&](IXmlWriter& w) { Text(w, longText); })},
+      {"empty text", true, element(u"t", [](IXmlWriter& w) { Text(w, u""); })},
+      {"a number before text", true, element(u"t", [](IXmlWriter& w) { w.WriteLong(12); Text(w, u"x"); })},
+      {"text before a number", true, element(u"t", [](IXmlWriter& w) { Text(w, u"x"); w.WriteDouble(1.5); })},
+      {"an integer as text", true, element(u"n", [](IXmlWriter& w) { Text(w, u" -42"); })},
+      {"an integer as text, then typed", true, element(u"n", [](IXmlWriter& w) { Text(w, u"4"); w.WriteLong(2); })},
+      {"a real as text", true, element(u"f", [](IXmlWriter& w) { Text(w, u"2.25"); })},
+      {"a boolean as text", true, element(u"b", [](IXmlWriter& w) { Text(w, u"true"); })},
+      {"a number element without a value", false, element(u"n", [](IXmlWriter&) {})},
+      {"a mixed element's last segment", true, element(u"m", [](IXmlWriter& w) {
+         Text(w, u"a");
+         w.StartElement(u"i");
+         Text(w, u"b");
+         w.EndElement(u"i");
+         Text(w, u"c");
+       })},
+      {"text after a child of an element without text", true, element(u"c", [](IXmlWriter& w) {
+         w.StartElement(u"i");
+         Text(w, u"b");
+         w.EndElement(u"i");
+         Text(w, u"c");
+       })},
+      {"text ended by another element's end tag", false, [](IXmlWriter& w) {
+         w.StartElement(u"r");
+         w.StartElement(u"t");
+         Text(w, u"a");
+         w.EndElement(u"n");
+         w.EndElement(u"r");
+       }},
+      {"text after a refused element", false, [](IXmlWriter& w) {
+         w.StartElement(u"r");
+         w.StartElement(u"zz");
+         w.StartElement(u"t");
+         Text(w, u"a");
+         w.EndElement(u"t");
+         w.EndElement(u"zz");
+         w.EndElement(u"r");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Coded text = ThroughText(schema, c.script);
+    const Coded direct = Direct(schema, c.script);
+    const Coded compact = Direct(schema, c.script, false, true);
+    const Coded beside = Direct(schema, c.script, true);
+    EXPECT_EQ(text.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(direct.result == SxcMemoryResult::Done, c.accepted);
+    EXPECT_EQ(beside.verdict, c.accepted);
+    EXPECT_EQ(direct.bytes, text.bytes);
+    EXPECT_EQ(compact.bytes, text.bytes);
+    EXPECT_EQ(beside.bytes, text.bytes);
+  }
+}
