@@ -155,8 +155,10 @@ private:
     // Items.
     int32_t NormalizeItemPath(const char16_t* text, CWideString& path) const;
     // storedKinds: the source is encoded already, by these kinds (ecs empty then).
+    // bytes: the source's bytes when they lie in memory (its whole content).
     int32_t WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                      int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds = nullptr);
+                      int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds = nullptr,
+                      const uint8_t* bytes = nullptr);
     int32_t WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
                                 const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,

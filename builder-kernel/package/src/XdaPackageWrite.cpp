@@ -90,7 +90,8 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 }
 
 int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                               int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds)
+                               int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds,
+                               const uint8_t* bytes)
 {
     if (!source)
         return XDA_E_FAIL;
@@ -120,7 +121,7 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     if (code != XDA_OK)
         return code;
     CXdaItemRecord* record = nullptr;
-    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record, storedKinds);
+    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record, storedKinds, bytes);
     source->Close();
     if (code != XDA_OK)
         return code;
@@ -150,7 +151,7 @@ int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, con
     IEosStream* source = nullptr;
     if (CreateEosStream(EOS_KIND_MEMORY, &memory, EOS_MODE_CLOSE, &source) != XDA_OK || !source)
         return XDA_E_WRITE_SOURCE;
-    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark);
+    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark, nullptr, static_cast<const uint8_t*>(data));
     delete source;
     return code;
 }
