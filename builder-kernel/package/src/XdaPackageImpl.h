@@ -148,6 +148,7 @@ private:
     int32_t OpenPath(const char16_t* path, uint8_t readOnly, uint32_t entryLimit);
     int32_t OpenCaller(IEosStream* stream, uint8_t readOnly, uint32_t entryLimit);
     int32_t SaveImpl(const CWideString& path, bool incremental, bool merge, bool own);
+    bool DiscardsContainer(bool inPlace, bool incremental) const;
     void DestroyEntries();
     void RebuildPathMap();
     int32_t OpenContainerForReading();
