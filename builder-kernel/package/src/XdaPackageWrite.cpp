@@ -53,7 +53,7 @@ XdaRecordList& CXdaPackage::PathListOf(CXdaItemRecord* record)
     return place->second;
 }
 
-void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
+XdaRecordList* CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 {
     XdaRecordList& list = PathListOf(record);
     record->mark = mark;
@@ -79,7 +79,7 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
                 if (list.empty())
                     m_pathMap.erase(record->path);
                 entry->DiscardRecord(record);
-                return;
+                return nullptr;
             }
             record->kind = XDA_RECORD_ADDED;
         }
@@ -87,6 +87,7 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
         record->mark = list.back()->mark;
     }
     list.push_back(record);
+    return &list;
 }
 
 int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
@@ -125,20 +126,21 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     source->Close();
     if (code != XDA_OK)
         return code;
-    ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount));
-    CompactStreamed(entry, record);
+    CompactStreamed(entry, record, ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount)));
     return XDA_OK;
 }
 
-void CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml)
+XdaRecordList* CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark,
+                                        bool binaryXml)
 {
     if (binaryXml)
         m_schemaNeeded = 1;
     ReleaseCopies(normal);
-    RegisterRecord(record, mark);
+    XdaRecordList* list = RegisterRecord(record, mark);
     if (!m_flat && m_root)
         AddPathToTree(normal);
     m_modified = 1;
+    return list;
 }
 
 int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
@@ -445,7 +447,7 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
         stored->Close();
     if (code != XDA_OK)
         return code;
-    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end());
-    CompactStreamed(entry, record);
+    CompactStreamed(entry, record,
+                    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end()));
     return XDA_OK;
 }
