@@ -252,8 +252,9 @@ int32_t CEosFileStream::Write(const void* data, int64_t count) {
     if (count - done >= eos::kWindowSize)
       return WriteThrough(in + done, count - done);
     int32_t code = EOS_OK;
-    if (m_dirty && (m_windowFill == eos::kWindowSize || !WindowCovers(m_position)) &&
-        (code = WriteBack()) != EOS_OK)
+    // A write inside the window's data (a patch) keeps the window: it goes
+    // to the file once, when the window moves or is flushed.
+    if (m_dirty && !WindowCovers(m_position) && (code = WriteBack()) != EOS_OK)
       return code;
     if ((code = LoadWindow(m_position, eos::kWindowSize)) != EOS_OK)
       return code;

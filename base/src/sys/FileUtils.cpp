@@ -101,8 +101,19 @@ bool ComputeMd5(const uint8_t* data, uint8_t* digest, int32_t length) {
 uint8_t XorChecksum(int32_t length, const uint8_t* data) {
     if (!data || length < 0)
         return 0;
-    uint8_t sum = 0;
-    for (int32_t i = 0; i < length; ++i)
+    // Eight bytes a step, folded at the end: the byte order does not matter to an XOR.
+    uint64_t wide = 0;
+    int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        wide ^= word;
+    }
+    wide ^= wide >> 32;
+    wide ^= wide >> 16;
+    wide ^= wide >> 8;
+    auto sum = static_cast<uint8_t>(wide);
+    for (; i < length; ++i)
         sum ^= data[i];
     return sum;
 }

@@ -172,6 +172,54 @@ TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
   }
 }
 
+// Small writes inside a window full of read data (the patches of a header
+// or an entry) stay in the window until it moves or is flushed; every byte
+// reaches the file, and reads between them see them.
+TEST_F(FileStreamTest, PatchesInsideAFullWindowReachTheFile) {
+  struct Step {
+    int64_t at;     // seek here first
+    int64_t write;  // bytes to write, or 0 to read `read` bytes
+    int64_t read;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"patches one after another", {{30, 0, 10}, {34, 4, 0}, {38, 4, 0}, {46, 16, 0}, {62, 4, 0}, {30, 0, 40}}},
+      {"patches out of order", {{16, 0, 1}, {16, 1, 0}, {20, 4, 0}, {17, 2, 0}, {65000, 8, 0}, {0, 0, 70000}}},
+      {"the window's last byte, then across its end",
+       {{100, 0, 1}, {65635, 1, 0}, {65630, 20, 0}, {65600, 0, 100}}},
+      {"a patch, then a write elsewhere", {{40, 0, 5}, {44, 4, 0}, {150000, 30, 0}, {48, 2, 0}, {0, 0, 200000}}},
+      {"a patch, then an append", {{10, 0, 5}, {12, 3, 0}, {200000, 70, 0}, {14, 1, 0}}},
+  };
+  uint32_t seed = 40;
+  for (const Case& c : cases) {
+    Bytes model = MakeData(200000, seed++);
+    WriteFile(m_dir.File("patched"), model);
+    StreamPtr stream = File("patched", false, EOS_MODE_READ_WRITE);
+    for (const Step& step : c.steps) {
+      ASSERT_EQ(stream->Seek(step.at, EOS_SEEK_BEGIN), EOS_OK) << c.name;
+      if (step.write > 0) {
+        const Bytes data = MakeData(size_t(step.write), seed++);
+        ASSERT_EQ(stream->Write(data.data(), step.write), EOS_OK) << c.name;
+        if (model.size() < size_t(step.at + step.write))
+          model.resize(size_t(step.at + step.write));
+        std::copy(data.begin(), data.end(), model.begin() + step.at);
+      } else {
+        Bytes got(size_t(step.read));
+        int64_t count = 0;
+        ASSERT_EQ(stream->Read(got.data(), step.read, count), EOS_OK) << c.name;
+        ASSERT_EQ(count, step.read) << c.name;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), model.begin() + step.at)) << c.name << " at " << step.at;
+      }
+    }
+    ASSERT_EQ(stream->Flush(), EOS_OK) << c.name;
+    EXPECT_EQ(ReadFile(m_dir.File("patched")), model) << c.name << ", flushed";
+    ASSERT_EQ(stream->Close(), EOS_OK) << c.name;
+    EXPECT_EQ(ReadFile(m_dir.File("patched")), model) << c.name << ", closed";
+  }
+}
+
 TEST_F(FileStreamTest, DataReachesTheDiskOnFlushAndClose) {
   StreamPtr stream = File("data", false, EOS_MODE_WRITE);
   const Bytes data = MakeData(100000);

@@ -192,6 +192,28 @@ TEST(XorChecksum, FoldsAllBytes) {
     EXPECT_EQ(XorChecksum(3, nullptr), 0x00);
 }
 
+// The sum goes eight bytes a step: every length around the steps, from
+// every alignment, folds as a byte-by-byte sum does.
+TEST(XorChecksum, EveryLengthAndAlignmentFoldsAsByteByByte) {
+    std::vector<uint8_t> bytes(64 + 8);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 37 + 11) ^ static_cast<uint8_t>(1u << (i % 8));
+    for (int32_t start = 0; start < 8; ++start) {
+        for (int32_t length = 0; length <= 64; ++length) {
+            uint8_t expected = 0;
+            for (int32_t i = 0; i < length; ++i)
+                expected ^= bytes[static_cast<size_t>(start + i)];
+            EXPECT_EQ(XorChecksum(length, bytes.data() + start), expected) << start << " " << length;
+        }
+    }
+    // One byte set in each lane of a step is counted once.
+    for (int32_t lane = 0; lane < 16; ++lane) {
+        std::vector<uint8_t> one(16, 0);
+        one[static_cast<size_t>(lane)] = 0x5A;
+        EXPECT_EQ(XorChecksum(16, one.data()), 0x5A) << lane;
+    }
+}
+
 class NamedBufferTest : public ::testing::Test {
 protected:
     void TearDown() override {

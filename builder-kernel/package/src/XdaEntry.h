@@ -71,9 +71,11 @@ public:
     int32_t EndBitStream();
     // Stores the encoded source as a new record of this entry. With
     // `storedKinds` the record lists those kinds in place of the given ones.
+    // `bytes`: the source's whole content in memory, stored from there as it
+    // is when no kind adds a layer (coded or deflated by the caller).
     int32_t AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
                     int32_t ecsCount, CXdaItemRecord** record,
-                    const std::vector<uint8_t>* storedKinds = nullptr);
+                    const std::vector<uint8_t>* storedKinds = nullptr, const uint8_t* bytes = nullptr);
     // Stores the already encoded bytes of `stored` with the given kinds. The
     // record shares `shared` as its path when given (it spells `path`).
     int32_t AddStoredItem(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* kinds,
@@ -157,6 +159,14 @@ private:
     int32_t WriteNameTable(std::vector<uint8_t>& stored);
     int32_t WriteItemList(bool offsetsPlanned, std::vector<uint8_t>& checked);
     int32_t PatchBasicInfo();
+    // AddStoredItem's work: the data is `stored`, or `bytes` (its size bytes
+    // in memory) when given.
+    int32_t AddStoredData(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* bytes,
+                          int64_t size, const uint8_t* kinds, uint32_t kindCount, CXdaItemRecord** record,
+                          const XdaPath* shared);
+    // Streaming: a data record of `size` bytes, from `bytes` or `stored`, at the target's end.
+    int32_t StreamDataRecord(IEosStream* stored, const uint8_t* bytes, int64_t size, const uint8_t* kinds,
+                             uint32_t kindCount, uint8_t& check);
     int32_t WriteDataRecord(CXdaItemRecord* record, IEosStream* data, int64_t place);
     int32_t WriteRecordData(CXdaItemRecord* record, int64_t place);
     // The data of a record read through its own stream, opened and closed here.

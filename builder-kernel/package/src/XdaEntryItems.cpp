@@ -7,6 +7,7 @@
 #include "XdaFormat.h"
 #include "XdaPackageImpl.h"
 #include "base/EosStream.h"
+#include "base/FileUtils.h"
 #include "package/XdaResult.h"
 
 namespace {
@@ -43,10 +44,41 @@ bool IsPackedSource(IEosStream* source, const XdaEcsPair* ecs, int32_t ecsCount)
 
 bool IsRecordKind(uint8_t kind) { return kind <= XDA_RECORD_DELETED || kind == XDA_RECORD_END; }
 
+// True when the chain of these kinds adds no layer: every kind is coded or
+// deflated by the caller already, none is a cipher.
+bool AddsNoLayer(const XdaEcsPair* ecs, int32_t count)
+{
+    for (int32_t i = 0; ecs && i < count && ecs[i].kind != XDA_ECS_END; ++i) {
+        if (ecs[i].kind == XDA_ECS_SXC) {
+            const auto* sxc = static_cast<const XdaSxcParams*>(ecs[i].param);
+            if (!sxc || !sxc->coded)
+                return false;
+        } else if (ecs[i].kind == XDA_ECS_DEFLATE) {
+            const auto* deflate = static_cast<const XdaDeflateParams*>(ecs[i].param);
+            if (!deflate || !deflate->deflated)
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The check byte of `size` bytes in memory.
+uint8_t XorBytes(const uint8_t* bytes, int64_t size)
+{
+    constexpr int64_t kPiece = int64_t(1) << 30;
+    uint8_t check = 0;
+    for (int64_t at = 0; at < size; at += kPiece)
+        check ^= XorChecksum(static_cast<int32_t>(std::min(kPiece, size - at)), bytes + at);
+    return check;
+}
+
 }  // namespace
 
 int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* source, const XdaEcsPair* ecs,
-                           int32_t ecsCount, CXdaItemRecord** record, const std::vector<uint8_t>* storedKinds)
+                           int32_t ecsCount, CXdaItemRecord** record, const std::vector<uint8_t>* storedKinds,
+                           const uint8_t* bytes)
 {
     if (!m_package || !source)
         return XDA_E_INVALID_INPUT;
@@ -65,8 +97,15 @@ int32_t CXdaEntry::AddItem(uint8_t kind, const CWideString& path, IEosStream* so
         std::copy(storedKinds->begin(), storedKinds->end(), kinds);
     }
 
-    // Encode into memory for small sources, into a temporary file otherwise.
     int64_t sourceSize = source->GetSize();
+    // Bytes in memory that no layer changes go from there to their place:
+    // the streamed target, or the staging file (a large item keeps a file of
+    // its own, and a package without temporary folder keeps a stream of its own).
+    if (bytes && sourceSize >= 0 && AddsNoLayer(ecs, ecsCount) && !m_package->HasNoTempFolder() &&
+        (m_streaming || sourceSize < xda::kMemoryEncodeLimit))
+        return AddStoredData(kind, path, nullptr, bytes, sourceSize, kinds, kindCount, record, nullptr);
+
+    // Encode into memory for small sources, into a temporary file otherwise.
     bool memory = m_package->HasNoTempFolder() || (sourceSize >= 0 && sourceSize < xda::kMemoryEncodeLimit);
     XdaTempStream base;
     if (memory) {
@@ -123,9 +162,83 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
         *out = nullptr;
     if (!m_package || !stored)
         return XDA_E_INVALID_INPUT;
+    return AddStoredData(kind, path, stored, nullptr, stored->GetSize(), kinds, kindCount, out, shared);
+}
+
+int32_t CXdaEntry::StreamDataRecord(IEosStream* stored, const uint8_t* bytes, int64_t size, const uint8_t* kinds,
+                                    uint32_t kindCount, uint8_t& check)
+{
+    const int64_t place = m_targetEntryOffset;
+    uint8_t head[1 + 8 + kXdaMaxEcsKinds] = {};
+    // Data in memory gets its check byte first, so that the head is
+    // written once and the data written after it is not read back.
+    uint8_t headCheck = 0;
+    int32_t code = XDA_OK;
+    if (bytes) {
+        headCheck = XorBytes(bytes, size);
+    } else if (const int32_t storedKind = stored->GetKind();
+               storedKind == EOS_KIND_DYNAMIC_MEMORY || storedKind == EOS_KIND_MEMORY) {
+        code = m_package->XorCheckByte(stored, headCheck);
+        if (code == XDA_OK)
+            code = stored->Open(EOS_MODE_READ);
+        if (code != XDA_OK)
+            return code;
+    }
+    head[0] = headCheck;
+    size_t at = 1;
+    xda::PutLE(head + at, static_cast<uint64_t>(size), m_width);
+    at += m_width;
+    for (uint32_t i = 0; i < kindCount; ++i)
+        head[at++] = kinds[i];
+    head[at++] = 0xFF;
+    code = m_target->Seek(place, EOS_SEEK_BEGIN);
+    if (code == XDA_OK && m_target->GetSize() != place)
+        code = XDA_E_FAIL;
+    if (code == XDA_OK)
+        code = xda::WriteExact(m_target, head, static_cast<int64_t>(at));
+    int64_t dataStart = place + static_cast<int64_t>(at);
+    if (bytes) {
+        check = headCheck;
+        if (code == XDA_OK && size > 0)
+            code = xda::WriteExact(m_target, bytes, size);
+    } else {
+        if (code == XDA_OK)
+            code = stored->Rewind();
+        if (code == XDA_OK)
+            code = CopyEosStream(m_target, stored, &check, EOS_SEEK_END, 0);
+    }
+    int64_t end = m_target->Tell();
+    if (code == XDA_OK && end - dataStart != size)
+        code = XDA_E_FAIL;
+    if (code == XDA_OK && check != headCheck) {
+        code = m_target->Seek(place, EOS_SEEK_BEGIN);
+        if (code == XDA_OK)
+            code = xda::WriteExact(m_target, &check, 1);
+        if (code == XDA_OK)
+            code = m_target->Seek(end, EOS_SEEK_BEGIN);
+    }
+    if (code == XDA_OK) {
+        // The record stays slim: its data is located in the target again when needed.
+        m_targetEntryOffset = end;
+    } else {
+        // Cut the partial data record off again.
+        m_target->SetSize(place);
+    }
+    return code;
+}
+
+int32_t CXdaEntry::AddStoredData(uint8_t kind, const CWideString& path, IEosStream* stored, const uint8_t* bytes,
+                                 int64_t size, const uint8_t* kinds, uint32_t kindCount, CXdaItemRecord** out,
+                                 const XdaPath* shared)
+{
+    if (out)
+        *out = nullptr;
+    bool keepStored = m_package && m_package->HasNoTempFolder();
+    // Bytes alone need a place of the package's to go to.
+    if (!m_package || (!stored && (!bytes || keepStored)))
+        return XDA_E_INVALID_INPUT;
     if (!IsRecordKind(kind) || kindCount > kXdaMaxStoredEcs)
         return XDA_E_FAIL;
-    int64_t size = stored->GetSize();
     if (size < 0 || !xda::FitsWidth(size, m_width))
         return XDA_E_FAIL;
     CXdaItemRecord* record = new (std::nothrow) CXdaItemRecord;
@@ -148,79 +261,38 @@ int32_t CXdaEntry::AddStoredItem(uint8_t kind, const CWideString& path, IEosStre
 
     int32_t code = XDA_OK;
     uint8_t check = 0;
-    bool keepStored = m_package->HasNoTempFolder();
     if (m_streaming) {
         // Streaming: the data record goes straight into the target.
-        int64_t place = m_targetEntryOffset;
-        int64_t offset = place - m_targetBitStreamOffset;
+        int64_t offset = m_targetEntryOffset - m_targetBitStreamOffset;
         if (!m_target || m_targetBitStreamOffset < 0 || offset <= 0 || !xda::FitsWidth(offset, m_width)) {
             delete record;
             return XDA_E_FAIL;
         }
         record->dataOffset = record->writeOffset = offset;
-        uint8_t head[1 + 8 + kXdaMaxEcsKinds] = {};
-        // Data in memory gets its check byte first, so that the head is
-        // written once and the data written after it is not read back.
-        uint8_t headCheck = 0;
-        const int32_t storedKind = stored->GetKind();
-        if (storedKind == EOS_KIND_DYNAMIC_MEMORY || storedKind == EOS_KIND_MEMORY) {
-            code = m_package->XorCheckByte(stored, headCheck);
-            if (code == XDA_OK)
-                code = stored->Open(EOS_MODE_READ);
-            if (code != XDA_OK) {
-                delete record;
-                return code;
-            }
-            head[0] = headCheck;
-        }
-        size_t at = 1;
-        xda::PutLE(head + at, static_cast<uint64_t>(size), m_width);
-        at += m_width;
-        for (uint32_t i = 0; i < kindCount; ++i)
-            head[at++] = kinds[i];
-        head[at++] = 0xFF;
-        code = m_target->Seek(place, EOS_SEEK_BEGIN);
-        if (code == XDA_OK && m_target->GetSize() != place)
-            code = XDA_E_FAIL;
-        if (code == XDA_OK)
-            code = xda::WriteExact(m_target, head, static_cast<int64_t>(at));
-        int64_t dataStart = place + static_cast<int64_t>(at);
-        if (code == XDA_OK)
-            code = stored->Rewind();
-        if (code == XDA_OK)
-            code = CopyEosStream(m_target, stored, &check, EOS_SEEK_END, 0);
-        int64_t end = m_target->Tell();
-        if (code == XDA_OK && end - dataStart != size)
-            code = XDA_E_FAIL;
-        if (code == XDA_OK && check != headCheck) {
-            code = m_target->Seek(place, EOS_SEEK_BEGIN);
-            if (code == XDA_OK)
-                code = xda::WriteExact(m_target, &check, 1);
-            if (code == XDA_OK)
-                code = m_target->Seek(end, EOS_SEEK_BEGIN);
-        }
-        if (code == XDA_OK) {
-            // The record stays slim: its data is located in the target again when needed.
-            m_targetEntryOffset = end;
-        } else {
-            // Cut the partial data record off again.
-            m_target->SetSize(place);
-        }
+        code = StreamDataRecord(stored, bytes, size, kinds, kindCount, check);
     } else if (keepStored) {
         code = stored->Rewind();
         if (code == XDA_OK)
             code = m_package->XorCheckByte(stored, check);
-    } else if (stored->GetKind() == EOS_KIND_DYNAMIC_MEMORY) {
+    } else if (bytes || stored->GetKind() == EOS_KIND_DYNAMIC_MEMORY) {
         // Small data: appended to the newest staging file.
         IEosStream* staging = nullptr;
         code = m_package->GetStagingStream(&staging);
+        if (code == XDA_OK && bytes)
+            code = staging->Seek(0, EOS_SEEK_END);
         int64_t start = staging ? staging->Tell() : -1;
         if (code == XDA_OK && start < 0)
             code = XDA_E_FAIL;
-        if (code == XDA_OK)
-            code = stored->Rewind();
-        if (code == XDA_OK)
-            code = CopyEosStream(staging, stored, &check, EOS_SEEK_END, 0);
+        if (bytes) {
+            check = XorBytes(bytes, size);
+            if (code == XDA_OK && size > 0)
+                code = xda::WriteExact(staging, bytes, size);
+        } else {
+            if (code == XDA_OK)
+                code = stored->Rewind();
+            if (code == XDA_OK)
+                code = CopyEosStream(staging, stored, &check, EOS_SEEK_END, 0);
+        }
         if (code == XDA_OK && staging->Tell() - start != size)
             code = XDA_E_FAIL;
         if (code == XDA_OK)

@@ -148,6 +148,7 @@ private:
     int32_t OpenPath(const char16_t* path, uint8_t readOnly, uint32_t entryLimit);
     int32_t OpenCaller(IEosStream* stream, uint8_t readOnly, uint32_t entryLimit);
     int32_t SaveImpl(const CWideString& path, bool incremental, bool merge, bool own);
+    bool DiscardsContainer(bool inPlace, bool incremental) const;
     void DestroyEntries();
     void RebuildPathMap();
     int32_t OpenContainerForReading();
@@ -155,18 +156,22 @@ private:
     // Items.
     int32_t NormalizeItemPath(const char16_t* text, CWideString& path) const;
     // storedKinds: the source is encoded already, by these kinds (ecs empty then).
+    // bytes: the source's bytes when they lie in memory (its whole content).
     int32_t WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                      int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds = nullptr);
+                      int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds = nullptr,
+                      const uint8_t* bytes = nullptr);
     int32_t WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
                                 const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t WriteItemFromFile(uint8_t mode, const char16_t* path, const char16_t* sourcePath,
                               const XdaEcsPair* ecs, int32_t ecsCount, uint8_t mark);
     int32_t EnsureOpenEntry(CXdaEntry** entry);
     // A new record of the item registered: kept copies released, the path
-    // map and the item tree updated, the package modified.
-    void ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
-    // A new item's record just streamed into `entry` kept as a compact row when it can be.
-    void CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record);
+    // map and the item tree updated, the package modified. The record's
+    // list in the path map (valid until the map changes), null when the
+    // record was dropped.
+    XdaRecordList* ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml);
+    // A new item's record just streamed into `entry`, in `list`, kept as a compact row when it can be.
+    void CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record, XdaRecordList* list);
     // The row of a row list; null for other lists.
     const XdaCompactRow* RowOf(const XdaRecordList& list) const;
     // Whether the list's newest record holds content; also in use (IsLiveItem).
@@ -179,7 +184,8 @@ private:
     void KeepRowLayout(const XdaRecordList& list, const CXdaItemRecord& record);
     // ExpandRows when the path's list is a row (an item written again); the list found after.
     int32_t ExpandRowOf(const CWideString& normal, XdaPathMap::iterator& found);
-    void RegisterRecord(CXdaItemRecord* record, uint8_t mark);
+    // The record's list, as ItemWritten gives it.
+    XdaRecordList* RegisterRecord(CXdaItemRecord* record, uint8_t mark);
     int32_t CollectContent(const CWideString& path, uint32_t entryLimit, int32_t& rawKind,
                            std::vector<CXdaItemRecord*>& records);
     // The item's content as a kept copy (reused when one fits); the copy stays the package's.

@@ -58,7 +58,7 @@ int32_t CXdaPackage::ExpandRowOf(const CWideString& normal, XdaPathMap::iterator
     return code;
 }
 
-void CXdaPackage::CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record)
+void CXdaPackage::CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record, XdaRecordList* list)
 {
     const int32_t index = entry->GetIndex();
     // The schema item stays a record: the schema state reads it.
@@ -66,13 +66,12 @@ void CXdaPackage::CompactStreamed(CXdaEntry* entry, CXdaItemRecord* record)
         m_entries[static_cast<size_t>(index)] != entry ||
         record->path.Compare(std::u16string_view(kXdaSchemaItemPath)) == 0)
         return;
-    auto found = m_pathMap.find(record->path);
-    if (found == m_pathMap.end() || !found->second.IsSingle() || found->second.front() != record)
+    if (!list || !list->IsSingle() || list->front() != record)
         return;
     uint32_t row = 0;
     if (!entry->CompactLast(record, row))
         return;
-    found->second.SetRow(static_cast<uint32_t>(index), row);
+    list->SetRow(static_cast<uint32_t>(index), row);
     ++m_rowCount;
 }
 

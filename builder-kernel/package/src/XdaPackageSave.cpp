@@ -296,6 +296,13 @@ int32_t CXdaPackage::CommitImage(IEosStream* image)
     return XDA_OK;
 }
 
+// A full save into a file of its own from a new package's private temporary
+// container, which the save's commit discards.
+bool CXdaPackage::DiscardsContainer(bool inPlace, bool incremental) const
+{
+    return !inPlace && !incremental && m_state == XDA_STATE_NEW_TEMP_FILE;
+}
+
 int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bool merge, bool own)
 {
     CWideString path = own ? CWideString() : requested;
@@ -335,9 +342,17 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
     ReleaseAllCopies();
     m_rowRecord.reset();
     int32_t code = XDA_OK;
+    bool keptStreaming = false;
     if (open && !pending) {
         m_entries.pop_back();
         m_superseded.push_back(open);
+        open = nullptr;
+    } else if (open && open->IsStreaming() && DiscardsContainer(inPlace, incremental)) {
+        // The full image takes the records from the container as they lie;
+        // the container's own entry, never read before the container goes,
+        // is not written. A failed save leaves the entry streaming.
+        code = SettleStagedData();
+        keptStreaming = true;
         open = nullptr;
     } else if (open && open->IsStreaming()) {
         code = CompleteStreamingEntry(open);
@@ -462,13 +477,15 @@ int32_t CXdaPackage::SaveImpl(const CWideString& requested, bool incremental, bo
         RestoreWriteValues(taken);
         *m_header = headerBefore;
         for (CXdaEntry* entry : m_entries) {
-            if (entry == pendingEntry)
+            if (entry == pendingEntry && !entry->IsStreaming())
                 entry->Unwrite();
             else if (entry->IsWritten())
                 entry->SetTarget(m_container);
         }
     }
-    OpenContainerForReading();
+    // A container still streaming stays open for its writes.
+    if (code == XDA_OK || !keptStreaming)
+        OpenContainerForReading();
     ResetSchemaState();
     ResolveSchemaState();
     return code;

@@ -53,7 +53,7 @@ XdaRecordList& CXdaPackage::PathListOf(CXdaItemRecord* record)
     return place->second;
 }
 
-void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
+XdaRecordList* CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
 {
     XdaRecordList& list = PathListOf(record);
     record->mark = mark;
@@ -79,7 +79,7 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
                 if (list.empty())
                     m_pathMap.erase(record->path);
                 entry->DiscardRecord(record);
-                return;
+                return nullptr;
             }
             record->kind = XDA_RECORD_ADDED;
         }
@@ -87,10 +87,12 @@ void CXdaPackage::RegisterRecord(CXdaItemRecord* record, uint8_t mark)
         record->mark = list.back()->mark;
     }
     list.push_back(record);
+    return &list;
 }
 
 int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* source, const XdaEcsPair* ecs,
-                               int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds)
+                               int32_t ecsCount, uint8_t mark, const std::vector<uint8_t>* storedKinds,
+                               const uint8_t* bytes)
 {
     if (!source)
         return XDA_E_FAIL;
@@ -120,24 +122,25 @@ int32_t CXdaPackage::WriteItem(uint8_t mode, const char16_t* path, IEosStream* s
     if (code != XDA_OK)
         return code;
     CXdaItemRecord* record = nullptr;
-    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record, storedKinds);
+    code = entry->AddItem(kind, normal, source, ecs, ecsCount, &record, storedKinds, bytes);
     source->Close();
     if (code != XDA_OK)
         return code;
-    ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount));
-    CompactStreamed(entry, record);
+    CompactStreamed(entry, record, ItemWritten(record, normal, mark, UsesSchema(ecs, ecsCount)));
     return XDA_OK;
 }
 
-void CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark, bool binaryXml)
+XdaRecordList* CXdaPackage::ItemWritten(CXdaItemRecord* record, const CWideString& normal, uint8_t mark,
+                                        bool binaryXml)
 {
     if (binaryXml)
         m_schemaNeeded = 1;
     ReleaseCopies(normal);
-    RegisterRecord(record, mark);
+    XdaRecordList* list = RegisterRecord(record, mark);
     if (!m_flat && m_root)
         AddPathToTree(normal);
     m_modified = 1;
+    return list;
 }
 
 int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, const void* data, int64_t length,
@@ -150,7 +153,7 @@ int32_t CXdaPackage::WriteItemFromMemory(uint8_t mode, const char16_t* path, con
     IEosStream* source = nullptr;
     if (CreateEosStream(EOS_KIND_MEMORY, &memory, EOS_MODE_CLOSE, &source) != XDA_OK || !source)
         return XDA_E_WRITE_SOURCE;
-    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark);
+    int32_t code = WriteItem(mode, path, source, ecs, ecsCount, mark, nullptr, static_cast<const uint8_t*>(data));
     delete source;
     return code;
 }
@@ -444,7 +447,7 @@ int32_t CXdaPackage::AddStoredItemOf(IXdaPackage& source, const char16_t* path, 
         stored->Close();
     if (code != XDA_OK)
         return code;
-    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end());
-    CompactStreamed(entry, record);
+    CompactStreamed(entry, record,
+                    ItemWritten(record, normal, mark, std::find(kinds.begin(), kinds.end(), XDA_ECS_SXC) != kinds.end()));
     return XDA_OK;
 }

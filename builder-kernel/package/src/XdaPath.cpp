@@ -155,7 +155,12 @@ int XdaPath::Compare(const XdaPath& other) const
         return m_text ? 1 : -1;
     if (IsWide())
         return other.IsWide() ? CompareUnits(Wide(), other.Wide()) : CompareUnits(Wide(), other.Narrow());
-    return other.IsWide() ? CompareUnits(Narrow(), other.Wide()) : CompareUnits(Narrow(), other.Narrow());
+    if (other.IsWide())
+        return CompareUnits(Narrow(), other.Wide());
+    // Narrow units are bytes compared as unsigned values, as the library's
+    // comparison of zero-terminated texts compares them.
+    const int order = std::strcmp(reinterpret_cast<const char*>(Narrow()), reinterpret_cast<const char*>(other.Narrow()));
+    return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
 int XdaPath::Compare(std::u16string_view other) const

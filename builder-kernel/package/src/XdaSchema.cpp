@@ -176,7 +176,8 @@ int32_t CXdaPackage::AddSchemaItem()
     m_selectedId = -1;
     int32_t code = prepared.empty()
                        ? WriteItem(XDA_RECORD_ADDED, kXdaSchemaItemPath, source, &deflate, 1, 0)
-                       : WriteItem(XDA_RECORD_ADDED, kXdaSchemaItemPath, source, nullptr, 0, 0, &storedKinds);
+                       : WriteItem(XDA_RECORD_ADDED, kXdaSchemaItemPath, source, nullptr, 0, 0, &storedKinds,
+                                   prepared.data());
     m_selectedId = selected;
     delete source;
     if (code != XDA_OK)

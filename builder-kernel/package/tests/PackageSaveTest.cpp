@@ -133,6 +133,41 @@ TEST_F(PackageSave, FailedSavesLeaveTheOldFilesWhole)
     ExpectPackageContent(target, expected);
 }
 
+// A new package's full save writes the book from the streamed container
+// without ending the container's entry; a save that fails, early or at its
+// commit, leaves the package adding to that container as before.
+TEST_F(PackageSave, AFailedFullSaveOfANewPackageLeavesItStreamingItsItems)
+{
+    auto package = NewPackage();
+    Add(*package, "/a", NoiseBytes(70000, 1));
+    Add(*package, "/b", TextBytes(3000, 2), true);
+    Add(*package, "/b", TextBytes(2500, 3), true);  // rewritten within the streamed entry
+    // No folder for the book: the save fails before it writes anything.
+    EXPECT_NE(package->SaveAs(U16(scratch / "none/book.xda").c_str(), 0, 0), 0);
+    Add(*package, "/c", TextBytes(4000, 4));
+    // A folder where the book should go: the whole book is written, and its commit fails.
+    const std::string folder = scratch / "out/taken.xda";
+    fs::create_directories(folder + "/inside");
+    EXPECT_NE(package->SaveAs(U16(folder).c_str(), 0, 0), 0);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(Leftovers({"taken.xda"}), std::vector<std::string>{});
+    Add(*package, "/d", NoiseBytes(90000, 5));
+    Add(*package, "/a", TextBytes(100, 6));  // a row of the container made a record and rewritten
+    for (const auto& [path, bytes] : expected) {
+        Bytes content;
+        ASSERT_EQ(ReadItemBytes(*package, U16(path), content), 0) << path;
+        EXPECT_TRUE(content == bytes) << path;
+    }
+    const std::string file = scratch / "out/book.xda";
+    ASSERT_EQ(package->SaveAs(U16(file).c_str(), 0, 0), 0);
+    ExpectPackageContent(file, expected);
+    EXPECT_EQ(Leftovers({"taken.xda", "book.xda"}), std::vector<std::string>{});
+    // The saved package goes on as its file's package.
+    Add(*package, "/e", TextBytes(500, 7));
+    ASSERT_EQ(package->Save(1, 0), 0);
+    ExpectPackageContent(file, expected);
+}
+
 TEST_F(PackageSave, OffsetsBeyondTheWidthAreRefused)
 {
     // Width 2: nothing beyond 65535 bytes can be addressed.

@@ -44,6 +44,27 @@ TEST(PathMap, PathsAddedInAnyOrderStayInPathOrder)
     EXPECT_EQ(map.find(CWideString(u"/a"))->second.size(), 2u);  // lists move whole
 }
 
+// Paths kept in bytes (every unit below 256) or in wide units compare in
+// unit order whichever way each is kept: as their texts compare unit by unit.
+TEST(PathMap, PathsCompareInUnitOrderHoweverTheyAreKept)
+{
+    const std::u16string paths[] = {
+        u"",           u"/",          u"/a",        u"/a/",       u"/a/b",      u"/ab",
+        u"/Page_10",   u"/Page_2",    u"/Page_2/x", u"/\u00e9",   u"/\u00e9t\u00e9", u"/\u00ff",
+        u"/\u007f",    u"/\u0080",    u"/\u0100",   u"/\u4e2d\u6587", u"/a\u4e2d",  u"/\uffff",
+    };
+    auto sign = [](int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; };
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        for (size_t j = 0; j < std::size(paths); ++j) {
+            const int expected = sign(paths[i].compare(paths[j]));
+            const XdaPath a{std::u16string_view(paths[i])};
+            const XdaPath b{std::u16string_view(paths[j])};
+            EXPECT_EQ(sign(a.Compare(b)), expected) << i << " against " << j;
+            EXPECT_EQ(sign(a.Compare(std::u16string_view(paths[j]))), expected) << i << " against " << j;
+        }
+    }
+}
+
 TEST(PathMap, AssignGroupsRecordsByPathInTheirOrderAndSharesOnePath)
 {
     const char16_t* order[] = {u"/z", u"/m", u"/z", u"/a", u"/m", u"/z"};
