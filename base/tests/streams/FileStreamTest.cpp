@@ -7,6 +7,39 @@ using namespace streamtest;
 
 namespace {
 
+// One step of a scripted run over a stream and its model of the file.
+struct Step {
+  int64_t at;     // seek here first
+  int64_t write;  // bytes to write, or 0 to read `read` bytes
+  int64_t read;
+};
+
+// Runs the steps: writes go into the stream and the model alike, reads
+// are checked against the model; each step's size too when `sizes`.
+void RunSteps(IEosStream& stream, Bytes& model, const std::vector<Step>& steps, uint32_t& seed, const char* name,
+              bool sizes) {
+  for (const Step& step : steps) {
+    ASSERT_EQ(stream.Seek(step.at, EOS_SEEK_BEGIN), EOS_OK) << name;
+    if (step.write > 0) {
+      const Bytes data = MakeData(size_t(step.write), seed++);
+      ASSERT_EQ(stream.Write(data.data(), step.write), EOS_OK) << name;
+      if (model.size() < size_t(step.at + step.write))
+        model.resize(size_t(step.at + step.write));
+      std::copy(data.begin(), data.end(), model.begin() + step.at);
+      EXPECT_EQ(stream.Tell(), step.at + step.write) << name;
+    } else {
+      Bytes got(size_t(step.read));
+      int64_t count = 0;
+      ASSERT_EQ(stream.Read(got.data(), step.read, count), EOS_OK) << name;
+      ASSERT_EQ(count, step.read) << name;
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), model.begin() + step.at)) << name << " at " << step.at;
+    }
+    if (sizes) {
+      EXPECT_EQ(stream.GetSize(), int64_t(model.size())) << name;
+    }
+  }
+}
+
 class FileStreamTest : public ::testing::Test {
 protected:
   StreamPtr File(const std::string& name, bool share = false, int32_t mode = EOS_MODE_CLOSE) {
@@ -124,11 +157,6 @@ TEST_F(FileStreamTest, LongReadCrossesWindowsAndStopsAtTheEnd) {
 // Writes of a window's size or more go straight to the file: window data
 // written before them, and window data read before them, must stay right.
 TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
-  struct Step {
-    int64_t at;      // seek here first
-    int64_t write;   // bytes to write, or 0 to read `read` bytes
-    int64_t read;
-  };
   struct Case {
     const char* name;
     size_t initial;
@@ -149,24 +177,7 @@ TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
     Bytes model = MakeData(c.initial, seed++);
     WriteFile(m_dir.File("large"), model);
     StreamPtr stream = File("large", false, EOS_MODE_READ_WRITE);
-    for (const Step& step : c.steps) {
-      ASSERT_EQ(stream->Seek(step.at, EOS_SEEK_BEGIN), EOS_OK) << c.name;
-      if (step.write > 0) {
-        const Bytes data = MakeData(size_t(step.write), seed++);
-        ASSERT_EQ(stream->Write(data.data(), step.write), EOS_OK) << c.name;
-        if (model.size() < size_t(step.at + step.write))
-          model.resize(size_t(step.at + step.write));
-        std::copy(data.begin(), data.end(), model.begin() + step.at);
-        EXPECT_EQ(stream->Tell(), step.at + step.write) << c.name;
-      } else {
-        Bytes got(size_t(step.read));
-        int64_t count = 0;
-        ASSERT_EQ(stream->Read(got.data(), step.read, count), EOS_OK) << c.name;
-        ASSERT_EQ(count, step.read) << c.name;
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), model.begin() + step.at)) << c.name << " at " << step.at;
-      }
-      EXPECT_EQ(stream->GetSize(), int64_t(model.size())) << c.name;
-    }
+    ASSERT_NO_FATAL_FAILURE(RunSteps(*stream, model, c.steps, seed, c.name, true));
     ASSERT_EQ(stream->Close(), EOS_OK) << c.name;
     EXPECT_EQ(ReadFile(m_dir.File("large")), model) << c.name;
   }
@@ -176,11 +187,6 @@ TEST_F(FileStreamTest, LargeWritesKeepTheWindowTrue) {
 // or an entry) stay in the window until it moves or is flushed; every byte
 // reaches the file, and reads between them see them.
 TEST_F(FileStreamTest, PatchesInsideAFullWindowReachTheFile) {
-  struct Step {
-    int64_t at;     // seek here first
-    int64_t write;  // bytes to write, or 0 to read `read` bytes
-    int64_t read;
-  };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -197,22 +203,7 @@ TEST_F(FileStreamTest, PatchesInsideAFullWindowReachTheFile) {
     Bytes model = MakeData(200000, seed++);
     WriteFile(m_dir.File("patched"), model);
     StreamPtr stream = File("patched", false, EOS_MODE_READ_WRITE);
-    for (const Step& step : c.steps) {
-      ASSERT_EQ(stream->Seek(step.at, EOS_SEEK_BEGIN), EOS_OK) << c.name;
-      if (step.write > 0) {
-        const Bytes data = MakeData(size_t(step.write), seed++);
-        ASSERT_EQ(stream->Write(data.data(), step.write), EOS_OK) << c.name;
-        if (model.size() < size_t(step.at + step.write))
-          model.resize(size_t(step.at + step.write));
-        std::copy(data.begin(), data.end(), model.begin() + step.at);
-      } else {
-        Bytes got(size_t(step.read));
-        int64_t count = 0;
-        ASSERT_EQ(stream->Read(got.data(), step.read, count), EOS_OK) << c.name;
-        ASSERT_EQ(count, step.read) << c.name;
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), model.begin() + step.at)) << c.name << " at " << step.at;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(RunSteps(*stream, model, c.steps, seed, c.name, false));
     ASSERT_EQ(stream->Flush(), EOS_OK) << c.name;
     EXPECT_EQ(ReadFile(m_dir.File("patched")), model) << c.name << ", flushed";
     ASSERT_EQ(stream->Close(), EOS_OK) << c.name;
