@@ -9,23 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/KeptThreads.h"
+
 namespace xmlutf {
 
-// How long a waiting thread yields before it sleeps.
-inline constexpr auto kSpinTime = std::chrono::microseconds(200);
-
-// Yields until `ready()` holds or the spin time is over; its last answer.
-template <typename Ready>
-bool SpinFor(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpinTime;
-  for (;;) {
-    if (ready())
-      return true;
-    if (std::chrono::steady_clock::now() >= until)
-      return false;
-    std::this_thread::yield();
-  }
-}
+using platform::SpinFor;
 
 // Waits until `done()` holds: yields while `ready()` (its lock-free view) does
 // not, then sleeps on `changed`, which its setter notifies under `mutex`.

@@ -615,7 +615,7 @@ bool FilterPicture(const PngRows& rows, size_t count, size_t pixel, uint8_t* out
             PictureBlocks& picture;
             ~Closing() { picture.Close(); }
         } closing{*picture};
-        CFilterHelpers& pool = CFilterHelpers::Process();
+        CKeptThreads& pool = FilterHelpers();
         try {
             for (size_t k = 0; k < helpers; ++k)
                 if (!pool.Run([picture] { picture->Help(); }))

@@ -257,7 +257,7 @@ TEST(PngWriter, RowsFromASourceCodeTheBytesOfTheRowsInMemory)
 // helper counts its task over just after the picture's caller goes on.
 size_t SettledFilterTasks()
 {
-    const platform::CFilterHelpers& helpers = platform::CFilterHelpers::Process();
+    const platform::CKeptThreads& helpers = platform::FilterHelpers();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (helpers.Busy() != 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -273,14 +273,14 @@ TEST(PngWriter, PicturesOneAfterAnotherAreFilteredByTheHelpersTheFirstStarted)
     ASSERT_TRUE(platform::EncodePngBitmap(source.get(), 6, first));
     ASSERT_EQ(SettledFilterTasks(), 0u);
     // Threads the first picture (or an earlier test) started, idle now.
-    const size_t started = platform::CFilterHelpers::Process().Started();
+    const size_t started = platform::FilterHelpers().Started();
     for (int i = 0; i < 6; ++i) {
         std::vector<uint8_t> again;
         ASSERT_TRUE(platform::EncodePngBitmap(source.get(), 6, again)) << i;
         EXPECT_EQ(again, first) << i;
         ASSERT_EQ(SettledFilterTasks(), 0u) << i;
     }
-    EXPECT_EQ(platform::CFilterHelpers::Process().Started(), started);
+    EXPECT_EQ(platform::FilterHelpers().Started(), started);
 }
 
 TEST(PngWriter, APictureWhoseRowsFailMidwayIsRefusedWithNoHelperLeftOnIt)

@@ -1,27 +1,28 @@
-// The PNG writer's kept filter threads: every task handed in runs once, a
-// thread whose task is over serves the next instead of a new one starting,
-// no more threads start than the pool's most (tasks past them wait for a
-// free one), tasks still running at the pool's end finish, and its end
-// leaves no thread.
+// Kept threads, sleeping or yielding between tasks: every task handed in
+// runs once, a thread whose task is over serves the next instead of a new
+// one starting, no more threads start than the pool's most (tasks past them
+// wait for a free one), tasks still running at the pool's end finish, and
+// its end leaves no thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "dravo_test/ThreadCount.h"
-#include "platform/FilterHelpers.h"
+#include "platform/KeptThreads.h"
 
-using platform::CFilterHelpers;
+using platform::CKeptThreads;
 
 namespace {
 
-// Busy() once it is 0 (at most 3 s): a helper counts its task over just
+// Busy() once it is 0 (at most 3 s): a thread counts its task over just
 // after the task's last step.
-size_t SettledBusy(const CFilterHelpers& helpers)
+size_t SettledBusy(const CKeptThreads& helpers)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (helpers.Busy() != 0 && std::chrono::steady_clock::now() < end)
@@ -29,13 +30,20 @@ size_t SettledBusy(const CFilterHelpers& helpers)
     return helpers.Busy();
 }
 
+// Both ways of waiting for the next task, each under a name of its own.
+class KeptThreads : public ::testing::TestWithParam<bool>
+{
+protected:
+    std::string Name(const char* base) const { return std::string(base) + (GetParam() ? "S" : "W"); }
+};
+
 }  // namespace
 
-TEST(FilterHelpers, TasksOneAfterAnotherShareOneThreadAndTogetherTakeOneEach)
+TEST_P(KeptThreads, TasksOneAfterAnotherShareOneThreadAndTogetherTakeOneEach)
 {
-    constexpr const char* kName = "FilterHelpersA";
+    const std::string name = Name("KeptThreadsA");
     {
-        CFilterHelpers helpers(kName, 8);
+        CKeptThreads helpers(name, 8, GetParam());
         std::atomic<int> ran{0};
         for (int i = 0; i < 20; ++i) {
             ASSERT_TRUE(helpers.Run([&ran] { ran.fetch_add(1); }));
@@ -43,7 +51,7 @@ TEST(FilterHelpers, TasksOneAfterAnotherShareOneThreadAndTogetherTakeOneEach)
         }
         EXPECT_EQ(ran.load(), 20);
         EXPECT_EQ(helpers.Started(), 1u);
-        EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 1u);
+        EXPECT_EQ(dravo_test::SettledThreadsNamed(name), 1u);
 
         // Four tasks that wait for each other need four threads: the one
         // kept and three started for them.
@@ -61,15 +69,15 @@ TEST(FilterHelpers, TasksOneAfterAnotherShareOneThreadAndTogetherTakeOneEach)
         EXPECT_EQ(arrived, 4);
         EXPECT_EQ(helpers.Started(), 4u);
     }
-    EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 0u);
+    EXPECT_EQ(dravo_test::SettledThreadsNamed(name), 0u);
 }
 
-TEST(FilterHelpers, TasksRunningAtTheEndFinishAndTheEndLeavesNoThread)
+TEST_P(KeptThreads, TasksRunningAtTheEndFinishAndTheEndLeavesNoThread)
 {
-    constexpr const char* kName = "FilterHelpersB";
+    const std::string name = Name("KeptThreadsB");
     std::atomic<int> ran{0};
     {
-        CFilterHelpers helpers(kName, 8);
+        CKeptThreads helpers(name, 8, GetParam());
         std::mutex gate;
         std::unique_lock held(gate);
         // The first task holds its thread until the pool's end begins; the
@@ -87,14 +95,14 @@ TEST(FilterHelpers, TasksRunningAtTheEndFinishAndTheEndLeavesNoThread)
         held.unlock();
     }
     EXPECT_EQ(ran.load(), 6);
-    EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 0u);
+    EXPECT_EQ(dravo_test::SettledThreadsNamed(name), 0u);
 }
 
-TEST(FilterHelpers, TasksPastTheMostThreadsWaitForTheFirstFree)
+TEST_P(KeptThreads, TasksPastTheMostThreadsWaitForTheFirstFree)
 {
-    constexpr const char* kName = "FilterHelpersC";
+    const std::string name = Name("KeptThreadsC");
     {
-        CFilterHelpers helpers(kName, 2);
+        CKeptThreads helpers(name, 2, GetParam());
         std::mutex gate;
         std::unique_lock held(gate);
         std::atomic<int> heldRan{0}, quickRan{0};
@@ -114,7 +122,9 @@ TEST(FilterHelpers, TasksPastTheMostThreadsWaitForTheFirstFree)
         EXPECT_EQ(heldRan.load(), 2);
         EXPECT_EQ(quickRan.load(), 3);
         EXPECT_EQ(helpers.Started(), 2u);
-        EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 2u);
+        EXPECT_EQ(dravo_test::SettledThreadsNamed(name), 2u);
     }
-    EXPECT_EQ(dravo_test::SettledThreadsNamed(kName), 0u);
+    EXPECT_EQ(dravo_test::SettledThreadsNamed(name), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(SleepingAndYielding, KeptThreads, ::testing::Bool());
